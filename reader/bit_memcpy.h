@@ -1,0 +1,19 @@
+#pragma once
+// Bit-addressed copy. A bit address is byte address * 8 + bit index, bit 0 being the least
+// significant bit of its byte, so a stream of bits is little-endian, least significant first.
+
+#include <cstdint>
+
+namespace vxfr {
+
+using bit_ptr = std::int64_t;
+using const_bit_ptr = std::int64_t;
+
+inline bit_ptr to_bit_ptr(void* p) { return static_cast<bit_ptr>(reinterpret_cast<std::uintptr_t>(p)) * 8; }
+inline const_bit_ptr to_bit_ptr(const void* p) { return static_cast<const_bit_ptr>(reinterpret_cast<std::uintptr_t>(p)) * 8; }
+
+// Copies n bits from src to dst (ranges must not overlap); destination bits outside
+// [dst, dst + n) keep their values, and no byte outside either range is touched.
+bit_ptr bit_memcpy(bit_ptr dst, const_bit_ptr src, unsigned long n);
+
+}  // namespace vxfr

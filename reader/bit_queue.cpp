@@ -1,0 +1,1 @@
+#include "reader/bit_queue.h"

@@ -1,0 +1,1 @@
+#include "reader/byte_queue.h"

@@ -1,0 +1,1 @@
+#include "reader/driver_progress.h"

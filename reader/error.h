@@ -1,0 +1,52 @@
+#pragma once
+// Error codes of the reader and the engine, and the exceptions that carry them.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vxfr {
+
+enum class error : std::int32_t {
+    none = 0,
+    platform = 1,
+    end_of_file = 2,
+    io_failure = 3,
+    temporary_file = 4,
+    unsupported_version = 5,
+    unrecognised_format = 6,
+    bad_record_spec = 7,
+    bad_record_size = 8,
+    bad_processing_spec = 9,
+    bad_output_spec = 10,
+    unexpected_channel = 11,
+    cancelled = 12,
+};
+
+inline constexpr int error_code_count = 13;
+
+// The main message of each code: the one code -> text table of the system.
+const char* error_text(error code);
+
+// Thrown by the reader and the engine; what() reads "<code>: <message>".
+class exception : public std::runtime_error {
+public:
+    explicit exception(error code);
+    exception(error code, const std::string& message);
+    ~exception() override;
+
+    virtual std::int32_t code() const noexcept { return code_; }
+    error error_code() const noexcept { return static_cast<error>(code_); }
+
+private:
+    std::int32_t code_;
+};
+
+// A failed system call: the message ends with " (errno: strerror)", taken when constructed.
+class platform_exception : public exception {
+public:
+    platform_exception(error code, const std::string& message);
+    ~platform_exception() override;
+};
+
+}  // namespace vxfr

@@ -1,0 +1,1 @@
+#include "reader/exact_io.h"

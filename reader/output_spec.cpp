@@ -1,0 +1,1 @@
+#include "reader/output_spec.h"

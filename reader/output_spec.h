@@ -1,0 +1,21 @@
+#pragma once
+// Output specification: the output columns, for example "{t:.6f}, {ch1[0]}".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxfr {
+
+struct Replacement {
+    std::string name;
+    std::int64_t index = 0;
+    std::string format;           // without "%" after parsing; a complete printf format once bound
+    const double* value = nullptr;  // bound by header derivation
+};
+
+// Empty when the text is unusable.
+std::vector<Replacement> vx_parse_Replacement_list(std::string_view text);
+
+}  // namespace vxfr

@@ -1,0 +1,1 @@
+#include "reader/processing_spec.h"

@@ -1,0 +1,61 @@
+#pragma once
+// The reader of one recording: its header, its output columns and its value tables.
+
+#include "metrics.h"
+#include "output_spec.h"
+#include "parsed.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vxfr {
+
+struct driver_progress;
+
+struct ChannelSpec {
+    std::int64_t number = 0;
+    double constant = 0.0;
+    std::string record_spec;
+    std::string processing_spec;
+};
+
+class Reader {
+public:
+    struct Header {
+        std::uint8_t info_byte = 0;
+        std::int64_t info_number = 0;
+        double time_step = 0.0;
+        std::int64_t start_time = 0;
+        double time_offset = 0.0;
+        std::vector<ChannelSpec> channels;
+        std::string output_spec;
+        std::string comment;
+    };
+
+    // Reads the preamble and the header of the recording; the stream stays the caller's.
+    static std::unique_ptr<Reader> from(std::FILE* input, vx_metrics* metrics, driver_progress* driver);
+
+    virtual ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // The address of `tables` when a new row is ready, null once the data has ended.
+    virtual ValueTable* const* return_record() = 0;
+
+    char version = 0;
+    Header header;
+    std::vector<Replacement> outputs;
+    std::array<ValueTable*, table_count> tables{};
+    vx_metrics* metrics = nullptr;
+    driver_progress* driver = nullptr;
+    bool per_channel_rows = false;
+
+protected:
+    Reader(vx_metrics* metrics, driver_progress* driver);
+};
+
+}  // namespace vxfr

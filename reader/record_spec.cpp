@@ -1,0 +1,1 @@
+#include "reader/record_spec.h"

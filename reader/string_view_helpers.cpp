@@ -1,0 +1,1 @@
+#include "reader/string_view_helpers.h"

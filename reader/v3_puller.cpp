@@ -1,0 +1,1 @@
+#include "reader/versioned_puller.h"

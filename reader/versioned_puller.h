@@ -1,0 +1,30 @@
+#pragma once
+// Interface of the per-version readers: they move header fields and chunk payloads, nothing more.
+
+#include "metrics.h"
+#include "parsed.h"
+#include "reader.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace vxfr {
+
+class VersionedPuller {
+public:
+    virtual ~VersionedPuller() = default;
+
+    // Reads everything between the preamble and the first data chunk.
+    virtual void pull_header(Reader::Header& header) = 0;
+    // Reads exactly one data chunk into the matching channel queue(s); raises on a short read.
+    virtual void pull_data(std::vector<Parsed>& parsed) = 0;
+
+    // The puller of a version character; raises code 5 for an unknown one.
+    static std::unique_ptr<VersionedPuller> factory(char version, std::FILE* input, vx_metrics* metrics);
+};
+
+std::unique_ptr<VersionedPuller> make_V1Puller(std::FILE* input, vx_metrics* metrics);
+std::unique_ptr<VersionedPuller> make_V3Puller(std::FILE* input, vx_metrics* metrics);
+
+}  // namespace vxfr

@@ -1,0 +1,1 @@
+#include "tools/vxgen/vxgen.h"

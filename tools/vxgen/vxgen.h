@@ -1,0 +1,63 @@
+#pragma once
+// Writes recordings of every version from a compact description, for tests, fuzz seeds,
+// benchmarks and the sample files.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vxgen {
+
+struct channel {
+    std::int64_t number = 0;        // version 1: 1..8 (sets mask bit number-1); version 3/4: index
+    double constant = 0.0;          // stored by versions 1 and 2 only
+    std::string processing_spec;
+    std::optional<std::string> record_spec;  // version 2 only: this channel's own record spec
+};
+
+struct chunk {
+    std::int64_t channel = 0;       // the channel number as the reader matches it (version 1: c + 1)
+    std::string payload;            // raw record bytes; records may span chunks
+    std::uint64_t offset = 0;       // versions 3/4: the chunk's offset field
+};
+
+struct recording {
+    char version = '3';             // '1', '2', '3' or '4' (any other byte is written as given)
+    std::string magic = "VX";
+    std::uint8_t info_byte = 0;
+    std::int64_t info_number = 0;
+    double time_step = 0.0;
+    std::int64_t start_time = 0;
+    double time_offset = 0.0;       // not stored by version 1
+    std::string record_spec;        // shared by all channels (versions 1, 3, 4)
+    std::vector<channel> channels;
+    std::string output_spec;
+    std::string comment;
+    std::vector<chunk> chunks;
+    std::optional<std::uint16_t> header_length;  // versions 3/4: override the H field
+    std::optional<std::size_t> truncate_at;      // cut the finished file to this many bytes
+};
+
+// The bytes of the recording.
+std::string write(const recording& r);
+// Writes the recording to a file; throws std::runtime_error on failure.
+void write_file(const recording& r, const std::string& path);
+// Size of everything up to the first data chunk (padding included).
+std::size_t header_size(const recording& r);
+
+// Packs fields LSB-first into bytes, as the reader takes them: each pair is (width in bits, raw
+// bits). The total width must be a multiple of 8.
+std::string pack(const std::vector<std::pair<unsigned, std::uint64_t>>& fields);
+// Little-endian bytes of integers and doubles, for payloads.
+std::string le16(std::uint16_t v);
+std::string le32(std::uint32_t v);
+std::string le64(std::uint64_t v);
+std::string f64(double v);
+
+// Splits a payload into chunks of at most `chunk_size` bytes for one channel.
+std::vector<chunk> split_into_chunks(std::int64_t channel, std::string_view payload, std::size_t chunk_size);
+
+}  // namespace vxgen
