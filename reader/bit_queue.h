@@ -20,6 +20,7 @@ public:
 
     friend void swap(BitQueue& a, BitQueue& b) noexcept;
 
+    // Compacts or grows the block as needed; throws std::bad_alloc for a size no block can hold.
     void put(const_bit_ptr src, std::uint64_t n);
     void get(bit_ptr dst, std::uint64_t n) {
         bit_memcpy(dst, read_, static_cast<unsigned long>(n));

@@ -29,6 +29,8 @@ public:
     std::size_t can_unget() const { return static_cast<std::size_t>(read_ - storage_); }
     std::size_t capacity() const { return static_cast<std::size_t>(limit_ - storage_); }
 
+    // Making room compacts the block or grows it (amortised doubling) and may move the bytes;
+    // it throws std::bad_alloc for a size no block can hold.
     void put(const void* src, std::size_t n);
     byte* will_put(std::size_t n);
     byte* may_put(std::size_t n);

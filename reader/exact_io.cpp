@@ -1,1 +1,33 @@
 #include "reader/exact_io.h"
+
+#include "reader/error.h"
+
+namespace vxfr {
+
+void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
+    auto* cursor = static_cast<unsigned char*>(buffer);
+    while (item_count > 0) {
+        std::size_t got = std::fread(cursor, item_size, item_count, stream);
+        if (got == 0) {
+            if (std::feof(stream)) throw exception(error::end_of_file, "Unexpected end of file while reading");
+            throw exception(error::io_failure, "Unknown error reading file");
+        }
+        cursor += got * item_size;
+        item_count -= got;
+    }
+}
+
+void write_exact(const void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
+    const auto* cursor = static_cast<const unsigned char*>(buffer);
+    while (item_count > 0) {
+        std::size_t put = std::fwrite(cursor, item_size, item_count, stream);
+        if (put == 0) {
+            if (std::feof(stream)) throw exception(error::end_of_file, "Unexpected end of file while writing");
+            throw exception(error::io_failure, "Unknown error writing file");
+        }
+        cursor += put * item_size;
+        item_count -= put;
+    }
+}
+
+}  // namespace vxfr

@@ -1,1 +1,45 @@
-#include "reader/string_view_helpers.h"
+#include "string_view_helpers.h"
+
+#include "text_scan.h"
+
+namespace vxfr {
+
+std::vector<std::string_view> string_view_split(std::string_view text, std::string_view delimiters) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = text.find_first_not_of(delimiters);
+    while (start != std::string_view::npos) {
+        const std::size_t end = text.find_first_of(delimiters, start);
+        pieces.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) break;
+        start = text.find_first_not_of(delimiters, end);
+    }
+    return pieces;
+}
+
+std::string_view string_view_lstrip(std::string_view text, std::string_view characters) {
+    const std::size_t start = text.find_first_not_of(characters);
+    return text.substr(start == std::string_view::npos ? text.size() : start);
+}
+
+std::string_view string_view_rstrip(std::string_view text, std::string_view characters) {
+    const std::size_t last = text.find_last_not_of(characters);
+    return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+std::string string_view_identifier(std::string_view text) {
+    std::string identifier(text);
+    for (std::size_t i = 0; i < identifier.size(); ++i) {
+        const char c = identifier[i];
+        const bool kept = i == 0 ? detail::is_ascii_alpha(c) : detail::is_ascii_alnum(c);
+        if (!kept) identifier[i] = '_';
+    }
+    return identifier;
+}
+
+std::string string_view_identifier_next(std::string_view text) {
+    std::string next(text);
+    next += '_';
+    return next;
+}
+
+}  // namespace vxfr

@@ -1,0 +1,21 @@
+#include "reader/file_position.h"
+
+#include "reader/error.h"
+
+#include <sys/types.h>
+
+namespace vxfr {
+
+std::uint64_t vx_ftell(std::FILE* stream) {
+    off_t position = ftello(stream);
+    if (position < 0) throw platform_exception(error::io_failure, "ftell failed");
+    return static_cast<std::uint64_t>(position);
+}
+
+int vx_fseek(std::FILE* stream, std::int64_t offset, int origin) {
+    if (fseeko(stream, static_cast<off_t>(offset), origin) != 0)
+        throw platform_exception(error::io_failure, "fseek failed");
+    return 0;
+}
+
+}  // namespace vxfr

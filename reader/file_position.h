@@ -1,0 +1,14 @@
+#pragma once
+// 64-bit stream positioning that raises code 3 on failure.
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vxfr {
+
+// Raises platform_exception code 3 "ftell failed".
+std::uint64_t vx_ftell(std::FILE* stream);
+// Raises platform_exception code 3 "fseek failed"; returns 0.
+int vx_fseek(std::FILE* stream, std::int64_t offset, int origin);
+
+}  // namespace vxfr

@@ -1,0 +1,52 @@
+#include "reader/puller_io.h"
+
+#include "reader/exact_io.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace vxfr::detail {
+
+namespace {
+
+template <typename T>
+T read_le(std::FILE* input, vx_metrics& metrics) {
+    std::array<unsigned char, sizeof(T)> bytes;
+    read_exact(bytes.data(), 1, bytes.size(), input);
+    metrics.bytes_read += bytes.size();
+    T value = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) value |= static_cast<T>(static_cast<T>(bytes[i]) << (8 * i));
+    return value;
+}
+
+}  // namespace
+
+std::uint8_t read_u8(std::FILE* input, vx_metrics& metrics) { return read_le<std::uint8_t>(input, metrics); }
+std::uint16_t read_u16(std::FILE* input, vx_metrics& metrics) { return read_le<std::uint16_t>(input, metrics); }
+std::uint32_t read_u32(std::FILE* input, vx_metrics& metrics) { return read_le<std::uint32_t>(input, metrics); }
+std::uint64_t read_u64(std::FILE* input, vx_metrics& metrics) { return read_le<std::uint64_t>(input, metrics); }
+
+double read_f64(std::FILE* input, vx_metrics& metrics) {
+    return std::bit_cast<double>(read_u64(input, metrics));
+}
+
+std::string read_string(std::FILE* input, vx_metrics& metrics) {
+    std::string text(read_u16(input, metrics), '\0');
+    if (!text.empty()) read_exact(text.data(), 1, text.size(), input);
+    metrics.bytes_read += text.size();
+    return text;
+}
+
+void skip_bytes(std::FILE* input, std::uint64_t n, vx_metrics& metrics) {
+    std::array<unsigned char, 4096> scratch;
+    while (n > 0) {
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(n, scratch.size()));
+        read_exact(scratch.data(), 1, piece, input);
+        metrics.bytes_read += piece;
+        n -= piece;
+    }
+}
+
+}  // namespace vxfr::detail

@@ -1,0 +1,22 @@
+#pragma once
+// Field reads shared by the pullers of the fixed layouts: little-endian numbers and 16-bit
+// length-prefixed strings, each counted in bytes_read.
+
+#include "metrics.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace vxfr::detail {
+
+std::uint8_t read_u8(std::FILE* input, vx_metrics& metrics);
+std::uint16_t read_u16(std::FILE* input, vx_metrics& metrics);
+std::uint32_t read_u32(std::FILE* input, vx_metrics& metrics);
+std::uint64_t read_u64(std::FILE* input, vx_metrics& metrics);
+double read_f64(std::FILE* input, vx_metrics& metrics);
+std::string read_string(std::FILE* input, vx_metrics& metrics);
+// Reads and drops n bytes (streams need not be seekable).
+void skip_bytes(std::FILE* input, std::uint64_t n, vx_metrics& metrics);
+
+}  // namespace vxfr::detail

@@ -1,0 +1,114 @@
+// Turning a header's specifications into channel states, tables and column bindings, and the
+// headers that must be refused.
+
+#include "reader/error.h"
+#include "reader/reader_pull.h"
+#include "tests/reader/reader_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vxfr::testing {
+namespace {
+
+struct header_case {
+    const char* what;
+    int channels;  // version 3: channels 0 .. channels-1
+    const char* record_spec;
+    const char* processing_spec;  // every channel's
+    const char* output_spec;
+    const char* expected;  // what() of the failure, or "" for a usable header
+};
+
+vxgen::recording recording_of(const header_case& c) {
+    vxgen::recording r;
+    r.version = '3';
+    r.record_spec = c.record_spec;
+    for (int i = 0; i < c.channels; ++i) r.channels.push_back(vxgen::channel{i, 0.0, c.processing_spec, std::nullopt});
+    r.output_spec = c.output_spec;
+    return r;
+}
+
+TEST(HeaderDerivationTest, UsableAndRefusedHeaders) {
+    const header_case cases[] = {
+        {"plain", 1, "<u8", "", "{t},{ch0[0]}", ""},
+        {"no channels", 0, "<u8", "", "{t}", "6: Bad output specification"},
+        {"record spec unusable", 1, "u8", "", "{t}", "7: Bad record specification"},
+        {"record spec empty", 1, "< ", "", "{t}", "7: Bad record specification"},
+        {"12 bits", 1, "<u12", "", "{t}", "8: Bad record size"},
+        {"processing unusable", 1, "<u8", "*", "{t}", "9: Bad processing specification"},
+        {"output without brace", 1, "<u8", "", "t", "10: Bad output specification"},
+        {"output empty", 1, "<u8", "", "", "10: Bad output specification"},
+        {"unknown identifier", 1, "<u8", "", "{x}", "10: Invalid identifier in output specification"},
+        {"c1", 1, "<u8", "", "{c1}", "10: Invalid identifier in output specification"},
+        {"ch12", 1, "<u8", "", "{ch12}", "10: Invalid identifier in output specification"},
+        {"chx", 1, "<u8", "", "{chx}", "10: Invalid identifier in output specification"},
+        {"time is t", 1, "<u8", "", "{time},{Tabs},{num},{dt},{kind}", ""},
+        // Limits of the data model, refused instead of reading or writing outside the tables.
+        {"channel 12 has no table", 13, "<u8", "", "{t}", "6: Unrecognised file format"},
+        {"channel 11 is the common one", 12, "<u8", "", "{ch[0]}", ""},
+        {"more value fields than lists", 1, "<u8u8", "*2", "{t}", "9: Bad processing specification"},
+        {"markers and padding need no list", 1, "<u8,1:p8:u8", "*2", "{ch0[0]}", ""},
+        {"field wider than 64 bits", 1, "<u72", "", "{t}", "8: Bad record size"},
+        {"64-bit field", 1, "<u64", "", "{ch0[0]}", ""},
+        {"empty record", 1, "<u0", "", "{t}", "8: Bad record size"},
+        {"index past the values", 1, "<u8u8", ":", "{ch0[2]}", "10: Invalid identifier in output specification"},
+        {"last index", 1, "<u8u8", ":", "{ch0[1]}", ""},
+        {"negative index", 1, "<u8", "", "{ch[-1]}", "10: Invalid identifier in output specification"},
+        {"index of t is ignored", 1, "<u8", "", "{t[99]}", ""},
+    };
+    for (const header_case& c : cases) {
+        std::string failure;
+        try {
+            open_reader(recording_of(c));
+        } catch (const exception& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, c.expected) << c.what;
+    }
+}
+
+TEST(HeaderDerivationTest, FormatsAndBindings) {
+    vxgen::recording r;
+    r.version = '3';
+    r.time_step = 0.25;
+    r.record_spec = "<u8u8u8u8";
+    r.channels = {vxgen::channel{0, 0, ":::", std::nullopt}, vxgen::channel{1, 0, ":::", std::nullopt},
+                  vxgen::channel{2, 0, ":::", std::nullopt}};
+    r.output_spec = "{ch1[3]:+.3e},{ch2},{d},{k:.1f},{ch}";
+    auto opened = open_reader(r);
+    auto& reader = dynamic_cast<ReaderPull&>(*opened->reader);
+
+    ASSERT_EQ(reader.outputs.size(), 5u);
+    EXPECT_EQ(reader.outputs[0].format, "%+.3e");
+    EXPECT_EQ(reader.outputs[1].format, "%.10e");
+    EXPECT_EQ(reader.outputs[3].format, "%.1f");
+    // The index carries over to the next item without brackets.
+    EXPECT_EQ(reader.outputs[0].value, &reader.tables[1][slot_values + 3]);
+    EXPECT_EQ(reader.outputs[1].value, &reader.tables[2][slot_values + 3]);
+    EXPECT_EQ(reader.outputs[2].value, &reader.tables[common_table][slot_d]);
+    EXPECT_EQ(reader.outputs[3].value, &reader.tables[common_table][slot_k]);
+    EXPECT_EQ(reader.outputs[4].value, &reader.tables[common_table][slot_values + 3]);
+    EXPECT_TRUE(reader.per_channel_rows);
+
+    for (std::size_t i = 0; i < table_count; ++i) {
+        EXPECT_EQ(reader.tables[i][slot_k], static_cast<double>(i + 1));
+        EXPECT_EQ(reader.tables[i][slot_d], 0.25);
+    }
+    EXPECT_EQ(reader.parsed.size(), 3u);
+    EXPECT_EQ(opened->metrics.record_bytes, 12u);
+    EXPECT_EQ(opened->metrics.row_bytes, 40u);
+    EXPECT_DOUBLE_EQ(opened->metrics.input_share, 1.0 / (40.0 / 12.0 + 1.0));
+}
+
+TEST(HeaderDerivationTest, ConstantReachesTheOperations) {
+    vxgen::recording r;
+    r.version = '1';
+    r.record_spec = "<u8";
+    r.channels = {vxgen::channel{2, 2.5, "*C", std::nullopt}};
+    r.output_spec = "{ch2[0]}";
+    r.chunks = {vxgen::chunk{2, "\x04", 0}};
+    EXPECT_EQ(all_rows(*open_reader(r)->reader), (std::vector<std::vector<double>>{{10.0}}));
+}
+
+}  // namespace
+}  // namespace vxfr::testing

@@ -1,0 +1,38 @@
+#pragma once
+// Opens vxgen recordings as real stdio streams and pulls their rows.
+
+#include "reader/reader.h"
+#include "tools/vxgen/vxgen.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vxfr::testing {
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+// An anonymous temporary file holding the bytes, positioned at its start.
+file_ptr stream_of(const std::string& bytes);
+
+struct opened_reader {
+    file_ptr file;
+    vx_metrics metrics{};
+    std::unique_ptr<Reader> reader;
+};
+
+// Builds a reader on the bytes; construction errors propagate.
+std::unique_ptr<opened_reader> open_reader(const std::string& bytes);
+std::unique_ptr<opened_reader> open_reader(const vxgen::recording& recording);
+
+// Every row the reader yields, as the values of its output columns.
+std::vector<std::vector<double>> all_rows(Reader& reader);
+
+// A minimal usable recording of the given version: channels as given, one "<u8" record each.
+vxgen::recording basic_recording(char version);
+
+}  // namespace vxfr::testing

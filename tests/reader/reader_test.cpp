@@ -1,0 +1,184 @@
+// Reader construction: preamble, version choice, file size and the bytes counted up to the data.
+
+#include "reader/error.h"
+#include "reader/reader.h"
+#include "tests/reader/reader_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vxfr::testing {
+namespace {
+
+int construction_code(const std::string& bytes) {
+    try {
+        open_reader(bytes);
+    } catch (const exception& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+TEST(ReaderTest, PreambleAndVersionFailures) {
+    struct row {
+        std::string bytes;
+        int code;
+    };
+    const row rows[] = {
+        {"", 2},       {"V", 2},      {"VX", 2},     {"VY1", 6},    {"XV1", 6},
+        {"vx1", 6},    {"VX0", 5},    {"VX5", 5},    {"VXA", 5},    {std::string("VX\0", 3), 5},
+        {"VX1", 2},    {"VX3", 2},    {"VX4", 2},  // a version that exists, then no header
+    };
+    for (const row& r : rows) EXPECT_EQ(construction_code(r.bytes), r.code) << "bytes: " << r.bytes;
+}
+
+TEST(ReaderTest, BadMagicReadsNothingPastThePreamble) {
+    auto file = stream_of("XV3 and more bytes");
+    vx_metrics metrics{};
+    EXPECT_THROW(Reader::from(file.get(), &metrics, nullptr), exception);
+    EXPECT_EQ(std::ftell(file.get()), 3);
+    EXPECT_EQ(metrics.bytes_read, 3u);
+}
+
+TEST(ReaderTest, WhatOfBadMagic) {
+    try {
+        open_reader(std::string("VY3"));
+        FAIL();
+    } catch (const exception& e) {
+        EXPECT_STREQ(e.what(), "6: Unrecognised file format");
+    }
+}
+
+TEST(ReaderTest, BytesReadAfterConstructionIsTheHeaderSize) {
+    for (char version : {'1', '3', '4'}) {
+        vxgen::recording r = basic_recording(version);
+        r.chunks = {vxgen::chunk{r.channels[0].number, "\x01\x02\x03", 0}};
+        const std::string bytes = vxgen::write(r);
+        auto opened = open_reader(bytes);
+        EXPECT_EQ(opened->metrics.bytes_read, vxgen::header_size(r)) << version;
+        EXPECT_EQ(opened->metrics.file_size, bytes.size()) << version;
+        EXPECT_EQ(static_cast<std::uint64_t>(std::ftell(opened->file.get())), vxgen::header_size(r)) << version;
+        EXPECT_EQ(opened->reader->version, version);
+    }
+}
+
+TEST(ReaderTest, EveryByteOfTheFileIsCountedByTheEnd) {
+    for (char version : {'1', '3'}) {
+        vxgen::recording r = basic_recording(version);
+        r.chunks = {vxgen::chunk{r.channels[0].number, "\x01\x02\x03\x04\x05", 0},
+                    vxgen::chunk{r.channels[0].number, "\x06", 0}};
+        const std::string bytes = vxgen::write(r);
+        auto opened = open_reader(bytes);
+        EXPECT_EQ(all_rows(*opened->reader).size(), 6u);
+        EXPECT_EQ(opened->metrics.bytes_read, bytes.size()) << version;
+        EXPECT_EQ(opened->metrics.bytes_buffered, 0u);
+    }
+}
+
+TEST(ReaderTest, Version4ReadsExactlyLikeVersion3) {
+    vxgen::recording r = basic_recording('3');
+    r.record_spec = "<s12:u4";
+    r.channels[0].processing_spec = "*0.25:+1";
+    r.output_spec = "{t},{T},{n},{ch0[0]},{ch0[1]}";
+    r.start_time = 100;
+    r.time_offset = 0.125;
+    r.chunks = vxgen::split_into_chunks(0, vxgen::pack({{12, 0xFFF}, {4, 3}, {12, 5}, {4, 9}}), 3);
+    const auto rows3 = all_rows(*open_reader(r)->reader);
+    r.version = '4';
+    const auto rows4 = all_rows(*open_reader(r)->reader);
+    ASSERT_EQ(rows3.size(), 2u);
+    EXPECT_EQ(rows3, rows4);
+    EXPECT_EQ(rows3[0], (std::vector<double>{0.125, 100.125, 1, -0.25, 4}));
+}
+
+// Standard input cannot seek: the reader must not try, and reports no size.
+TEST(ReaderTest, StandardInputHasNoSizeAndIsNotSought) {
+    vxgen::recording r = basic_recording('3');
+    r.chunks = {vxgen::chunk{0, "\x07\x08", 0}};
+    const std::string bytes = vxgen::write(r);
+
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    ASSERT_EQ(write(pipe_fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(pipe_fds[1]);
+    const int saved_stdin = dup(STDIN_FILENO);
+    ASSERT_EQ(dup2(pipe_fds[0], STDIN_FILENO), STDIN_FILENO);
+    close(pipe_fds[0]);
+    clearerr(stdin);
+
+    vx_metrics metrics{};
+    std::vector<std::vector<double>> rows;
+    std::string failure;
+    try {
+        auto reader = Reader::from(stdin, &metrics, nullptr);
+        rows = all_rows(*reader);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    dup2(saved_stdin, STDIN_FILENO);
+    close(saved_stdin);
+    clearerr(stdin);
+
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(metrics.file_size, 0u);
+    EXPECT_EQ(rows.size(), 2u);
+}
+
+// A stream whose reads fail once the header has been delivered, as a failing disk would.
+struct failing_source {
+    std::string bytes;
+    std::size_t position = 0;
+    std::size_t fail_at = 0;
+};
+
+ssize_t failing_read(void* cookie, char* buffer, size_t size) {
+    auto* source = static_cast<failing_source*>(cookie);
+    if (source->position >= source->fail_at) {
+        errno = EIO;
+        return -1;
+    }
+    const std::size_t n = std::min(size, source->fail_at - source->position);
+    std::memcpy(buffer, source->bytes.data() + source->position, n);
+    source->position += n;
+    return static_cast<ssize_t>(n);
+}
+
+int failing_seek(void* cookie, off64_t* offset, int whence) {
+    auto* source = static_cast<failing_source*>(cookie);
+    const off64_t base = whence == SEEK_SET ? 0
+                         : whence == SEEK_CUR ? static_cast<off64_t>(source->position)
+                                              : static_cast<off64_t>(source->bytes.size());
+    source->position = static_cast<std::size_t>(base + *offset);
+    *offset = static_cast<off64_t>(source->position);
+    return 0;
+}
+
+TEST(ReaderTest, ReadErrorInTheDataIsReportedNotTakenForTheEnd) {
+    vxgen::recording r = basic_recording('3');
+    r.chunks = {vxgen::chunk{0, "\x01\x02", 0}, vxgen::chunk{0, "\x03\x04", 0}};
+    failing_source source{vxgen::write(r), 0, vxgen::header_size(r) + 24};
+    cookie_io_functions_t functions{failing_read, nullptr, failing_seek, nullptr};
+    std::FILE* stream = fopencookie(&source, "rb", functions);
+    ASSERT_NE(stream, nullptr);
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+
+    vx_metrics metrics{};
+    auto reader = Reader::from(stream, &metrics, nullptr);
+    EXPECT_NE(reader->return_record(), nullptr);
+    EXPECT_NE(reader->return_record(), nullptr);
+    try {
+        reader->return_record();
+        FAIL() << "a read error passed for the end of the data";
+    } catch (const exception& e) {
+        EXPECT_STREQ(e.what(), "3: Unknown error reading file");
+    }
+    std::fclose(stream);
+}
+
+}  // namespace
+}  // namespace vxfr::testing
