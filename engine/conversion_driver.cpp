@@ -1,1 +1,163 @@
 #include "engine/conversion_driver.h"
+
+#include "engine/header_text.h"
+#include "reader/error.h"
+
+#include <string>
+
+namespace vxfr {
+
+namespace {
+
+constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
+
+// Big enough that a row never costs a system call of its own.
+constexpr std::size_t output_buffer_bytes = std::size_t{1} << 20;
+
+void go_on(bool answer) {
+    if (!answer) throw exception(error::cancelled, "Cancelled");
+}
+
+[[noreturn]] void throw_write_failure() { throw platform_exception(error::io_failure, "Unknown error writing file"); }
+
+}  // namespace
+
+vx_to_something_s::~vx_to_something_s() = default;
+
+std::vector<std::string> vx_to_something_s::execute() {
+    try {
+        convert_all();
+    } catch (...) {
+        abandon_file();
+        throw;
+    }
+    return output_files;
+}
+
+void vx_to_something_s::convert_all() {
+    const bool to_stdout = output_name.empty();
+    for (std::uint64_t* limit : {&file_size_limit, &row_count_limit, &max_output_files}) {
+        if (to_stdout || *limit == 0) *limit = unlimited;
+    }
+    // A step of 0 would divide by zero below; it can only mean "every record".
+    if (slice.step == 0) slice.step = 1;
+
+    reader = Reader::from(input, &metrics, this);
+
+    std::uint64_t latest = 0;  // record number of the latest row pulled
+    for (std::uint64_t file_number = 1;; ++file_number) {
+        metrics.bytes_pending = 0;
+        metrics.bytes_written = 0;
+        metrics.rows_written = 0;
+        open_file();
+        write_header();
+        go_on(invoke_callback_throttled());
+
+        while ((last_record = reader->return_record()) != nullptr) {
+            latest = static_cast<std::uint64_t>(last_record[common_table][slot_n]);
+            if (latest < slice.start || (latest - slice.start) % slice.step != 0) continue;
+            write_row();
+            ++metrics.rows_written;
+            go_on(invoke_callback_throttled());
+            if (latest >= slice.stop) {
+                note("    ...reached end of slice (--slice[" + std::to_string(slice.start) + ":" +
+                     std::to_string(slice.stop) + ":" + std::to_string(slice.step) + "])\n");
+                break;
+            }
+            if (metrics.rows_written >= row_count_limit) {
+                note("    ...reached row limit (--row-count-limit=" + std::to_string(row_count_limit) + ")\n");
+                break;
+            }
+            if (metrics.bytes_written + metrics.bytes_pending >= file_size_limit) {
+                note("    ...reached file size limit (--file-size-limit=" + std::to_string(file_size_limit) + ")\n");
+                break;
+            }
+        }
+        write_footer();
+        close_file();
+        go_on(invoke_callback_explicit());
+
+        if (last_record == nullptr || latest >= slice.stop) break;
+        if (file_number == max_output_files) {
+            note("    ...exceeded maximum output files (use --max-output-files to increase limit)\n");
+            break;
+        }
+    }
+
+    if (!to_stdout) rename_outputs();
+    note("Done.\n");
+}
+
+// A file that cannot get its final name is not reported under that name: the run fails instead.
+void vx_to_something_s::rename_outputs() {
+    if (output_files.size() == 1) {
+        vx_remove(output_name);
+        if (vx_rename(output_files.front(), output_name) != 0) throw_write_failure();
+        output_files.front() = output_name;
+        return;
+    }
+    note("    ...renaming output files...\n");
+    const int width = static_cast<int>(std::to_string(output_files.size()).size());
+    for (std::size_t k = 0; k < output_files.size(); ++k) {
+        std::string target = numbered_filename(output_name, k + 1, width, false);
+        vx_remove(target);
+        if (vx_rename(output_files[k], target) != 0) throw_write_failure();
+        output_files[k] = std::move(target);
+    }
+}
+
+void vx_to_something_s::note(const std::string& line) const {
+    if (!console_notes) return;
+    // With the rows on standard output the notes must not end up among them.
+    std::fputs(line.c_str(), output_name.empty() ? stderr : stdout);
+}
+
+std::string vx_to_something_s::generate_filename(bool temporary) const {
+    return numbered_filename(output_name, output_files.size() + 1, 0, temporary);
+}
+
+std::vector<std::string> vx_to_something_s::get_column_names() const {
+    return column_names(reader->header.comment, reader->outputs.size());
+}
+
+std::string vx_to_something_s::get_header_timestamp() const { return header_timestamp(reader->header.comment); }
+
+bool vx_to_something_s::invoke_callback_throttled() { return throttled_step(metrics); }
+
+bool vx_to_something_s::invoke_callback_explicit() const { return explicit_step(metrics); }
+
+double vx_to_something_s::compute_bytes_progress() const { return vxfr::compute_bytes_progress(metrics); }
+
+double vx_to_something_s::compute_fractional_progress() const { return vxfr::compute_fractional_progress(metrics); }
+
+vx_to_something_s_stdfile::~vx_to_something_s_stdfile() = default;
+
+void vx_to_something_s_stdfile::open_file() {
+    if (output_name.empty()) {
+        file = stdout;
+        return;
+    }
+    std::string name = generate_filename(true);
+    output_files.push_back(name);
+    file = vx_fopen(name, "wb");
+    if (file == nullptr) throw platform_exception(error::io_failure, "Failed to open output file");
+    if (!stream_buffer_) stream_buffer_ = std::make_unique_for_overwrite<char[]>(output_buffer_bytes);
+    std::setvbuf(file, stream_buffer_.get(), _IOFBF, output_buffer_bytes);
+}
+
+void vx_to_something_s_stdfile::close_file() {
+    std::FILE* const closing = std::exchange(file, nullptr);
+    // Buffered writes fail only here when the disk fills up late; that is a failed write too.
+    if (closing == stdout) {
+        if (std::fflush(closing) != 0) throw_write_failure();
+        return;
+    }
+    if (std::fclose(closing) != 0) throw_write_failure();
+}
+
+void vx_to_something_s_stdfile::abandon_file() noexcept {
+    std::FILE* const open = std::exchange(file, nullptr);
+    if (open != nullptr && open != stdout) std::fclose(open);
+}
+
+}  // namespace vxfr

@@ -2,6 +2,7 @@
 // The conversion driver: pulls rows from a reader, applies the slice and the output limits,
 // splits and names the output files, and hands each row to a format writer.
 
+#include "engine/output_files.h"
 #include "reader/driver_progress.h"
 #include "reader/metrics.h"
 #include "reader/reader.h"
@@ -12,7 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vxfr {
@@ -31,7 +32,8 @@ public:
     vx_to_something_s(const vx_to_something_s&) = delete;
     vx_to_something_s& operator=(const vx_to_something_s&) = delete;
 
-    // Converts the whole recording; returns the final names of the files written.
+    // Converts the whole recording; returns the final names of the files written. When an
+    // exception leaves, the open output is released and every file keeps its temporary name.
     std::vector<std::string> execute();
 
     std::string generate_filename(bool temporary) const;
@@ -53,6 +55,9 @@ public:
     ValueTable* const* last_record = nullptr;
     vx_metrics metrics{};
     std::vector<std::string> output_files;
+    // The "    ...reached ..." and "Done." lines: standard output, or standard error when the rows
+    // themselves go to standard output. Off for callers that want a quiet run.
+    bool console_notes = true;
 
 protected:
     vx_to_something_s() = default;
@@ -62,6 +67,14 @@ protected:
     virtual void write_row() = 0;
     virtual void write_footer() = 0;
     virtual void close_file() = 0;
+    // Releases an output left open by a failure, without reporting anything: the file keeps its
+    // temporary name and no descriptor outlives the run.
+    virtual void abandon_file() noexcept {}
+
+private:
+    void convert_all();
+    void rename_outputs();
+    void note(const std::string& line) const;
 };
 
 // Writers that write through one stdio stream.
@@ -73,16 +86,13 @@ public:
 
 protected:
     void open_file() override;
+    // Flushes and closes; a failing flush (full disk) raises code 3 "Unknown error writing file".
     void close_file() override;
-};
+    void abandon_file() noexcept override;
 
-std::string numbered_filename(std::string_view path, std::uint64_t number, int width, bool temporary);
-std::FILE* vx_fopen(const std::string& path, const char* mode);
-std::uint64_t vx_ftell(std::FILE* stream);
-int vx_fseek(std::FILE* stream, std::int64_t offset, int origin);
-int vx_rename(const std::string& from, const std::string& to);
-int vx_remove(const std::string& path);
-std::string vx_change_extension(std::string_view path, std::string_view extension);
+private:
+    std::unique_ptr<char[]> stream_buffer_;
+};
 
 // Entry functions, one per format: each builds its writer, runs execute() and returns the final
 // names of the files written. The batch service keeps them as entry_function pointers.
@@ -94,5 +104,24 @@ entry_function vx_to_csv;
 entry_function vx_to_npy;
 entry_function vx_to_mat;
 entry_function vx_to_hdf5;
+
+// The body every entry function shares: a Writer on the stack, the arguments copied into the
+// fields of the same names, one execute().
+template <class Writer>
+std::vector<std::string> run_writer(std::FILE* input, std::string output_name, progress_callback progress,
+                                    std::uint64_t callback_interval, vxfr::slice slice,
+                                    std::uint64_t file_size_limit, std::uint64_t row_count_limit,
+                                    std::uint64_t max_output_files) {
+    Writer writer;
+    writer.input = input;
+    writer.output_name = std::move(output_name);
+    writer.progress = std::move(progress);
+    writer.callback_interval = callback_interval;
+    writer.slice = slice;
+    writer.file_size_limit = file_size_limit;
+    writer.row_count_limit = row_count_limit;
+    writer.max_output_files = max_output_files;
+    return writer.execute();
+}
 
 }  // namespace vxfr

@@ -1,1 +1,225 @@
-#include "engine/conversion_driver.h"
+#include "engine/hdf5_writer.h"
+
+#include "reader/error.h"
+#include "reader/version.h"
+
+#include <hdf5.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace vxfr {
+
+namespace {
+
+static_assert(std::is_same_v<hid_t, std::int64_t>, "identifiers are kept as 64-bit integers");
+static_assert(std::is_same_v<herr_t, int>, "results are checked as int");
+
+// Rows per block and per chunk: each block write fills whole chunks.
+constexpr hsize_t block_rows = 10000;
+
+[[noreturn]] void fail(const char* call) {
+    throw exception(error::io_failure, std::string("HDF5: ") + call + " failed");
+}
+
+void check(herr_t result, const char* call) {
+    if (result < 0) fail(call);
+}
+
+detail::h5_handle owned(hid_t id, const char* call, detail::h5_handle::closer release_with, const char* close_name) {
+    if (id < 0) fail(call);
+    return detail::h5_handle(id, release_with, close_name);
+}
+
+// A file whose writes failed may not close: the close writes again and fails again. So a file that
+// is given up has its descriptor pointed at an anonymous memory file first; the close then writes
+// there, and the partial file on disk keeps its temporary name. This cannot help once a metadata
+// write has failed: the library's metadata cache is left unable to flush at all, and the file's
+// identifier stays open (see open_file()).
+void divert_writes(hid_t file) noexcept {
+    const hid_t access = H5Fget_access_plist(file);
+    if (access < 0) return;
+    const bool plain_file = H5Pget_driver(access) == H5FD_SEC2;
+    H5Pclose(access);
+    void* handle = nullptr;
+    if (!plain_file || H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || handle == nullptr) return;
+    const int sink = memfd_create("vx-abandoned-hdf5", MFD_CLOEXEC);
+    if (sink < 0) return;
+    dup2(sink, *static_cast<int*>(handle));
+    close(sink);
+}
+
+}  // namespace
+
+namespace detail {
+
+h5_handle::h5_handle(h5_handle&& other) noexcept
+    : id_(std::exchange(other.id_, -1)), close_(other.close_), close_name_(other.close_name_) {}
+
+h5_handle& h5_handle::operator=(h5_handle&& other) noexcept {
+    if (this != &other) {
+        reset();
+        id_ = std::exchange(other.id_, -1);
+        close_ = other.close_;
+        close_name_ = other.close_name_;
+    }
+    return *this;
+}
+
+h5_handle::~h5_handle() { reset(); }
+
+void h5_handle::reset() noexcept {
+    if (id_ >= 0) close_(std::exchange(id_, -1));
+}
+
+void h5_handle::close() {
+    if (id_ < 0) return;
+    if (close_(std::exchange(id_, -1)) < 0) fail(close_name_);
+}
+
+}  // namespace detail
+
+void vx_to_hdf5_impl::open_file() {
+    const std::string name = generate_filename(true);
+    output_files.push_back(name);
+    // An identifier the library could not close makes its shutdown at exit crash, so it is never
+    // shut down: the process ends without it. This must precede the library's initialisation and
+    // fails harmlessly when someone else initialised it first.
+    static const herr_t no_shutdown_at_exit = H5dont_atexit();
+    (void)no_shutdown_at_exit;
+    // The version of the headers we were built with; a mismatch with the loaded library is fatal.
+    check(H5check(), "H5check_version");
+    check(H5open(), "H5open");
+    // Failures surface as exceptions; the library's own report on standard error would only
+    // confuse a console user.
+    check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
+    file_id = owned(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), "H5Fcreate", H5Fclose,
+                    "H5Fclose");
+}
+
+void vx_to_hdf5_impl::write_header() {
+    dcpl_id = owned(H5Pcreate(H5P_DATASET_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
+    const hsize_t chunk[1] = {block_rows};
+    check(H5Pset_chunk(dcpl_id.get(), 1, chunk), "H5Pset_chunk");
+
+    const std::vector<std::string> names = get_column_names();
+    column_count = names.size();
+    const std::size_t row_size = sizeof(double) * names.size();
+    memory_type = owned(H5Tcreate(H5T_COMPOUND, row_size), "H5Tcreate", H5Tclose, "H5Tclose");
+    file_type = owned(H5Tcreate(H5T_COMPOUND, row_size), "H5Tcreate", H5Tclose, "H5Tclose");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        check(H5Tinsert(memory_type.get(), names[i].c_str(), sizeof(double) * i, H5T_NATIVE_DOUBLE), "H5Tinsert");
+        check(H5Tinsert(file_type.get(), names[i].c_str(), sizeof(double) * i, H5T_IEEE_F64LE), "H5Tinsert");
+    }
+
+    const hsize_t current[1] = {1};
+    const hsize_t maximum[1] = {H5S_UNLIMITED};
+    detail::h5_handle space =
+        owned(H5Screate_simple(1, current, maximum), "H5Screate_simple", H5Sclose, "H5Sclose");
+    dataset_id = owned(H5Dcreate2(file_id.get(), "tarn", file_type.get(), space.get(), H5P_DEFAULT, dcpl_id.get(),
+                                  H5P_DEFAULT),
+                       "H5Dcreate2", H5Dclose, "H5Dclose");
+    write_attrs(space.get());
+    space.close();
+
+    row_buffer.clear();
+    row_buffer.reserve(column_count * block_rows);
+}
+
+void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
+    detail::h5_handle acpl = owned(H5Pcreate(H5P_ATTRIBUTE_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
+    check(H5Pset_char_encoding(acpl.get(), H5T_CSET_UTF8), "H5Pset_char_encoding");
+    detail::h5_handle type = owned(H5Tcopy(H5T_C_S1), "H5Tcopy", H5Tclose, "H5Tclose");
+    check(H5Tset_size(type.get(), H5T_VARIABLE), "H5Tset_size");
+    // The texts are UTF-8; a string type left at ASCII would misdeclare "°C" in a header.
+    check(H5Tset_cset(type.get(), H5T_CSET_UTF8), "H5Tset_cset");
+
+    const std::string timestamp = get_header_timestamp();
+    const std::string version = vx_version_string();
+    const std::pair<const char*, const char*> attributes[] = {
+        {"comment", reader->header.comment.c_str()},
+        {"timestamp", timestamp.c_str()},
+        {"version", version.c_str()},
+    };
+    for (const auto& [name, text] : attributes) {
+        detail::h5_handle attribute =
+            owned(H5Acreate2(dataset_id.get(), name, type.get(), space, acpl.get(), H5P_DEFAULT), "H5Acreate2",
+                  H5Aclose, "H5Aclose");
+        check(H5Awrite(attribute.get(), type.get(), &text), "H5Awrite");
+        attribute.close();
+    }
+    type.close();
+    acpl.close();
+}
+
+void vx_to_hdf5_impl::write_buffer(const std::vector<double>& values, std::uint64_t first_row) const {
+    const hsize_t rows = values.size() / column_count;
+    const hsize_t extent[1] = {first_row + rows};
+    check(H5Dset_extent(dataset_id.get(), extent), "H5Dset_extent");
+
+    detail::h5_handle file_space = owned(H5Dget_space(dataset_id.get()), "H5Dget_space", H5Sclose, "H5Sclose");
+    const hsize_t start[1] = {first_row};
+    const hsize_t count[1] = {rows};
+    check(H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr),
+          "H5Sselect_hyperslab");
+    detail::h5_handle memory_space =
+        owned(H5Screate_simple(1, count, nullptr), "H5Screate_simple", H5Sclose, "H5Sclose");
+    check(H5Dwrite(dataset_id.get(), memory_type.get(), memory_space.get(), file_space.get(), H5P_DEFAULT,
+                   values.data()),
+          "H5Dwrite");
+    memory_space.close();
+    file_space.close();
+}
+
+void vx_to_hdf5_impl::write_row() {
+    for (const Replacement& column : reader->outputs) row_buffer.push_back(*column.value);
+    // The size limit counts the values, not the bytes the library puts in the file.
+    metrics.bytes_written += sizeof(double) * column_count;
+    if (row_buffer.size() == column_count * block_rows) {
+        write_buffer(row_buffer, rows_stored);
+        rows_stored += block_rows;
+        row_buffer.clear();
+    }
+}
+
+void vx_to_hdf5_impl::write_footer() {}
+
+void vx_to_hdf5_impl::abandon_file() noexcept {
+    // Before anything is closed: closing the dataset writes its cached chunks too.
+    if (file_id.get() >= 0) divert_writes(file_id.get());
+    // Objects before the file, as close_file() does.
+    dcpl_id.reset();
+    dataset_id.reset();
+    file_type.reset();
+    memory_type.reset();
+    file_id.reset();
+    row_buffer.clear();
+    rows_stored = 0;
+}
+
+void vx_to_hdf5_impl::close_file() {
+    if (!row_buffer.empty()) write_buffer(row_buffer, rows_stored);
+    check(H5Dflush(dataset_id.get()), "H5Dflush");
+    dcpl_id.close();
+    dataset_id.close();
+    file_type.close();
+    memory_type.close();
+    // Everything reaches the disk before the close, so that a failing write is met while the file
+    // can still be given up; the close itself then only rewrites the superblock in place.
+    check(H5Fflush(file_id.get(), H5F_SCOPE_LOCAL), "H5Fflush");
+    file_id.close();
+    row_buffer.clear();
+    rows_stored = 0;
+}
+
+std::vector<std::string> vx_to_hdf5(std::FILE* input, std::string output_name, progress_callback progress,
+                                    std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
+                                    std::uint64_t row_count_limit, std::uint64_t max_output_files) {
+    return run_writer<vx_to_hdf5_impl>(input, std::move(output_name), std::move(progress), callback_interval, slice,
+                                       file_size_limit, row_count_limit, max_output_files);
+}
+
+}  // namespace vxfr

@@ -1,1 +1,192 @@
-#include "engine/conversion_driver.h"
+#include "engine/mat_elements.h"
+
+#include "reader/exact_io.h"
+#include "reader/file_position.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace vxfr {
+
+namespace {
+
+constexpr unsigned char zeros[8] = {};
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+// Stands in until the element is closed: a file cut short shows an impossible size, not a plausible one.
+constexpr std::uint32_t placeholder_count = 0x80000000u;
+
+void write_word(std::FILE* stream, std::uint32_t word) { write_exact(&word, sizeof word, 1, stream); }
+
+void write_words(std::FILE* stream, std::uint32_t type, std::uint32_t first, std::uint32_t second) {
+    const std::uint32_t words[4] = {type, 8, first, second};
+    write_exact(words, sizeof words, 1, stream);
+}
+
+// Elements start on 8-byte boundaries; the count in the tag leaves this padding out.
+std::uint32_t padding_to_8(std::uint64_t size) { return static_cast<std::uint32_t>((8 - size % 8) % 8); }
+
+struct utf8_sequence {
+    std::size_t length;  // bytes taken: the whole sequence, or its maximal ill-formed subpart
+    bool well_formed;
+};
+
+// Ranges of the second byte follow the table of well-formed sequences: they rule out overlong
+// forms, surrogates and code points above U+10FFFF.
+utf8_sequence next_utf8_sequence(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return {1, true};
+    std::size_t trailing = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trailing = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trailing = 2;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trailing = 3;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {1, false};
+    }
+    std::size_t length = 1;
+    for (std::size_t k = 0; k < trailing; ++k, ++length) {
+        if (at + length >= text.size()) return {length, false};
+        const auto next = static_cast<unsigned char>(text[at + length]);
+        if (next < low || next > high) return {length, false};
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {length, true};
+}
+
+struct utf8_characters {
+    std::string text;
+    std::uint32_t count = 0;
+};
+
+utf8_characters well_formed_utf8(std::string_view text) {
+    utf8_characters result;
+    result.text.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8_sequence sequence = next_utf8_sequence(text, at);
+        if (sequence.well_formed) {
+            result.text.append(text.substr(at, sequence.length));
+        } else {
+            result.text.append(replacement_character);
+        }
+        ++result.count;
+        at += sequence.length;
+    }
+    return result;
+}
+
+}  // namespace
+
+mat_header mat_header_new(std::string_view text) {
+    static constexpr std::string_view magic = "MATLAB 5.0 MAT-file\n";
+    mat_header header;
+    auto* out = header.bytes.data();
+    std::copy(magic.begin(), magic.end(), out);
+    const std::string_view description = text.substr(0, std::min(text.size(), mat_header_text_size));
+    std::copy(description.begin(), description.end(), out + magic.size());
+    // Subsystem data offset (116..123) stays 0; version 0x0100, then the endian indicator.
+    out[124] = 0x00;
+    out[125] = 0x01;
+    out[126] = 'I';
+    out[127] = 'M';
+    return header;
+}
+
+void mat_header_write(std::FILE* stream, const mat_header& header) {
+    write_exact(header.bytes.data(), header.bytes.size(), 1, stream);
+}
+
+std::uint64_t mat_element_open(std::FILE* stream, std::uint32_t type) {
+    write_word(stream, type);
+    const std::uint64_t position = vx_ftell(stream);
+    write_word(stream, placeholder_count);
+    return position;
+}
+
+std::uint64_t mat_element_close(std::FILE* stream, std::uint64_t position) {
+    const std::uint64_t end = vx_ftell(stream);
+    const auto count = static_cast<std::uint32_t>(end - position - 4);
+    vx_fseek(stream, static_cast<std::int64_t>(position), SEEK_SET);
+    write_word(stream, count);
+    vx_fseek(stream, static_cast<std::int64_t>(end), SEEK_SET);
+    const std::uint32_t padding = padding_to_8(count);
+    write_exact(zeros, 1, padding, stream);
+    return 8 + padding;
+}
+
+std::uint64_t mat_array_write(std::FILE* stream, std::uint32_t type, std::uint32_t size, const void* data) {
+    if (size < 5) {
+        // Small data element: type and count share one word, the data fills the second.
+        unsigned char element[8] = {};
+        const std::uint32_t tag = (size << 16) | (type & 0xFFFFu);
+        std::memcpy(element, &tag, sizeof tag);
+        if (size > 0) std::memcpy(element + 4, data, size);
+        write_exact(element, sizeof element, 1, stream);
+        return 8;
+    }
+    const std::uint32_t tag[2] = {type, size};
+    write_exact(tag, sizeof tag, 1, stream);
+    write_exact(data, 1, size, stream);
+    const std::uint32_t padding = padding_to_8(size);
+    write_exact(zeros, 1, padding, stream);
+    return 8 + std::uint64_t{size} + padding;
+}
+
+std::uint64_t mat_array_write_flags(std::FILE* stream, std::uint32_t array_class) {
+    write_words(stream, mat_type_uint32, array_class, 0);
+    return 16;
+}
+
+std::uint64_t mat_array_write_dims1(std::FILE* stream, std::uint32_t n) { return mat_array_write_dims2(stream, 1, n); }
+
+std::uint64_t mat_array_write_dims2(std::FILE* stream, std::uint32_t rows, std::uint32_t columns) {
+    write_words(stream, mat_type_int32, rows, columns);
+    return 16;
+}
+
+std::uint64_t mat_array_write_name(std::FILE* stream, std::string_view name) {
+    return mat_array_write(stream, mat_type_int8, static_cast<std::uint32_t>(name.size()), name.data());
+}
+
+std::uint64_t mat_array_write_utf8(std::FILE* stream, std::string_view text) {
+    return mat_array_write(stream, mat_type_utf8, static_cast<std::uint32_t>(text.size()), text.data());
+}
+
+std::uint64_t mat_matrix_write_utf8(std::FILE* stream, std::string_view text) {
+    const utf8_characters characters = well_formed_utf8(text);
+    mat_element_scope element(stream, mat_type_matrix);
+    std::uint64_t total = mat_array_write_flags(stream, mat_class_char);
+    total += mat_array_write_dims1(stream, characters.count);
+    total += mat_array_write_name(stream, {});
+    total += mat_array_write_utf8(stream, characters.text);
+    return total + element.close();
+}
+
+mat_element_scope::mat_element_scope(std::FILE* stream, std::uint32_t type)
+    : stream_(stream), position_(mat_element_open(stream, type)) {}
+
+mat_element_scope::~mat_element_scope() {
+    if (!open_) return;
+    try {
+        mat_element_close(stream_, position_);
+    } catch (...) {
+        // Already unwinding from a failed write; the stream is as good as it gets.
+    }
+}
+
+std::uint64_t mat_element_scope::close() {
+    if (!open_) return 0;
+    open_ = false;
+    return mat_element_close(stream_, position_);
+}
+
+}  // namespace vxfr

@@ -1,1 +1,179 @@
-#include "engine/conversion_driver.h"
+#include "engine/mat_writer.h"
+
+#include "engine/mat_elements.h"
+#include "reader/error.h"
+#include "reader/exact_io.h"
+#include "reader/string_view_helpers.h"
+#include "reader/version.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vxfr {
+
+namespace {
+
+// Rows are staged in memory and moved to the column files this many bytes at a time.
+constexpr std::size_t staging_block_bytes = std::size_t{1} << 20;
+// The progress estimate moves by at most a quarter of the bytes copied ((1 - s) * s <= 1/4 of
+// every pending byte), so a throttled call after each block of this size still meets every
+// threshold of the batch's 262144-byte interval, as a call after every value did.
+constexpr std::size_t copy_block_bytes = std::size_t{256} << 10;
+
+constexpr std::uint32_t field_name_length = 16;
+constexpr std::array<std::string_view, 5> field_names{"comment", "data", "legend", "version", "timestamp"};
+
+// One name per column, from the last header line with exactly `count` comma-separated fields
+// (or the first line), padded with "?". Unlike the driver's column names these stay as written,
+// duplicates included.
+std::vector<std::string> legend_names(std::string_view header_text, std::size_t count) {
+    const std::vector<std::string_view> lines = string_view_split(header_text, "\n\r");
+    std::vector<std::string_view> fields;
+    const auto matching = std::find_if(lines.rbegin(), lines.rend(), [count](std::string_view line) {
+        return string_view_split(line, ",").size() == count;
+    });
+    if (matching != lines.rend()) {
+        fields = string_view_split(*matching, ",");
+    } else if (!lines.empty()) {
+        fields = string_view_split(lines.front(), ",");
+    }
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (std::size_t i = 0; i < std::min(count, fields.size()); ++i) {
+        names.emplace_back(string_view_rstrip(string_view_lstrip(fields[i], "%#/ \t"), " \t"));
+    }
+    names.resize(count, "?");
+    return names;
+}
+
+}  // namespace
+
+void vx_to_mat_s::write_header() {
+    column_files.clear();
+    const std::size_t columns = reader->outputs.size();
+    for (std::size_t i = 0; i < columns; ++i) {
+        std::FILE* staging = std::tmpfile();
+        if (staging == nullptr) throw exception(error::temporary_file, "Failed to open temporary file");
+        column_files.emplace_back(staging);
+    }
+    block_rows_ = std::max<std::size_t>(1, staging_block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
+    block_.assign(block_rows_ * columns, 0.0);
+    rows_in_block_ = 0;
+    rows_staged_ = 0;
+}
+
+void vx_to_mat_s::write_row() {
+    const std::vector<Replacement>& outputs = reader->outputs;
+    double* slot = block_.data() + rows_in_block_;
+    for (const Replacement& column : outputs) {
+        *slot = *column.value;
+        slot += block_rows_;
+    }
+    // Staged bytes count against the file size limit although none has reached the output yet.
+    metrics.bytes_pending += sizeof(double) * outputs.size();
+    ++rows_staged_;
+    if (++rows_in_block_ == block_rows_) stage_block();
+}
+
+void vx_to_mat_s::abandon_file() noexcept {
+    column_files.clear();
+    vx_to_something_s_stdfile::abandon_file();
+}
+
+void vx_to_mat_s::stage_block() {
+    for (std::size_t i = 0; i < column_files.size(); ++i) {
+        write_exact(block_.data() + i * block_rows_, sizeof(double), rows_in_block_, column_files[i].get());
+    }
+    rows_in_block_ = 0;
+}
+
+void vx_to_mat_s::write_footer() {
+    stage_block();
+    const std::string& comment = reader->header.comment;
+    const std::string timestamp = get_header_timestamp();
+    std::uint64_t& written = metrics.bytes_written;
+
+    mat_header_write(file, mat_header_new(comment));
+    written += mat_header_size;
+
+    mat_element_scope variable(file, mat_type_matrix);
+    written += mat_array_write_flags(file, mat_class_struct);
+    written += mat_array_write_dims2(file, 1, 1);
+    written += mat_array_write_name(file, "tarn");
+    written += mat_array_write(file, mat_type_int32, sizeof field_name_length, &field_name_length);
+    std::array<char, field_names.size() * field_name_length> names{};
+    for (std::size_t i = 0; i < field_names.size(); ++i) {
+        std::copy(field_names[i].begin(), field_names[i].end(), names.begin() + i * field_name_length);
+    }
+    written += mat_array_write(file, mat_type_int8, names.size(), names.data());
+
+    written += mat_matrix_write_utf8(file, comment);
+    write_data_field();
+    write_legend_field();
+    written += mat_matrix_write_utf8(file, vx_version_string());
+    written += mat_matrix_write_utf8(file, timestamp);
+    written += variable.close();
+}
+
+void vx_to_mat_s::write_data_field() {
+    std::uint64_t& written = metrics.bytes_written;
+    mat_element_scope data(file, mat_type_matrix);
+    written += mat_array_write_flags(file, mat_class_double);
+    written += mat_array_write_dims2(file, static_cast<std::uint32_t>(rows_staged_),
+                                     static_cast<std::uint32_t>(column_files.size()));
+    written += mat_array_write_name(file, {});
+    mat_element_scope values(file, mat_type_double);
+    copy_columns();
+    written += values.close();
+    written += data.close();
+}
+
+void vx_to_mat_s::copy_columns() {
+    std::vector<unsigned char> block(copy_block_bytes);
+    for (owned_file& column : column_files) {
+        vx_fseek(column.get(), 0, SEEK_SET);
+        for (std::uint64_t left = rows_staged_ * sizeof(double); left > 0;) {
+            const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+            read_exact(block.data(), 1, size, column.get());
+            metrics.bytes_pending -= size;
+            write_exact(block.data(), 1, size, file);
+            metrics.bytes_written += size;
+            left -= size;
+            // Cancellation is honoured by the driver once the file is closed.
+            invoke_callback_throttled();
+        }
+        column.reset();
+    }
+    column_files.clear();
+}
+
+void vx_to_mat_s::write_legend_field() {
+    std::uint64_t& written = metrics.bytes_written;
+    const std::size_t columns = reader->outputs.size();
+    mat_element_scope legend(file, mat_type_matrix);
+    written += mat_array_write_flags(file, mat_class_cell);
+    written += mat_array_write_dims2(file, 1, static_cast<std::uint32_t>(columns));
+    written += mat_array_write_name(file, {});
+    for (const std::string& name : legend_names(reader->header.comment, columns)) {
+        written += mat_matrix_write_utf8(file, name);
+    }
+    written += legend.close();
+}
+
+std::vector<std::string> vx_to_mat(std::FILE* input, std::string output_name, progress_callback progress,
+                                   std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
+                                   std::uint64_t row_count_limit, std::uint64_t max_output_files) {
+    if (file_size_limit == 0) {
+        file_size_limit = mat_file_size_limit;
+    } else if (file_size_limit > mat_file_size_limit) {
+        file_size_limit = mat_file_size_limit;
+        std::fprintf(stderr, "Option --mat applies --file-size-limit=%zu\n", static_cast<std::size_t>(file_size_limit));
+    }
+    return run_writer<vx_to_mat_s>(input, std::move(output_name), std::move(progress), callback_interval, slice,
+                                   file_size_limit, row_count_limit, max_output_files);
+}
+
+}  // namespace vxfr

@@ -1,6 +1,5 @@
 #include "reader/bit_memcpy.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -20,8 +19,9 @@ const byte* const_byte_at(const_bit_ptr p) {
 }
 unsigned bit_offset(const_bit_ptr p) { return static_cast<unsigned>(p & 7); }
 
-// Only heads and tails go through the helpers below, and they are always narrower than 64 bits
-// (whole bytes and 64-bit runs take memcpy or the word loop), which keeps every shift below 64.
+// The helpers below serve short copies, heads and tails, all narrower than 64 bits (whole bytes
+// and 64-bit runs take memcpy or the word loop), which keeps every shift below 64. They are forced
+// inline so that a short copy makes no call at all.
 std::uint64_t low_mask(unsigned width) { return (std::uint64_t{1} << width) - 1; }
 
 std::size_t bytes_spanned(unsigned offset, unsigned width) { return (offset + width + 7) / 8; }
@@ -40,7 +40,7 @@ void store(byte* p, T v) {
 
 // n bytes (1 to 8) as a little-endian integer. Two fixed-size accesses that overlap in the middle
 // stay inside the n bytes and cost far less than a memcpy of variable length.
-std::uint64_t load_le(const byte* p, std::size_t n) {
+[[gnu::always_inline]] inline std::uint64_t load_le(const byte* p, std::size_t n) {
     if (n == 8)
         return load<std::uint64_t>(p);
     if (n >= 4)
@@ -50,7 +50,7 @@ std::uint64_t load_le(const byte* p, std::size_t n) {
     return p[0];
 }
 
-void store_le(byte* p, std::size_t n, std::uint64_t v) {
+[[gnu::always_inline]] inline void store_le(byte* p, std::size_t n, std::uint64_t v) {
     if (n == 8) {
         store(p, v);
     } else if (n >= 4) {
@@ -66,7 +66,7 @@ void store_le(byte* p, std::size_t n, std::uint64_t v) {
 
 // The `width` bits that start at bit `offset` of p (offset < 8, 0 < width < 64), reading only
 // the bytes that hold them.
-std::uint64_t load_bits(const byte* p, unsigned offset, unsigned width) {
+[[gnu::always_inline]] inline std::uint64_t load_bits(const byte* p, unsigned offset, unsigned width) {
     const std::size_t n = bytes_spanned(offset, width);
     std::uint64_t v;
     if (n <= 8) {
@@ -80,22 +80,17 @@ std::uint64_t load_bits(const byte* p, unsigned offset, unsigned width) {
 
 // Replaces `width` bits at bit `offset` of p by v (v < 2^width, 0 < width < 64, offset + width
 // <= 64), reading and writing only the bytes that hold them; their other bits keep their values.
-void store_bits(byte* p, unsigned offset, unsigned width, std::uint64_t v) {
+[[gnu::always_inline]] inline void store_bits(byte* p, unsigned offset, unsigned width, std::uint64_t v) {
     const std::size_t n = bytes_spanned(offset, width);
     const std::uint64_t old = load_le(p, n);
     store_le(p, n, (old & ~(low_mask(width) << offset)) | (v << offset));
 }
 
-}  // namespace
-
-bit_ptr bit_memcpy(bit_ptr dst, const_bit_ptr src, unsigned long n) {
-    const bit_ptr result = dst;
-    if (n == 0)
-        return result;
-
-    // Head: bring dst to a byte boundary so that every later store covers whole bytes.
-    if (unsigned d = bit_offset(dst); d != 0) {
-        const unsigned head = static_cast<unsigned>(std::min<unsigned long>(n, 8 - d));
+// Copies of more than 57 bits: a head that brings dst to a byte boundary, then memcpy or 64 bits
+// per step, then a tail. Out of line, so that short copies do not pay for its saved registers.
+[[gnu::noinline]] void copy_long(bit_ptr dst, const_bit_ptr src, unsigned long n) {
+    if (const unsigned d = bit_offset(dst); d != 0) {
+        const unsigned head = 8 - d;
         store_bits(byte_at(dst), d, head, load_bits(const_byte_at(src), bit_offset(src), head));
         dst += head;
         src += head;
@@ -120,7 +115,19 @@ bit_ptr bit_memcpy(bit_ptr dst, const_bit_ptr src, unsigned long n) {
         const unsigned tail = static_cast<unsigned>(n);
         store_bits(out, 0, tail, load_bits(in, s, tail));
     }
-    return result;
+}
+
+}  // namespace
+
+bit_ptr bit_memcpy(bit_ptr dst, const_bit_ptr src, unsigned long n) {
+    // Up to 57 bits span at most 8 bytes at any offset: one load and one store, which is the path
+    // of record fields.
+    if (n > 57)
+        copy_long(dst, src, n);
+    else if (n != 0)
+        store_bits(byte_at(dst), bit_offset(dst), static_cast<unsigned>(n),
+                   load_bits(const_byte_at(src), bit_offset(src), static_cast<unsigned>(n)));
+    return dst;
 }
 
 }  // namespace vxfr

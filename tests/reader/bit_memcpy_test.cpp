@@ -39,8 +39,37 @@ Bytes filled(std::size_t n, Fill fill, std::uint32_t seed) {
     return bytes;
 }
 
+struct CopyCase {
+    std::uint64_t n;
+    unsigned src_offset;
+    unsigned dst_offset;
+    std::size_t guard;  // bytes around the destination range
+    Fill src_fill;
+    Fill dst_fill;
+    std::uint32_t seed;
+};
+
+// Copies between blocks of exactly the bytes the case needs and compares the whole destination
+// block, guard bytes and the bits beside the range included, with the bit-at-a-time copy.
+void expect_matches_bit_by_bit(const CopyCase& c) {
+    const Bytes src_bytes = filled(bytes_for(c.src_offset, c.n), c.src_fill, c.seed);
+    const Bytes dst_bytes = filled(c.guard + bytes_for(c.dst_offset, c.n) + c.guard, c.dst_fill, c.seed + 1);
+    const std::uint64_t dst_first = c.guard * 8 + c.dst_offset;
+    Bytes expected = dst_bytes;
+    copy_bits_one_by_one(expected.data(), dst_first, src_bytes.data(), c.src_offset, c.n);
+
+    auto src = exact_block(src_bytes);
+    auto dst = exact_block(dst_bytes);
+    const vxfr::bit_ptr dst_ptr = to_bit_ptr(dst.get()) + static_cast<vxfr::bit_ptr>(dst_first);
+    EXPECT_EQ(bit_memcpy(dst_ptr, to_bit_ptr(src.get()) + c.src_offset, c.n), dst_ptr);
+    EXPECT_EQ(contents(dst.get(), dst_bytes.size()), expected);
+    EXPECT_EQ(contents(src.get(), src_bytes.size()), src_bytes);
+}
+
 TEST(BitMemcpy, MatchesBitByBitCopyAtEveryOffsetWithoutTouchingOutsideBytes) {
-    static const std::uint64_t lengths[] = {0, 1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 71, 127, 128, 129, 200, 1000};
+    static const std::uint64_t lengths[] = {
+        0, 1, 7, 8, 9, 31, 32, 33, 57, 58, 63, 64, 65, 71, 127, 128, 129, 200, 1000,
+    };
     // Opposite fills show a stray bit set or cleared next to the range; the random fill shows
     // bits taken from the wrong place.
     static const struct {
@@ -63,21 +92,10 @@ TEST(BitMemcpy, MatchesBitByBitCopyAtEveryOffsetWithoutTouchingOutsideBytes) {
                 for (unsigned src_offset = 0; src_offset < 8; ++src_offset)
                     for (unsigned dst_offset = 0; dst_offset < 8; ++dst_offset) {
                         SCOPED_TRACE(testing::Message() << fill.name << ", guard " << guard << ", n " << n
-                                                        << ", src offset " << src_offset << ", dst offset "
-                                                        << dst_offset);
-                        const Bytes src_bytes = filled(bytes_for(src_offset, n), fill.src, ++seed);
-                        const Bytes dst_bytes = filled(guard + bytes_for(dst_offset, n) + guard, fill.dst, ++seed);
-                        const std::uint64_t dst_first = guard * 8 + dst_offset;
-
-                        Bytes expected = dst_bytes;
-                        copy_bits_one_by_one(expected.data(), dst_first, src_bytes.data(), src_offset, n);
-
-                        auto src = exact_block(src_bytes);
-                        auto dst = exact_block(dst_bytes);
-                        const vxfr::bit_ptr dst_ptr = to_bit_ptr(dst.get()) + static_cast<vxfr::bit_ptr>(dst_first);
-                        EXPECT_EQ(bit_memcpy(dst_ptr, to_bit_ptr(src.get()) + src_offset, n), dst_ptr);
-                        EXPECT_EQ(contents(dst.get(), dst_bytes.size()), expected);
-                        EXPECT_EQ(contents(src.get(), src_bytes.size()), src_bytes);
+                                                        << ", src offset " << src_offset
+                                                        << ", dst offset " << dst_offset);
+                        seed += 2;
+                        expect_matches_bit_by_bit({n, src_offset, dst_offset, guard, fill.src, fill.dst, seed});
                     }
 }
 

@@ -161,7 +161,7 @@ TEST(BitQueue, TakesRecordFieldsOneAfterAnother) {
         {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11}, {1, 64, 7}, {0x0, 0xF86F5E4D3C2B1A09, 0x08}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "first width " << c.widths.front() << ", " << c.record.size() << " bytes");
+        SCOPED_TRACE(testing::Message() << c.record.size() << " bytes, first width " << c.widths.front());
         auto record = std::make_unique<std::uint8_t[]>(c.record.size());
         std::copy(c.record.begin(), c.record.end(), record.get());
         // Records pass through one queue one after another, as they do while decoding.
@@ -244,7 +244,9 @@ TEST(BitQueue, MovesAndSwapsOwnership) {
 TEST(BitQueue, RefusesRoomThatNoBlockCanHoldAndStaysIntact) {
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     // The first two wrap around when added to the ten bits held.
-    static const std::uint64_t too_large[] = {max, max - 9, std::uint64_t{1} << 63, (std::uint64_t{1} << 62) + 1};
+    static const std::uint64_t too_large[] = {
+        max, max - 9, std::uint64_t{1} << 63, (std::uint64_t{1} << 62) + 1,
+    };
     for (std::uint64_t n : too_large) {
         SCOPED_TRACE(testing::Message() << "n " << n);
         Replay replay{BitQueue::with_capacity(16)};

@@ -1,0 +1,121 @@
+// Decoding speed of the reader against a plain memory copy of the same bytes, in the same run,
+// and the allocations made per record once the queues have grown to their working size.
+// Prints one table row per recording shape.
+
+#include "bench/allocation_counter.h"
+#include "reader/reader.h"
+#include "tools/vxgen/vxgen.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+struct shape {
+    const char* name;
+    const char* record_spec;
+    const char* processing;
+    const char* output_spec;
+    std::vector<unsigned> widths;
+};
+
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+std::string make_recording(const shape& s, std::uint64_t records_per_channel) {
+    vxgen::recording r;
+    r.version = '3';
+    r.time_step = 1e-3;
+    r.record_spec = s.record_spec;
+    for (std::int64_t c = 0; c < 4; ++c) r.channels.push_back(vxgen::channel{c, 0, s.processing, std::nullopt});
+    r.output_spec = s.output_spec;
+    r.comment = "% t, a, b, c, d\r\n";
+    std::string payload;
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t i = 0; i < records_per_channel; ++i) {
+        std::vector<std::pair<unsigned, std::uint64_t>> fields;
+        for (unsigned w : s.widths) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            fields.emplace_back(w, x & ((1ull << w) - 1));
+        }
+        payload += vxgen::pack(fields);
+    }
+    // Channels take turns chunk by chunk, as an instrument logging them together writes them.
+    std::vector<std::vector<vxgen::chunk>> per_channel;
+    for (std::int64_t c = 0; c < 4; ++c) per_channel.push_back(vxgen::split_into_chunks(c, payload, 4096));
+    for (std::size_t i = 0; i < per_channel[0].size(); ++i)
+        for (auto& chunks : per_channel) r.chunks.push_back(std::move(chunks[i]));
+    return vxgen::write(r);
+}
+
+struct result {
+    double records_per_second;
+    double input_mb_per_second;
+    double memcpy_mb_per_second;
+    double allocations_per_record;
+};
+
+result measure(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fflush(file);
+
+    double best_read = 1e30;
+    std::uint64_t records = 0;
+    double allocations_per_record = 0;
+    for (int round = 0; round < 3; ++round) {
+        std::rewind(file);
+        vxfr::vx_metrics metrics{};
+        auto start = clock_type::now();
+        auto reader = vxfr::Reader::from(file, &metrics, nullptr);
+        double sink = 0;
+        records = 0;
+        std::uint64_t allocations_at_warm = 0;
+        const std::uint64_t warm_after = 10000;
+        while (reader->return_record() != nullptr) {
+            for (const vxfr::Replacement& column : reader->outputs) sink += *column.value;
+            if (++records == warm_after) allocations_at_warm = vxbench::allocation_count();
+        }
+        best_read = std::min(best_read, seconds_since(start));
+        allocations_per_record =
+            static_cast<double>(vxbench::allocation_count() - allocations_at_warm) / static_cast<double>(records - warm_after);
+        if (sink == 42.4242) std::puts("");
+    }
+    std::fclose(file);
+
+    std::vector<char> copy(bytes.size());
+    double best_copy = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        auto start = clock_type::now();
+        std::memcpy(copy.data(), bytes.data(), bytes.size());
+        best_copy = std::min(best_copy, seconds_since(start));
+        if (copy[bytes.size() / 2] == 1) std::puts("");
+    }
+    const double mb = static_cast<double>(bytes.size()) / 1e6;
+    return {static_cast<double>(records) * 4 / best_read, mb / best_read, mb / best_copy, allocations_per_record};
+}
+
+}  // namespace
+
+int main() {
+    const shape shapes[] = {
+        {"4 x 16-bit, one scaling", "<s16", "*0.001", "{t},{ch0[0]},{ch1[0]},{ch2[0]},{ch3[0]}", {16}},
+        {"4 x (3,5,12,13 bits)", "<u3:u5:s12:u13:p7", "*2:+1:*0.5:-3",
+         "{t},{ch0[0]},{ch1[1]},{ch2[2]},{ch3[3]}", {3, 5, 12, 13, 7}},
+    };
+    std::printf("%-26s %14s %12s %14s %10s %12s\n", "recording", "records/s", "input MB/s", "memcpy MB/s", "ratio",
+                "allocs/rec");
+    for (const shape& s : shapes) {
+        const std::string bytes = make_recording(s, 4'000'000);
+        const result r = measure(bytes);
+        std::printf("%-26s %14.0f %12.1f %14.1f %10.4f %12.6f\n", s.name, r.records_per_second, r.input_mb_per_second,
+                    r.memcpy_mb_per_second, r.input_mb_per_second / r.memcpy_mb_per_second, r.allocations_per_record);
+    }
+    return 0;
+}

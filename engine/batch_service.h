@@ -1,0 +1,31 @@
+#pragma once
+// The batch entry of the engine: converts a list of recordings one after another on the
+// process-wide serial conversion queue and reports back through the main-thread queue.
+
+#include "engine/output_format.h"
+#include "reader/error.h"
+#include "support/core/vx_function.h"
+#include "support/core/vx_strarray.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace vx::convert {
+
+struct options_t {
+    std::uint64_t file_size_limit = 0;   // bytes per output file, 0 = none
+    std::uint64_t row_count_limit = 0;   // rows per output file, 0 = none
+    std::uint64_t max_output_files = 0;  // files per recording, 0 = none
+};
+
+// Shared by the caller and the running job; set it to true to cancel.
+using cancellation_flag = std::shared_ptr<std::atomic<bool>>;
+
+// Queues the batch and returns at once. progress(index, fraction) and done(code, outputs) run on
+// the thread that drains the main-thread queue; an empty callback is not queued.
+cancellation_flag files(vx::strarray files, DEVezoVerurizurFormat format, options_t options,
+                        vx::function<void(int, double)> progress,
+                        vx::function<void(vxfr::error, vx::strarray)> done);
+
+}  // namespace vx::convert

@@ -1,0 +1,79 @@
+#pragma once
+// Writes a recording as an HDF5 file holding one extendable, chunked dataset "tarn": one compound
+// element per row with a 64-bit float member per output column, named after the columns, and the
+// string attributes "comment", "timestamp" and "version".
+//
+// Options and their values:
+//   file_size_limit   8 bytes per value written, not the size of the HDF5 file; 0 = none
+//   row_count_limit   rows per file, 0 = none
+//   max_output_files  files per recording, 0 = none
+//
+// Every library call is checked: a failure raises code 3 "HDF5: <call> failed", so a broken file is
+// never reported. A file without rows keeps the dataset's creation size of one element.
+
+#include "engine/conversion_driver.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vxfr {
+
+namespace detail {
+
+// An HDF5 identifier that releases itself. The header stays free of the library's own headers, so
+// identifiers and results appear by their underlying types (hid_t, herr_t).
+class h5_handle {
+public:
+    using closer = int (*)(std::int64_t);
+
+    h5_handle() noexcept = default;
+    h5_handle(std::int64_t id, closer release_with, const char* close_name) noexcept
+        : id_(id), close_(release_with), close_name_(close_name) {}
+    h5_handle(h5_handle&& other) noexcept;
+    h5_handle& operator=(h5_handle&& other) noexcept;
+    h5_handle(const h5_handle&) = delete;
+    h5_handle& operator=(const h5_handle&) = delete;
+    ~h5_handle();
+
+    std::int64_t get() const noexcept { return id_; }
+    // Releases the identifier and raises when the library reports a failure.
+    void close();
+    // Releases without checking: for a failure already on its way out.
+    void reset() noexcept;
+
+private:
+
+    std::int64_t id_ = -1;
+    closer close_ = nullptr;
+    const char* close_name_ = nullptr;
+};
+
+}  // namespace detail
+
+class vx_to_hdf5_impl : public vx_to_something_s {
+public:
+    vx_to_hdf5_impl() = default;
+
+    detail::h5_handle file_id;
+    detail::h5_handle dataset_id;
+    detail::h5_handle dcpl_id;
+    detail::h5_handle memory_type;
+    detail::h5_handle file_type;
+    std::uint64_t rows_stored = 0;
+    std::uint64_t column_count = 0;
+    // Values of the rows not yet written, row after row.
+    std::vector<double> row_buffer;
+
+protected:
+    void open_file() override;
+    void write_header() override;
+    void write_row() override;
+    void write_footer() override;
+    void close_file() override;
+    void abandon_file() noexcept override;
+
+    void write_attrs(std::int64_t space) const;
+    void write_buffer(const std::vector<double>& values, std::uint64_t first_row) const;
+};
+
+}  // namespace vxfr

@@ -1,0 +1,19 @@
+#pragma once
+// What the writers take from a recording's header text besides copying it: the column names and
+// the acquisition time stamp.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxfr {
+
+// Exactly `count` distinct names: the fields of the last line with `count` comma-separated fields
+// (else of the first line), padded with "unnamed"; a repeated name gets "_" appended until unique.
+std::vector<std::string> column_names(std::string_view header_text, std::size_t count);
+
+// The text after "\r\n% Acquired " up to the end of its line, trimmed; empty without the marker.
+std::string header_timestamp(std::string_view header_text);
+
+}  // namespace vxfr

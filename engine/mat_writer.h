@@ -1,0 +1,60 @@
+#pragma once
+// Writes a recording as a Level 5 MAT-file (uncompressed) holding one 1 x 1 structure "tarn" with
+// the fields "comment", "data", "legend", "version" and "timestamp".
+//
+// Options and their values:
+//   file_size_limit   bytes of staged data per file; 0 and anything above 1610612736 become
+//                     1610612736, so every element size fits its 32-bit count
+//   row_count_limit   rows per file, 0 = none
+//   max_output_files  files per recording, 0 = none
+//
+// A MAT matrix is stored column by column while rows arrive one at a time, so each column is
+// staged in an anonymous temporary file and copied into the output when the file is finished.
+
+#include "engine/conversion_driver.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace vxfr {
+
+inline constexpr std::uint64_t mat_file_size_limit = 1610612736;
+
+namespace detail {
+struct file_closer {
+    void operator()(std::FILE* stream) const noexcept { std::fclose(stream); }
+};
+}  // namespace detail
+
+using owned_file = std::unique_ptr<std::FILE, detail::file_closer>;
+
+class vx_to_mat_s : public vx_to_something_s_stdfile {
+public:
+    vx_to_mat_s() = default;
+
+    // One temporary file per output column holding its raw doubles for the current output file.
+    std::vector<owned_file> column_files;
+
+protected:
+    void write_header() override;
+    void write_row() override;
+    // Elements still open are patched by their scopes as a failure leaves.
+    void write_footer() override;
+    void abandon_file() noexcept override;
+
+private:
+    void stage_block();
+    void write_data_field();
+    void write_legend_field();
+    void copy_columns();
+
+    // Rows not yet staged, column after column: block_rows slots per column.
+    std::vector<double> block_;
+    std::size_t block_rows_ = 0;
+    std::size_t rows_in_block_ = 0;
+    std::uint64_t rows_staged_ = 0;
+};
+
+}  // namespace vxfr

@@ -1,0 +1,46 @@
+#pragma once
+// Writes a recording as a NumPy .npy file: a one-dimensional array of records, one per row, with
+// one little-endian double per output column, the fields named after the columns.
+//
+// Options and their values:
+//   file_size_limit   bytes per file counting the header block and 8 bytes per value; 0 = none
+//   row_count_limit   rows per file, 0 = none
+//   max_output_files  files per recording, 0 = none
+//
+// The row count is known only at the end, so the header block is reserved as spaces ending in a
+// line feed and filled in when the file is finished. The recording's header text goes, as "# "
+// comment lines, into a text file beside the output; an existing one is never overwritten.
+
+#include "engine/conversion_driver.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vxfr {
+
+class vx_to_npy_s : public vx_to_something_s_stdfile {
+public:
+    vx_to_npy_s() = default;
+    ~vx_to_npy_s() override;
+
+    // The whole header block: magic, version, length field, dictionary, spaces, line feed.
+    std::uint64_t header_size = 0;
+    // The dictionary text before the row count and after it.
+    std::array<std::string, 2> header_parts;
+
+protected:
+    void write_header() override;
+    void write_row() override;
+    void write_footer() override;
+
+    // Builds the header parts, and writes the companion text file unless it exists.
+    std::array<std::string, 2> npy_header() const;
+
+private:
+    std::uint8_t major_version_ = 1;
+    std::vector<double> row_;  // one row gathered from the columns, written in one call
+};
+
+}  // namespace vxfr

@@ -1,0 +1,49 @@
+#include "engine/output_files.h"
+
+#include <cstdio>
+
+namespace vxfr {
+
+namespace {
+
+// Where the extension's "." is, or npos. Only the file name is searched, so that /d.x/run has
+// no extension rather than the stem "/d".
+std::size_t extension_dot(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::string_view::npos;
+    return dot;
+}
+
+}  // namespace
+
+std::string numbered_filename(std::string_view path, std::uint64_t number, int width, bool temporary) {
+    const std::size_t dot = extension_dot(path);
+    const std::string_view stem = path.substr(0, dot);
+    std::string digits = std::to_string(number);
+    if (width > 0 && digits.size() < static_cast<std::size_t>(width)) {
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    }
+    std::string name(stem);
+    name += temporary ? "-temp-" : "-";
+    name += digits;
+    if (dot != std::string_view::npos && dot + 1 < path.size()) {
+        name += path.substr(dot);
+    }
+    return name;
+}
+
+std::string vx_change_extension(std::string_view path, std::string_view extension) {
+    std::string changed(path.substr(0, extension_dot(path)));
+    changed += '.';
+    changed += extension;
+    return changed;
+}
+
+std::FILE* vx_fopen(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+int vx_rename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }
+
+int vx_remove(const std::string& path) { return std::remove(path.c_str()); }
+
+}  // namespace vxfr

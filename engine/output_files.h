@@ -1,0 +1,25 @@
+#pragma once
+// Naming and handling of output files: numbered and temporary names, and thin wrappers of the
+// stdio calls the writers make on whole files.
+
+#include "reader/file_position.h"  // vx_ftell, vx_fseek: the reader needs them too
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vxfr {
+
+// stem + ("-temp-" or "-") + number padded with 0 to `width` digits + "." + extension, where the
+// extension follows the last "." of the file name (a "." in a folder name does not count).
+std::string numbered_filename(std::string_view path, std::uint64_t number, int width, bool temporary);
+// The path with its extension (see numbered_filename) replaced, or added when it has none.
+std::string vx_change_extension(std::string_view path, std::string_view extension);
+
+// Null on failure, without raising.
+std::FILE* vx_fopen(const std::string& path, const char* mode);
+int vx_rename(const std::string& from, const std::string& to);
+int vx_remove(const std::string& path);
+
+}  // namespace vxfr

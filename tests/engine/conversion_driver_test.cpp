@@ -1,0 +1,343 @@
+#include "engine/conversion_driver.h"
+#include "engine/csv_writer.h"
+#include "reader/error.h"
+#include "recording_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vxfr::testing {
+namespace {
+
+constexpr std::uint64_t all_bits = std::numeric_limits<std::uint64_t>::max();
+constexpr vxfr::slice every_record{0, all_bits, 1};
+
+struct expected_file {
+    std::string name;
+    std::vector<std::uint64_t> records;
+};
+
+struct split_case {
+    const char* label;
+    std::uint64_t rows;
+    std::uint64_t row_limit;
+    std::uint64_t size_limit;
+    std::uint64_t max_files;
+    vxfr::slice slice;
+    std::vector<expected_file> files;
+};
+
+// Every final name exists beforehand with other content, so each row also shows that older files
+// of the same name are replaced and that no temporary file is left.
+TEST(ConversionDriver, SplitsSlicesAndNamesFiles) {
+    const split_case cases[] = {
+        {"fits one file", 3, 0, 0, 0, every_record, {{"run.csv", {1, 2, 3}}}},
+        {"no rows: header only", 0, 0, 0, 0, every_record, {{"run.csv", {}}}},
+        {"nine files are numbered -1 to -9", 8, 1, 0, 0, every_record,
+         {{"run-1.csv", {1}}, {"run-2.csv", {2}}, {"run-3.csv", {3}}, {"run-4.csv", {4}}, {"run-5.csv", {5}},
+          {"run-6.csv", {6}}, {"run-7.csv", {7}}, {"run-8.csv", {8}}, {"run-9.csv", {}}}},
+        {"ten files are numbered -01 to -10", 9, 1, 0, 0, every_record,
+         {{"run-01.csv", {1}}, {"run-02.csv", {2}}, {"run-03.csv", {3}}, {"run-04.csv", {4}}, {"run-05.csv", {5}},
+          {"run-06.csv", {6}}, {"run-07.csv", {7}}, {"run-08.csv", {8}}, {"run-09.csv", {9}}, {"run-10.csv", {}}}},
+        {"row limit, data ends inside a file", 5, 2, 0, 0, every_record,
+         {{"run-1.csv", {1, 2}}, {"run-2.csv", {3, 4}}, {"run-3.csv", {5}}}},
+        {"data ends on the row limit: one more header-only file", 4, 2, 0, 0, every_record,
+         {{"run-1.csv", {1, 2}}, {"run-2.csv", {3, 4}}, {"run-3.csv", {}}}},
+        {"size limit met exactly by header + 2 rows", 5, 0, 40, 0, every_record,
+         {{"run-1.csv", {1, 2}}, {"run-2.csv", {3, 4}}, {"run-3.csv", {5}}}},
+        {"one byte more lets a third row in", 5, 0, 41, 0, every_record,
+         {{"run-1.csv", {1, 2, 3}}, {"run-2.csv", {4, 5}}}},
+        {"data ends on the size limit", 4, 0, 40, 0, every_record,
+         {{"run-1.csv", {1, 2}}, {"run-2.csv", {3, 4}}, {"run-3.csv", {}}}},
+        {"header alone over the size limit: one row per file", 2, 0, 5, 0, every_record,
+         {{"run-1.csv", {1}}, {"run-2.csv", {2}}, {"run-3.csv", {}}}},
+        {"one file allowed, limit reached", 5, 2, 0, 1, every_record, {{"run.csv", {1, 2}}}},
+        {"two files allowed", 5, 2, 0, 2, every_record, {{"run-1.csv", {1, 2}}, {"run-2.csv", {3, 4}}}},
+        {"slice start and step", 7, 0, 0, 0, {2, all_bits, 2}, {{"run.csv", {2, 4, 6}}}},
+        {"slice from 0: record numbers start at 1", 7, 0, 0, 0, {0, all_bits, 3}, {{"run.csv", {3, 6}}}},
+        {"slice stop is written", 7, 0, 0, 0, {0, 4, 1}, {{"run.csv", {1, 2, 3, 4}}}},
+        {"slice stop between steps", 7, 0, 0, 0, {2, 3, 2}, {{"run.csv", {2, 4}}}},
+        {"slice step 0 means every record", 3, 0, 0, 0, {0, all_bits, 0}, {{"run.csv", {1, 2, 3}}}},
+        {"slice start beyond the data", 3, 0, 0, 0, {10, all_bits, 1}, {{"run.csv", {}}}},
+        {"slice stop on a row limit: no extra file", 6, 2, 0, 0, {0, 4, 1},
+         {{"run-1.csv", {1, 2}}, {"run-2.csv", {3, 4}}}},
+        {"slice and row limit together", 9, 2, 0, 0, {1, all_bits, 2},
+         {{"run-1.csv", {1, 3}}, {"run-2.csv", {5, 7}}, {"run-3.csv", {9}}}},
+    };
+    for (const split_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const temp_folder folder;
+        numbered_sample sample;
+        sample.rows = c.rows;
+        for (const expected_file& f : c.files) write_file(folder / f.name, "stale\r\n");
+        const file_ptr input = input_of(make_recording(sample));
+
+        const std::vector<std::string> written = vx_to_csv(input.get(), folder / "run.csv", {}, 262144, c.slice,
+                                                           c.size_limit, c.row_limit, c.max_files);
+
+        std::vector<std::string> expected_paths;
+        std::vector<std::string> expected_names;
+        for (const expected_file& f : c.files) {
+            expected_paths.push_back(folder / f.name);
+            expected_names.push_back(f.name);
+            EXPECT_EQ(read_file(folder / f.name), numbered_csv(sample.comment, f.records)) << f.name;
+        }
+        EXPECT_EQ(written, expected_paths);
+        std::sort(expected_names.begin(), expected_names.end());
+        EXPECT_EQ(folder.names(), expected_names);
+    }
+}
+
+struct captured_run {
+    std::vector<std::string> written;
+    std::string out;
+    std::string err;
+};
+
+captured_run run_captured(vx_to_csv_impl& writer) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    captured_run run;
+    try {
+        run.written = writer.execute();
+    } catch (...) {
+        ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        throw;
+    }
+    run.err = ::testing::internal::GetCapturedStderr();
+    run.out = ::testing::internal::GetCapturedStdout();
+    return run;
+}
+
+TEST(ConversionDriver, ConsoleNotes) {
+    struct row {
+        const char* label;
+        bool to_stdout;
+        bool notes;
+        std::uint64_t row_limit;
+        std::uint64_t size_limit;
+        std::uint64_t max_files;
+        vxfr::slice slice;
+        std::string expected_notes;
+        std::vector<std::uint64_t> stdout_records;  // the CSV expected on standard output
+    };
+    const row rows[] = {
+        {"row limit", false, true, 2, 0, 0, every_record,
+         "    ...reached row limit (--row-count-limit=2)\n"
+         "    ...reached row limit (--row-count-limit=2)\n"
+         "    ...renaming output files...\n"
+         "Done.\n",
+         {}},
+        {"size limit", false, true, 0, 40, 0, every_record,
+         "    ...reached file size limit (--file-size-limit=40)\n"
+         "    ...reached file size limit (--file-size-limit=40)\n"
+         "    ...renaming output files...\n"
+         "Done.\n",
+         {}},
+        {"end of slice", false, true, 0, 0, 0, {1, 3, 2},
+         "    ...reached end of slice (--slice[1:3:2])\n"
+         "Done.\n",
+         {}},
+        {"maximum files", false, true, 1, 0, 1, every_record,
+         "    ...reached row limit (--row-count-limit=1)\n"
+         "    ...exceeded maximum output files (use --max-output-files to increase limit)\n"
+         "Done.\n",
+         {}},
+        {"notes off", false, false, 2, 0, 0, every_record, "", {}},
+        {"rows on standard output: notes on standard error", true, true, 0, 0, 0, {0, 2, 1},
+         "    ...reached end of slice (--slice[0:2:1])\n"
+         "Done.\n",
+         {1, 2}},
+        {"standard output ignores every limit", true, true, 1, 5, 1, every_record, "Done.\n", {1, 2, 3, 4, 5}},
+        {"standard output, notes off", true, false, 0, 0, 0, every_record, "", {1, 2, 3, 4, 5}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
+        const temp_folder folder;
+        numbered_sample sample;
+        sample.rows = 5;
+        const file_ptr input = input_of(make_recording(sample));
+        vx_to_csv_impl writer;
+        writer.input = input.get();
+        writer.output_name = r.to_stdout ? "" : folder / "run.csv";
+        writer.console_notes = r.notes;
+        writer.row_count_limit = r.row_limit;
+        writer.file_size_limit = r.size_limit;
+        writer.max_output_files = r.max_files;
+        writer.slice = r.slice;
+
+        const captured_run run = run_captured(writer);
+
+        if (r.to_stdout) {
+            EXPECT_EQ(run.out, numbered_csv(sample.comment, r.stdout_records));
+            EXPECT_EQ(run.err, r.expected_notes);
+            EXPECT_TRUE(run.written.empty());
+            EXPECT_TRUE(folder.names().empty());
+        } else {
+            EXPECT_EQ(run.out, r.expected_notes);
+            EXPECT_EQ(run.err, "");
+            EXPECT_FALSE(run.written.empty());
+        }
+    }
+}
+
+struct progress_log {
+    std::vector<double> fractions;
+    progress_callback callback() {
+        return [this](double fraction) {
+            fractions.push_back(fraction);
+            return true;
+        };
+    }
+};
+
+// With an interval larger than the recording only the first throttled call (threshold 0) and the
+// call after each closed file reach the callback.
+TEST(ConversionDriver, ProgressIsThrottledAndReachesOne) {
+    struct row {
+        std::uint64_t rows;
+        std::uint64_t row_limit;
+        std::size_t files;
+    };
+    const row rows[] = {{0, 0, 1}, {6, 0, 1}, {6, 4, 2}, {6, 2, 4}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.rows << " rows, limit " << r.row_limit);
+        const temp_folder folder;
+        numbered_sample sample;
+        sample.rows = r.rows;
+        const vxgen::recording recording = make_recording(sample);
+        const auto file_size = static_cast<double>(vxgen::write(recording).size());
+        const file_ptr input = input_of(recording);
+        progress_log log;
+
+        const auto written =
+            vx_to_csv(input.get(), folder / "run.csv", log.callback(), 1u << 30, every_record, 0, r.row_limit, 0);
+
+        ASSERT_EQ(written.size(), r.files);
+        ASSERT_EQ(log.fractions.size(), 1 + r.files);
+        EXPECT_DOUBLE_EQ(log.fractions.front(), static_cast<double>(vxgen::header_size(recording)) / file_size);
+        EXPECT_TRUE(std::is_sorted(log.fractions.begin(), log.fractions.end()));
+        EXPECT_DOUBLE_EQ(log.fractions.back(), 1.0);
+    }
+}
+
+TEST(ConversionDriver, ProgressFromStandardInputStaysFinite) {
+    const temp_folder folder;
+    numbered_sample sample;
+    sample.rows = 6;
+    vxgen::write_file(make_recording(sample), folder / "in.vx");
+    ASSERT_NE(std::freopen((folder / "in.vx").c_str(), "rb", stdin), nullptr);
+    progress_log log;
+
+    const auto written = vx_to_csv(stdin, folder / "run.csv", log.callback(), 0, every_record, 0, 2, 0);
+
+    EXPECT_EQ(written.size(), 4u);
+    ASSERT_FALSE(log.fractions.empty());
+    for (double fraction : log.fractions) EXPECT_EQ(fraction, 0.0);
+    EXPECT_EQ(read_file(folder / "run-3.csv"), numbered_csv(sample.comment, {5, 6}));
+}
+
+// Answering false on the k-th call stops the run there: nothing is renamed or reported, the
+// temporary files stay as they were, and no output descriptor stays open.
+TEST(ConversionDriver, CancellationKeepsTemporaryFiles) {
+    struct row {
+        int cancel_at_call;
+        std::vector<expected_file> left;
+    };
+    const row rows[] = {
+        {1, {{"run-temp-1.csv", {}}}},
+        {2, {{"run-temp-1.csv", {1, 2}}}},
+        {3, {{"run-temp-1.csv", {1, 2}}, {"run-temp-2.csv", {3, 4}}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.cancel_at_call);
+        const temp_folder folder;
+        numbered_sample sample;
+        sample.rows = 5;
+        const file_ptr input = input_of(make_recording(sample));
+        int calls = 0;
+        const progress_callback cancel = [&](double) { return ++calls < r.cancel_at_call; };
+        const std::size_t descriptors = open_descriptor_count();
+
+        try {
+            vx_to_csv(input.get(), folder / "run.csv", cancel, 1u << 30, every_record, 0, 2, 0);
+            ADD_FAILURE() << "not cancelled";
+        } catch (const exception& e) {
+            EXPECT_EQ(e.code(), 12);
+            EXPECT_STREQ(e.what(), "12: Cancelled");
+        }
+
+        EXPECT_EQ(calls, r.cancel_at_call);
+        EXPECT_EQ(open_descriptor_count(), descriptors);
+        std::vector<std::string> names;
+        for (const expected_file& f : r.left) {
+            names.push_back(f.name);
+            EXPECT_EQ(read_file(folder / f.name), numbered_csv(sample.comment, f.records)) << f.name;
+        }
+        EXPECT_EQ(folder.names(), names);
+    }
+}
+
+// A run that cannot create, finish or name its output fails with code 3, reports nothing and
+// keeps no descriptor open.
+TEST(ConversionDriver, OutputFailuresAreErrors) {
+    struct row {
+        const char* label;
+        void (*prepare)(const temp_folder&);
+        const char* output;
+        std::uint64_t row_limit;
+        const char* what_prefix;
+        std::vector<std::string> names_after;
+    };
+    const row rows[] = {
+        {"folder missing", [](const temp_folder&) {}, "missing/run.csv", 0, "3: Failed to open output file (", {}},
+        {"full disk, noticed when the file is closed",
+         [](const temp_folder& f) { ASSERT_EQ(symlink("/dev/full", (f / "run-temp-1.csv").c_str()), 0); }, "run.csv", 0,
+         "3: Unknown error writing file (28: ", {"run-temp-1.csv"}},
+        {"final name taken by a folder",
+         [](const temp_folder& f) {
+             ASSERT_EQ(mkdir((f / "run.csv").c_str(), 0700), 0);
+             write_file(f / "run.csv/keep", "x");
+         },
+         "run.csv", 0, "3: Unknown error writing file (", {"run-temp-1.csv", "run.csv"}},
+        {"numbered name taken by a folder",
+         [](const temp_folder& f) {
+             ASSERT_EQ(mkdir((f / "run-2.csv").c_str(), 0700), 0);
+             write_file(f / "run-2.csv/keep", "x");
+         },
+         "run.csv", 2, "3: Unknown error writing file (", {"run-1.csv", "run-2.csv", "run-temp-2.csv"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
+        const temp_folder folder;
+        r.prepare(folder);
+        numbered_sample sample;
+        sample.rows = 3;
+        const file_ptr input = input_of(make_recording(sample));
+        const std::size_t descriptors = open_descriptor_count();
+
+        try {
+            vx_to_csv(input.get(), folder / r.output, {}, 262144, every_record, 0, r.row_limit, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const exception& e) {
+            EXPECT_EQ(e.code(), 3);
+            EXPECT_EQ(std::string(e.what()).rfind(r.what_prefix, 0), 0u) << e.what();
+        }
+
+        EXPECT_EQ(open_descriptor_count(), descriptors);
+        EXPECT_EQ(folder.names(), r.names_after);
+    }
+}
+
+}  // namespace
+}  // namespace vxfr::testing

@@ -1,0 +1,124 @@
+#include "engine/csv_writer.h"
+#include "reader/error.h"
+#include "recording_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vxfr::testing {
+namespace {
+
+constexpr vxfr::slice every_record{};
+
+// One channel whose record holds two unsigned 32-bit fields a and b; ch0[0] is a / 2, ch0[1] is b.
+vxgen::recording pair_recording(std::string comment, std::string output_spec,
+                                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& records) {
+    vxgen::recording r;
+    r.version = '3';
+    r.time_step = 0.5;
+    r.record_spec = "<u32:u32";
+    r.channels = {vxgen::channel{0, 0.0, "/2:", {}}};
+    r.output_spec = std::move(output_spec);
+    r.comment = std::move(comment);
+    std::string payload;
+    for (const auto& [a, b] : records) payload += vxgen::le32(a) + vxgen::le32(b);
+    r.chunks = vxgen::split_into_chunks(0, payload, 24);
+    return r;
+}
+
+TEST(CsvWriter, WritesHeaderTextAndFormattedRows) {
+    struct row {
+        const char* label;
+        std::string comment;
+        std::string output_spec;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> records;
+        std::string expected;
+    };
+    const row rows[] = {
+        {"column formats", "% x, y\r\n", "{ch0[0]:.10e},{ch0[1]:.3f}", {{1, 2}},
+         "% x, y\r\n5.0000000000e-01, 2.000\r\n"},
+        {"default format", "% y\r\n", "{ch0[1]}", {{0, 10}, {0, 3}},
+         "% y\r\n1.0000000000e+01\r\n3.0000000000e+00\r\n"},
+        {"one column: value and line end", "", "{n:.0f}", {{0, 0}, {0, 0}, {0, 0}}, "1\r\n2\r\n3\r\n"},
+        {"flags, widths and time", "% t, n, b\r\n", "{t:.3f},{n:+.1e},{ch0[1]:8.2f}", {{0, 7}, {0, 123456}},
+         "% t, n, b\r\n0.000, +1.0e+00,     7.00\r\n0.500, +2.0e+00, 123456.00\r\n"},
+        {"header text kept as it is, no line end added", "% no line end", "{ch0[1]:.0f}", {{0, 5}},
+         "% no line end5\r\n"},
+        {"a NUL byte ends the header text", std::string("% a\r\n\0hidden\r\n", 14), "{ch0[1]:.0f}", {{0, 5}},
+         "% a\r\n5\r\n"},
+        {"no rows", "% x\r\n", "{ch0[1]:.0f}", {}, "% x\r\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
+        const temp_folder folder;
+        const file_ptr input = input_of(pair_recording(r.comment, r.output_spec, r.records));
+
+        const auto written = vx_to_csv(input.get(), folder / "out.csv", {}, 262144, every_record, 0, 0, 0);
+
+        ASSERT_EQ(written, std::vector<std::string>{folder / "out.csv"});
+        EXPECT_EQ(read_file(folder / "out.csv"), r.expected);
+    }
+}
+
+// A full disk shows either in a print (when the 1 MiB stream buffer overflows) or only when the
+// file is closed; either way the run fails and the file keeps its temporary name.
+TEST(CsvWriter, FullDiskIsAnError) {
+    struct row {
+        std::uint64_t rows;
+        int code;
+        const char* what_prefix;
+    };
+    const row rows[] = {
+        {3, 3, "3: Unknown error writing file (28: "},
+        {100000, 1, "1: fprintf error (28: "},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.rows);
+        const temp_folder folder;
+        ASSERT_EQ(symlink("/dev/full", (folder / "run-temp-1.csv").c_str()), 0);
+        numbered_sample sample;
+        sample.rows = r.rows;
+        sample.chunk_bytes = 4096;
+        const file_ptr input = input_of(make_recording(sample));
+        const std::size_t descriptors = open_descriptor_count();
+
+        try {
+            vx_to_csv(input.get(), folder / "run.csv", {}, 262144, every_record, 0, 0, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const exception& e) {
+            EXPECT_EQ(e.code(), r.code);
+            EXPECT_EQ(std::string(e.what()).rfind(r.what_prefix, 0), 0u) << e.what();
+        }
+        EXPECT_EQ(open_descriptor_count(), descriptors);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"run-temp-1.csv"});
+    }
+}
+
+// Rows on a standard output that cannot take them: the last flush fails, and so does the run.
+TEST(CsvWriterDeathTest, FullStandardOutputIsAnError) {
+    numbered_sample sample;
+    const file_ptr input = input_of(make_recording(sample));
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            const int full = open("/dev/full", O_WRONLY);
+            if (full < 0 || dup2(full, STDOUT_FILENO) < 0) std::_Exit(100);
+            try {
+                vx_to_csv(input.get(), "", {}, 262144, every_record, 0, 0, 0);
+                std::_Exit(0);
+            } catch (const exception& e) {
+                std::_Exit(e.code());
+            }
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
+}  // namespace vxfr::testing

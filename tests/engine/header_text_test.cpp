@@ -1,0 +1,65 @@
+#include "engine/header_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vxfr {
+namespace {
+
+using names = std::vector<std::string>;
+
+TEST(HeaderText, ColumnNames) {
+    struct row {
+        const char* label;
+        std::string header;
+        std::size_t count;
+        names expected;
+    };
+    const row rows[] = {
+        {"last line with the count wins", "% a, b, c\r\n% Time, Input\r\n", 2, {"Time", "Input"}},
+        {"searched from the end", "% Time, Input\r\n% a, b, c\r\n% note\r\n", 2, {"Time", "Input"}},
+        {"later match beats an earlier one", "x, y\r\nTime, Input\r\n", 2, {"Time", "Input"}},
+        {"no match takes the first line, padded", "% a, b\r\n% c, d, e, f\r\n", 3, {"a", "b", "unnamed"}},
+        {"no match takes the first line, cut", "% a, b, c, d\r\n% e\r\n", 2, {"a", "b"}},
+        {"empty header", "", 2, {"unnamed", "unnamed_"}},
+        {"leaders %#/ space and tab stripped", "#/%\t ch A ,\tch B\t\r\n", 2, {"ch A", "ch B"}},
+        {"runs of commas and end commas add no field", ",a,,b,\r\n", 2, {"a", "b"}},
+        {"lone line ends of any kind", "\n\r\n% p, q\r\r\n", 2, {"p", "q"}},
+        {"duplicates get underscores", "ch, ch, ch\r\n", 3, {"ch", "ch_", "ch__"}},
+        {"an appended name can collide again", "a, a_, a\r\n", 3, {"a", "a_", "a__"}},
+        {"padding is made unique", "x\r\n", 4, {"x", "unnamed", "unnamed_", "unnamed__"}},
+        {"inner spaces stay", "% first col, second col\r\n", 2, {"first col", "second col"}},
+        {"a field of spaces is an empty name", "a,  ,b\r\n", 3, {"a", "", "b"}},
+        {"bytes beyond ASCII kept", "% U \xc2\xb0" "C, I \xc2\xb5" "A\r\n", 2, {"U \xc2\xb0" "C", "I \xc2\xb5" "A"}},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(column_names(r.header, r.count), r.expected) << r.label;
+    }
+}
+
+TEST(HeaderText, Timestamp) {
+    struct row {
+        std::string header;
+        std::string expected;
+    };
+    const row rows[] = {
+        {"% Run\r\n% Acquired 2026-03-14 09:26:53\r\n% t, v\r\n", "2026-03-14 09:26:53"},
+        {"% Run\r\n% Acquired   2026-03-14 09:26:53 \t\r\n", "2026-03-14 09:26:53"},
+        {"% Run\r\n% Acquired 2026-03-14\n% next", "2026-03-14"},
+        {"% Run\r\n% Acquired 12:00", "12:00"},
+        {"% Run\r\n% Acquired one\r\n% Acquired two\r\n", "one"},
+        {"% Acquired at the start has no line end before it\r\n", ""},
+        {"% Run\n% Acquired needs a carriage return too\r\n", ""},
+        {"% Run\r\n%Acquired no space\r\n", ""},
+        {"% Run\r\n% Acquired \r\n", ""},
+        {"", ""},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(header_timestamp(r.header), r.expected) << r.header;
+    }
+}
+
+}  // namespace
+}  // namespace vxfr

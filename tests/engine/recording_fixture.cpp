@@ -1,0 +1,92 @@
+#include "recording_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace vxfr::testing {
+
+namespace fs = std::filesystem;
+
+temp_folder::temp_folder() {
+    std::string pattern = (fs::temp_directory_path() / "vx-engine-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+temp_folder::~temp_folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string temp_folder::operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+std::vector<std::string> temp_folder::names() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+vxgen::recording make_recording(const numbered_sample& sample) {
+    vxgen::recording r;
+    r.version = '3';
+    r.time_step = 0.001;
+    r.record_spec = "<u32";
+    r.channels = {vxgen::channel{0, 0.0, "", {}}};
+    r.output_spec = sample.output_spec;
+    r.comment = sample.comment;
+    std::string payload;
+    for (std::uint64_t n = 1; n <= sample.rows; ++n) payload += vxgen::le32(static_cast<std::uint32_t>(10 * n));
+    r.chunks = vxgen::split_into_chunks(0, payload, sample.chunk_bytes);
+    return r;
+}
+
+std::string numbered_row(std::uint64_t n) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%04llu, %06.1f\r\n", static_cast<unsigned long long>(n), 10.0 * static_cast<double>(n));
+    return row;
+}
+
+std::string numbered_csv(const std::string& comment, const std::vector<std::uint64_t>& numbers) {
+    std::string text = comment;
+    for (std::uint64_t n : numbers) text += numbered_row(n);
+    return text;
+}
+
+file_ptr input_of(const vxgen::recording& recording) {
+    const std::string bytes = vxgen::write(recording);
+    file_ptr file(std::tmpfile());
+    if (!file) throw std::runtime_error("tmpfile failed");
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0) {
+        throw std::runtime_error("writing the recording failed");
+    }
+    std::rewind(file.get());
+    return file;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(fs::file_size(path), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return bytes;
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::size_t open_descriptor_count() {
+    const fs::directory_iterator entries("/proc/self/fd");
+    return static_cast<std::size_t>(std::distance(fs::begin(entries), fs::end(entries)));
+}
+
+}  // namespace vxfr::testing

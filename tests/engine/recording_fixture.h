@@ -1,0 +1,61 @@
+#pragma once
+// What the engine tests share: temporary output folders, recordings made in memory with vxgen,
+// and file contents.
+
+#include "tools/vxgen/vxgen.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxfr::testing {
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+// A fresh folder, removed with everything in it at the end of the test.
+class temp_folder {
+public:
+    temp_folder();
+    ~temp_folder();
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view name) const;
+    // The names of the entries, sorted.
+    std::vector<std::string> names() const;
+
+private:
+    std::string path_;
+};
+
+// One channel, one unsigned 32-bit value per record; record n (from 1) holds 10 n. Each row
+// prints as "0001, 0010.0\r\n": 14 bytes.
+struct numbered_sample {
+    std::uint64_t rows = 3;
+    std::string comment = "% n, value\r\n";  // 12 bytes
+    std::string output_spec = "{n:04.0f},{ch0[0]:06.1f}";
+    std::size_t chunk_bytes = 8;  // two records per chunk
+};
+
+vxgen::recording make_recording(const numbered_sample& sample);
+// The row of record n as the default output specification prints it.
+std::string numbered_row(std::uint64_t n);
+// The header text followed by the rows of the given record numbers.
+std::string numbered_csv(const std::string& comment, const std::vector<std::uint64_t>& numbers);
+
+// An anonymous temporary file holding the recording, positioned at its start.
+file_ptr input_of(const vxgen::recording& recording);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, std::string_view bytes);
+// Open descriptors of this process, to show that a failed run leaves none behind.
+std::size_t open_descriptor_count();
+
+}  // namespace vxfr::testing
