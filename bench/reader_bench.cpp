@@ -103,7 +103,9 @@ result measure(const std::string& bytes) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Records per channel; smaller counts serve instruction-count profiling.
+    const std::uint64_t records = argc > 1 ? std::stoull(argv[1]) : 4'000'000;
     const shape shapes[] = {
         {"4 x 16-bit, one scaling", "<s16", "*0.001", "{t},{ch0[0]},{ch1[0]},{ch2[0]},{ch3[0]}", {16}},
         {"4 x (3,5,12,13 bits)", "<u3:u5:s12:u13:p7", "*2:+1:*0.5:-3",
@@ -112,7 +114,7 @@ int main() {
     std::printf("%-26s %14s %12s %14s %10s %12s\n", "recording", "records/s", "input MB/s", "memcpy MB/s", "ratio",
                 "allocs/rec");
     for (const shape& s : shapes) {
-        const std::string bytes = make_recording(s, 4'000'000);
+        const std::string bytes = make_recording(s, records);
         const result r = measure(bytes);
         std::printf("%-26s %14.0f %12.1f %14.1f %10.4f %12.6f\n", s.name, r.records_per_second, r.input_mb_per_second,
                     r.memcpy_mb_per_second, r.input_mb_per_second / r.memcpy_mb_per_second, r.allocations_per_record);

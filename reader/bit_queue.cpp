@@ -12,11 +12,13 @@ namespace {
 // Bit addresses are signed 64-bit: keeping a block below 2^62 bits leaves room for its end
 // address, and a request past that (a corrupt length) fails instead of wrapping around.
 constexpr std::uint64_t max_bits = std::uint64_t{1} << 62;
+constexpr std::size_t spare_bytes = 8;
 
 void* block_of(bit_ptr storage) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(storage >> 3)); }
 
 bit_ptr allocate(std::uint64_t bits) {
-    void* p = std::malloc(static_cast<std::size_t>(bits / 8 + (bits % 8 != 0)));
+    // The spare bytes serve get_bits' word load; they never hold bits of the queue.
+    void* p = std::malloc(static_cast<std::size_t>(bits / 8 + (bits % 8 != 0)) + spare_bytes);
     if (!p)
         throw std::bad_alloc();
     return to_bit_ptr(p);

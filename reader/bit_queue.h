@@ -4,6 +4,7 @@
 #include "bit_memcpy.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace vxfr {
 
@@ -25,6 +26,21 @@ public:
     void get(bit_ptr dst, std::uint64_t n) {
         bit_memcpy(dst, read_, static_cast<unsigned long>(n));
         read_ += static_cast<std::int64_t>(n);
+    }
+    // The next n bits (n <= 64) as an integer, the first bit in bit 0: the decoder's path for one
+    // field. Every block carries eight spare bytes, so one word load at the read position stays
+    // inside the block whatever that position is.
+    std::uint64_t get_bits(unsigned n) {
+        if (n == 0) return 0;  // a queue that never held bits has no block to load from
+        const auto* p = reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(read_ >> 3));
+        const auto offset = static_cast<unsigned>(read_ & 7);
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        v >>= offset;
+        // The ninth byte holds bits of the field only when it reaches past the word.
+        if (offset + n > 64) v |= std::uint64_t{p[8]} << (64 - offset);
+        read_ += static_cast<std::int64_t>(n);
+        return n < 64 ? v & ((std::uint64_t{1} << n) - 1) : v;
     }
     void unget(std::uint64_t n) { read_ -= static_cast<std::int64_t>(n); }
     std::uint64_t can_unget() const { return static_cast<std::uint64_t>(read_ - storage_); }

@@ -164,8 +164,7 @@ void ReaderPull::process_single_channel(Parsed& p) {
     std::size_t slot = slot_values;
     std::size_t list = 0;
     for (Record& field : p.records) {
-        std::uint64_t bits = 0;
-        record_bits.get(to_bit_ptr(&bits), field.width);
+        const std::uint64_t bits = record_bits.get_bits(static_cast<unsigned>(field.width));
         Number number{bits, static_cast<std::int32_t>(field.width), field.type};
 
         if (field.marker.type != 0) {

@@ -260,3 +260,22 @@ TEST(BitQueue, RefusesRoomThatNoBlockCanHoldAndStaysIntact) {
 }
 
 }  // namespace
+
+// get_bits is the decoder's one-load path: it must give what a bit-by-bit read gives for every
+// width and position, including the last bits of the block.
+TEST(BitQueue, GetBitsMatchesABitByBitRead) {
+    for (unsigned lead = 0; lead < 8; ++lead) {
+        for (unsigned width = 0; width <= 64; ++width) {
+            const std::uint64_t total = lead + width;
+            std::vector<std::uint8_t> source((total + 7) / 8 + 1);
+            vxfr::test::fill_random(source.data(), source.size(), lead * 100 + width);
+            vxfr::BitQueue q = vxfr::BitQueue::with_capacity(total);  // the field ends at the block's end
+            q.put(vxfr::to_bit_ptr(source.data()), total);
+            (void)q.get_bits(lead);
+            std::uint64_t expected = 0;
+            vxfr::test::copy_bits_one_by_one(reinterpret_cast<std::uint8_t*>(&expected), 0, source.data(), lead, width);
+            EXPECT_EQ(q.get_bits(width), expected) << "lead " << lead << " width " << width;
+            EXPECT_TRUE(q.empty());
+        }
+    }
+}
