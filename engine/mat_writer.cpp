@@ -3,14 +3,17 @@
 #include "engine/mat_elements.h"
 #include "reader/error.h"
 #include "reader/exact_io.h"
+#include "reader/file_position.h"
 #include "reader/string_view_helpers.h"
 #include "reader/version.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vxfr {
 
@@ -20,7 +23,7 @@ namespace {
 constexpr std::size_t staging_block_bytes = std::size_t{1} << 20;
 // The progress estimate moves by at most a quarter of the bytes copied ((1 - s) * s <= 1/4 of
 // every pending byte), so a throttled call after each block of this size still meets every
-// threshold of the batch's 262144-byte interval, as a call after every value did.
+// threshold of the batch's 262144-byte interval.
 constexpr std::size_t copy_block_bytes = std::size_t{256} << 10;
 
 constexpr std::uint32_t field_name_length = 16;
@@ -123,7 +126,7 @@ void vx_to_mat_s::write_data_field() {
     mat_element_scope data(file, mat_type_matrix);
     written += mat_array_write_flags(file, mat_class_double);
     written += mat_array_write_dims2(file, static_cast<std::uint32_t>(rows_staged_),
-                                     static_cast<std::uint32_t>(column_files.size()));
+                                     static_cast<std::uint32_t>(reader->outputs.size()));
     written += mat_array_write_name(file, {});
     mat_element_scope values(file, mat_type_double);
     copy_columns();

@@ -8,10 +8,9 @@
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* input = std::tmpfile();
+    // A memory stream keeps each run free of file-system work; fmemopen refuses a size of 0.
+    std::FILE* input = size > 0 ? fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : std::tmpfile();
     if (input == nullptr) return 0;
-    if (size > 0) std::fwrite(data, 1, size, input);
-    std::rewind(input);
     try {
         vxfr::vx_metrics metrics{};
         auto reader = vxfr::Reader::from(input, &metrics, nullptr);

@@ -255,6 +255,8 @@ public:
         __lsan_disable();
     }
     ~library_leaks_ignored() { __lsan_enable(); }
+#else
+    library_leaks_ignored() {}
 #endif
     library_leaks_ignored(const library_leaks_ignored&) = delete;
     library_leaks_ignored& operator=(const library_leaks_ignored&) = delete;

@@ -6,18 +6,37 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Fault injection: the writer creates its temporary files through tmpfile, which this executable
+// defines in place of the C library's. Once `temporary_files_left` reaches 0 the next ones fail
+// (negative: never).
+namespace {
+long temporary_files_left = -1;
+}  // namespace
+
+extern "C" std::FILE* tmpfile() {
+    using create_function = std::FILE* (*)();
+    static const auto next = reinterpret_cast<create_function>(dlsym(RTLD_NEXT, "tmpfile"));
+    if (temporary_files_left == 0) {
+        errno = EMFILE;
+        return nullptr;
+    }
+    if (temporary_files_left > 0) --temporary_files_left;
+    return next();
+}
 
 namespace vxfr::testing {
 namespace {
@@ -216,40 +235,29 @@ TEST(MatWriter, ProgressMovesWhileColumnsAreCopied) {
     }
 }
 
-// The lowest descriptor number that is free now.
-int next_descriptor() {
-    const int probe = dup(0);
-    close(probe);
-    return probe;
-}
-
 struct temporary_file_case {
     const char* label;
-    int descriptors_left;  // after the input: 1 lets the output open, more let some columns stage
+    long files_before_failure;  // temporary files that can still be created
 };
 
 TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
     const temporary_file_case cases[] = {
-        {"no column file can be created", 1},
-        {"the third column file cannot be created", 3},
+        {"no column file can be created", 0},
+        {"the third column file cannot be created", 2},
     };
     for (const temporary_file_case& c : cases) {
         SCOPED_TRACE(c.label);
         temp_folder dir;
         const file_ptr input = input_of(table_recording({"% a, b, c\r\n", 3, 4}));
         const std::size_t descriptors = open_descriptor_count();
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-        rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(next_descriptor() + c.descriptors_left);
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        temporary_files_left = c.files_before_failure;
         std::optional<exception> failure;
         try {
             vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, 0, 0, 0);
         } catch (const exception& e) {
             failure = e;
         }
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+        temporary_files_left = -1;
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->code(), 4);
         EXPECT_STREQ(failure->what(), "4: Failed to open temporary file");
