@@ -3,6 +3,7 @@
 #include "reader/error.h"
 
 #include <cstdio>
+#include <string>
 
 namespace vxfr {
 
@@ -10,36 +11,30 @@ namespace {
 
 [[noreturn]] void throw_print_failure() { throw platform_exception(error::platform, "fprintf error"); }
 
-std::uint64_t printed(int result) {
-    if (result < 0) throw_print_failure();
-    return static_cast<std::uint64_t>(result);
-}
-
-void put_separator(std::FILE* file, const char (&separator)[3]) {
-    if (std::fwrite(separator, 1, 2, file) != 2) throw_print_failure();
-}
-
 }  // namespace
 
 vx_to_csv_impl::~vx_to_csv_impl() = default;
 
 void vx_to_csv_impl::write_header() {
     // "%s": the text carries its own line ends, and a NUL byte in it ends the copy.
-    metrics.bytes_written += printed(std::fprintf(file, "%s", reader->header.comment.c_str()));
+    const int printed = std::fprintf(file, "%s", reader->header.comment.c_str());
+    if (printed < 0) throw_print_failure();
+    metrics.bytes_written += static_cast<std::uint64_t>(printed);
+
+    if (formats_.empty())
+        for (const Replacement& column : reader->outputs) formats_.emplace_back(column.format);
 }
 
 void vx_to_csv_impl::write_row() {
+    // The row is built in one reused buffer and written with one call.
+    row_.clear();
     const std::vector<Replacement>& columns = reader->outputs;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        // The formats are the output specification's conversions, which header derivation has
-        // checked to be a single floating-point conversion each.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        metrics.bytes_written += printed(std::fprintf(file, columns[i].format.c_str(), *columns[i].value));
-#pragma GCC diagnostic pop
-        put_separator(file, i + 1 < columns.size() ? ", " : "\r\n");
-        metrics.bytes_written += 2;
+        if (!formats_[i].append(row_, *columns[i].value)) throw_print_failure();
+        row_.append(i + 1 < columns.size() ? ", " : "\r\n");
     }
+    if (std::fwrite(row_.data(), 1, row_.size(), file) != row_.size()) throw_print_failure();
+    metrics.bytes_written += row_.size();
 }
 
 void vx_to_csv_impl::write_footer() {}

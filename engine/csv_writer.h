@@ -12,6 +12,10 @@
 // separated by ", "; rows end with "\r\n".
 
 #include "engine/conversion_driver.h"
+#include "engine/value_format.h"
+
+#include <string>
+#include <vector>
 
 namespace vxfr {
 
@@ -24,6 +28,10 @@ protected:
     void write_header() override;
     void write_row() override;
     void write_footer() override;
+
+private:
+    std::vector<value_format> formats_;  // one per output column
+    std::string row_;
 };
 
 }  // namespace vxfr
