@@ -115,15 +115,21 @@ void vx_to_hdf5_impl::write_header() {
         check(H5Tinsert(file_type.get(), names[i].c_str(), sizeof(double) * i, H5T_IEEE_F64LE), "H5Tinsert");
     }
 
-    const hsize_t current[1] = {1};
+    // The dataset starts empty: one element made at creation would read as a recorded row of
+    // zeros in a file that holds no rows. The attributes keep a one-element space.
     const hsize_t maximum[1] = {H5S_UNLIMITED};
-    detail::h5_handle space =
-        owned(H5Screate_simple(1, current, maximum), "H5Screate_simple", H5Sclose, "H5Sclose");
-    dataset_id = owned(H5Dcreate2(file_id.get(), "tarn", file_type.get(), space.get(), H5P_DEFAULT, dcpl_id.get(),
-                                  H5P_DEFAULT),
+    const hsize_t no_rows[1] = {0};
+    detail::h5_handle dataset_space =
+        owned(H5Screate_simple(1, no_rows, maximum), "H5Screate_simple", H5Sclose, "H5Sclose");
+    dataset_id = owned(H5Dcreate2(file_id.get(), "tarn", file_type.get(), dataset_space.get(), H5P_DEFAULT,
+                                  dcpl_id.get(), H5P_DEFAULT),
                        "H5Dcreate2", H5Dclose, "H5Dclose");
-    write_attrs(space.get());
-    space.close();
+    dataset_space.close();
+    const hsize_t one[1] = {1};
+    detail::h5_handle attribute_space =
+        owned(H5Screate_simple(1, one, maximum), "H5Screate_simple", H5Sclose, "H5Sclose");
+    write_attrs(attribute_space.get());
+    attribute_space.close();
 
     row_buffer.clear();
     row_buffer.reserve(column_count * block_rows);

@@ -9,7 +9,7 @@
 //   max_output_files  files per recording, 0 = none
 //
 // Every library call is checked: a failure raises code 3 "HDF5: <call> failed", so a broken file is
-// never reported. A file without rows keeps the dataset's creation size of one element.
+// never reported. A file without rows holds an empty dataset.
 
 #include "engine/conversion_driver.h"
 

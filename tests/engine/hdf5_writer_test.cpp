@@ -187,7 +187,7 @@ TEST(Hdf5Writer, LibraryReadsEveryFileBack) {
         {"non-ASCII header text and names", {"% T \xC2\xB0" "C, U \xC2\xB5V\r\n", 2, 3}, 0,
          {"T \xC2\xB0" "C", "U \xC2\xB5V"}, "", {{"run.hdf5", 0, 3}}},
         {"missing names", {"", 2, 1}, 0, {"unnamed", "unnamed_"}, "", {{"run.hdf5", 0, 1}}},
-        {"no rows: one fill element remains", {"a, b\r\n", 2, 0}, 0, {"a", "b"}, "", {{"run.hdf5", 0, 0}}},
+        {"no rows: an empty dataset", {"a, b\r\n", 2, 0}, 0, {"a", "b"}, "", {{"run.hdf5", 0, 0}}},
         {"one row short of a block", {"a, b\r\n", 2, 9999}, 0, {"a", "b"}, "", {{"run.hdf5", 0, 9999}}},
         {"exactly one block", {"a, b\r\n", 2, 10000}, 0, {"a", "b"}, "", {{"run.hdf5", 0, 10000}}},
         {"one row past a block", {"a, b\r\n", 2, 10001}, 0, {"a", "b"}, "", {{"run.hdf5", 0, 10001}}},
@@ -216,10 +216,9 @@ TEST(Hdf5Writer, LibraryReadsEveryFileBack) {
         for (const expected_file& file : c.files) {
             SCOPED_TRACE(file.name);
             const h5_contents got = read_back(dir / file.name);
-            // A dataset is created with one element, so a file without rows keeps that one.
-            const hsize_t elements = std::max<hsize_t>(file.rows, 1);
-            std::vector<double> values = table_rows(c.table, file.first_row, file.rows);
-            if (file.rows == 0) values.assign(c.table.columns, 0.0);
+            // A file without rows holds an empty dataset, not a row of zeros.
+            const hsize_t elements = file.rows;
+            const std::vector<double> values = table_rows(c.table, file.first_row, file.rows);
             EXPECT_EQ(got.rank, 1);
             EXPECT_EQ(got.dims, std::vector<hsize_t>{elements});
             EXPECT_EQ(got.max_dims, std::vector<hsize_t>{H5S_UNLIMITED});
