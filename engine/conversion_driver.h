@@ -26,6 +26,10 @@ struct slice {
 
 using progress_callback = std::function<bool(double)>;
 
+// The console_notes a writer starts with. The entry functions take no switch for the notes, so a
+// caller that wants them quiet clears this on its own thread while its entry functions run.
+inline thread_local bool console_notes_by_default = true;
+
 class vx_to_something_s : public driver_progress {
 public:
     virtual ~vx_to_something_s();
@@ -57,7 +61,7 @@ public:
     std::vector<std::string> output_files;
     // The "    ...reached ..." and "Done." lines: standard output, or standard error when the rows
     // themselves go to standard output. Off for callers that want a quiet run.
-    bool console_notes = true;
+    bool console_notes = console_notes_by_default;
 
 protected:
     vx_to_something_s() = default;

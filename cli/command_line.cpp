@@ -1,0 +1,211 @@
+#include "cli/command_line.h"
+
+#include "engine/output_format.h"
+
+#include <charconv>
+#include <limits>
+
+namespace vxconvert {
+
+namespace {
+
+struct option {
+    char short_name;  // 0 when there is none
+    std::string_view long_name;
+    bool takes_value;
+    void (*apply)(command_line& line, std::string_view value, std::string_view spelled);
+};
+
+// What the flags ask for beyond the conversion settings; --help and --version win over the rest.
+struct requests {
+    bool help = false;
+    bool version = false;
+    bool info = false;
+};
+
+const option options[] = {
+    {'f', "format", true, [](command_line& l, std::string_view v, std::string_view) { l.format = parse_format(v); }},
+    {'o', "output", true,
+     [](command_line& l, std::string_view v, std::string_view spelled) {
+         if (v.empty()) throw usage_error("option '" + std::string(spelled) + "' needs a file name");
+         l.output = std::string(v);
+     }},
+    {0, "file-size-limit", true,
+     [](command_line& l, std::string_view v, std::string_view s) { l.options.file_size_limit = parse_byte_size(v, s); }},
+    {0, "row-count-limit", true,
+     [](command_line& l, std::string_view v, std::string_view s) { l.options.row_count_limit = parse_count(v, s); }},
+    {0, "max-output-files", true,
+     [](command_line& l, std::string_view v, std::string_view s) { l.options.max_output_files = parse_count(v, s); }},
+    {0, "slice", true, [](command_line& l, std::string_view v, std::string_view) { l.slice = parse_slice(v); }},
+    {0, "info", false, nullptr},
+    {'q', "quiet", false, [](command_line& l, std::string_view, std::string_view) { l.quiet = true; }},
+    {'h', "help", false, nullptr},
+    {0, "version", false, nullptr},
+};
+
+const option* find_long(std::string_view name) {
+    for (const option& o : options) {
+        if (o.long_name == name) return &o;
+    }
+    return nullptr;
+}
+
+const option* find_short(char name) {
+    for (const option& o : options) {
+        if (o.short_name != 0 && o.short_name == name) return &o;
+    }
+    return nullptr;
+}
+
+void apply(const option& o, command_line& line, requests& asked, std::string_view value, std::string_view spelled) {
+    if (o.long_name == "help") asked.help = true;
+    else if (o.long_name == "version") asked.version = true;
+    else if (o.long_name == "info") asked.info = true;
+    else o.apply(line, value, spelled);
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// Digits only: no sign, no space, no base prefix. False on overflow.
+bool read_decimal(std::string_view text, std::uint64_t& value) {
+    if (text.empty()) return false;
+    const char* const end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value, 10);
+    return failure == std::errc{} && stop == end;
+}
+
+}  // namespace
+
+std::uint64_t parse_count(std::string_view text, std::string_view option) {
+    std::uint64_t value = 0;
+    if (!read_decimal(text, value)) throw usage_error("invalid number " + quoted(text) + " for " + std::string(option));
+    return value;
+}
+
+std::uint64_t parse_byte_size(std::string_view text, std::string_view option) {
+    std::uint64_t unit = 1;
+    std::string_view digits = text;
+    if (!digits.empty()) {
+        switch (digits.back()) {
+        case 'k': unit = std::uint64_t{1} << 10; break;
+        case 'M': unit = std::uint64_t{1} << 20; break;
+        case 'G': unit = std::uint64_t{1} << 30; break;
+        default: break;
+        }
+        if (unit != 1) digits.remove_suffix(1);
+    }
+    std::uint64_t value = 0;
+    if (!read_decimal(digits, value) || value > std::numeric_limits<std::uint64_t>::max() / unit) {
+        throw usage_error("invalid size " + quoted(text) + " for " + std::string(option) +
+                          " (bytes, or a number with k, M or G)");
+    }
+    return value * unit;
+}
+
+vxfr::slice parse_slice(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t colon = text.find(':', from);
+        parts.push_back(text.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from));
+        if (colon == std::string_view::npos) break;
+        from = colon + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 3) {
+        throw usage_error("invalid slice " + quoted(text) + " for --slice (START:STOP:STEP, any part may be empty)");
+    }
+    vxfr::slice slice;
+    if (!parts[0].empty()) slice.start = parse_count(parts[0], "--slice");
+    if (!parts[1].empty()) slice.stop = parse_count(parts[1], "--slice");
+    if (parts.size() == 3 && !parts[2].empty()) slice.step = parse_count(parts[2], "--slice");
+    if (slice.step == 0) throw usage_error("the step of --slice must be at least 1");
+    return slice;
+}
+
+DEVezoVerurizurFormat parse_format(std::string_view text) {
+    for (const DEVezoVerurizurFormat format : vxenum::all_values<DEVezoVerurizurFormat>()) {
+        if (vx::convert::extension_for_format(format) == text) return format;
+    }
+    throw usage_error("unknown format " + quoted(text) + " (csv, hdf5, mat or npy)");
+}
+
+command_line parse_command_line(const std::vector<std::string>& arguments) {
+    command_line line;
+    requests asked;
+    bool only_paths = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (only_paths || argument.size() < 2 || argument[0] != '-') {
+            line.paths.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            only_paths = true;
+            continue;
+        }
+        const option* found = nullptr;
+        std::string_view spelled;
+        std::optional<std::string_view> attached;  // --name=value, -xvalue
+        if (argument.starts_with("--")) {
+            const std::size_t equals = argument.find('=');
+            spelled = argument.substr(0, equals);
+            if (equals != std::string_view::npos) attached = argument.substr(equals + 1);
+            found = find_long(spelled.substr(2));
+        } else {
+            spelled = argument.substr(0, 2);
+            if (argument.size() > 2) attached = argument.substr(2);
+            found = find_short(argument[1]);
+        }
+        if (found == nullptr) throw usage_error("unknown option " + quoted(spelled));
+        if (!found->takes_value) {
+            if (attached) throw usage_error("option " + quoted(spelled) + " takes no value");
+            apply(*found, line, asked, {}, spelled);
+            continue;
+        }
+        if (!attached) {
+            if (i + 1 == arguments.size()) throw usage_error("option " + quoted(spelled) + " needs a value");
+            attached = arguments[++i];
+        }
+        apply(*found, line, asked, *attached, spelled);
+    }
+
+    if (asked.help) line.what = action::help;
+    else if (asked.version) line.what = action::version;
+    else if (asked.info) line.what = action::info;
+    if (line.what == action::help || line.what == action::version) return line;
+
+    if (line.paths.empty()) throw usage_error("no recording given");
+    if (line.output) {
+        if (line.paths.size() > 1) throw usage_error("-o takes a single recording");
+        if (line.output_to_stdout() && line.format != DEVezoVerurizurFormatCSV) {
+            throw usage_error("only CSV can go to standard output (-o -)");
+        }
+    }
+    return line;
+}
+
+std::string usage_text() {
+    return R"(Usage: vxconvert [options] PATH...
+Converts .vx recordings into CSV, HDF5, MATLAB MAT (Level 5) or NumPy .npy files.
+
+  PATH                        a recording, or a folder searched recursively for *.vx (any case;
+                              hidden entries skipped, links to folders not followed)
+  -f, --format FMT            csv (default), hdf5, mat or npy
+  -o, --output FILE           output name, only with a single recording; "-" writes CSV to
+                              standard output (no limits apply then)
+      --file-size-limit N     bytes per output file, 0 = none; suffixes k, M, G (powers of 1024)
+      --row-count-limit N     rows per output file, 0 = none
+      --max-output-files N    output files per recording, default 1000, 0 = none
+      --slice START:STOP:STEP records to write, by record number; any part may be empty ("100::10")
+      --info                  print each recording's header instead of converting
+  -q, --quiet                 no progress bar and no console notes
+  -h, --help                  print this help
+      --version               print the version
+
+Without -o each output goes beside its recording, named after it with the format's extension
+("run.vx" gives "run.csv"), and numbered when a limit splits it ("run-1.csv", "run-2.csv", ...).
+Exit status: 0 when every recording converted, otherwise the code of the first failure (1 to 12);
+64 for a bad command line.
+)";
+}
+
+}  // namespace vxconvert

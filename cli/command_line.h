@@ -1,0 +1,49 @@
+#pragma once
+// What vxconvert was asked to do, read from its arguments.
+
+#include "engine/batch_service.h"
+#include "engine/conversion_driver.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxconvert {
+
+enum class action { convert, info, help, version };
+
+struct command_line {
+    action what = action::convert;
+    DEVezoVerurizurFormat format = DEVezoVerurizurFormatCSV;
+    // -o: the one recording's output name; "-" sends CSV to standard output.
+    std::optional<std::string> output;
+    vx::convert::options_t options{0, 0, 1000};
+    vxfr::slice slice;
+    bool quiet = false;
+    std::vector<std::string> paths;  // recordings and folders, in the order given
+
+    bool output_to_stdout() const { return output == "-"; }
+};
+
+// A command line that cannot be run; what() says why in one line.
+class usage_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program name. Throws usage_error.
+command_line parse_command_line(const std::vector<std::string>& arguments);
+
+// The parts of an option value, exposed for their own tests. Each throws usage_error naming
+// `option` when the text is not a valid value.
+std::uint64_t parse_count(std::string_view text, std::string_view option);
+std::uint64_t parse_byte_size(std::string_view text, std::string_view option);  // suffixes k, M, G
+vxfr::slice parse_slice(std::string_view text);
+DEVezoVerurizurFormat parse_format(std::string_view text);
+
+// The text of --help.
+std::string usage_text();
+
+}  // namespace vxconvert

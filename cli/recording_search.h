@@ -1,0 +1,16 @@
+#pragma once
+// Finding the recordings below a folder, the way the window takes a dropped folder.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vxconvert {
+
+// Every file below `folder` whose name ends in ".vx" in any case, sub-folders included, sorted by
+// path. Entries whose names begin with "." are skipped with everything below them; links to
+// folders are not followed (a link to a recording counts); unreadable sub-folders are passed
+// over. Throws std::filesystem::filesystem_error when `folder` itself cannot be read.
+std::vector<std::string> find_recordings(const std::filesystem::path& folder);
+
+}  // namespace vxconvert

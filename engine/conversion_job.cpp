@@ -1,0 +1,127 @@
+#include "engine/conversion_job.h"
+
+#include "engine/vx_fopen.h"
+#include "reader/error.h"
+#include "support/core/main_thread_queue.h"
+#include "support/core/serial_queue.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace vx::convert {
+
+namespace {
+
+struct input_closer {
+    void operator()(std::FILE* input) const noexcept { std::fclose(input); }
+};
+using owned_input = std::unique_ptr<std::FILE, input_closer>;
+
+// The writers take their console_notes from the thread that builds them; a job sets it for the
+// time its entry functions run and leaves the queue's thread as it found it.
+class console_notes_scope {
+public:
+    explicit console_notes_scope(bool notes) : saved_(std::exchange(vxfr::console_notes_by_default, notes)) {}
+    ~console_notes_scope() { vxfr::console_notes_by_default = saved_; }
+    console_notes_scope(const console_notes_scope&) = delete;
+    console_notes_scope& operator=(const console_notes_scope&) = delete;
+
+private:
+    bool saved_;
+};
+
+// A code-0 exception would turn a failed recording into a success; no such code travels, but a
+// failure must never read as one.
+vxfr::error failure_code(std::int32_t code) {
+    if (code <= 0 || code >= vxfr::error_code_count) return vxfr::error::platform;
+    return static_cast<vxfr::error>(code);
+}
+
+std::vector<std::string> convert_one(conversion_job& job, std::FILE* input, const vx::string& path, int index) {
+    const vx::string output = job.output_name ? *job.output_name : output_name_for(path, job.extension);
+    const vxfr::progress_callback hook = [&job, index](double fraction) {
+        if (job.progress) {
+            // A copy per call: the call may run after the job is gone.
+            main_thread_queue::shared().post([progress = job.progress, index, fraction] { progress(index, fraction); });
+        }
+        return !job.cancelled->load();
+    };
+    const options_t& limits = job.options;
+    return job.entry(input, output, hook, job.callback_interval, job.slice, limits.file_size_limit,
+                     limits.row_count_limit, limits.max_output_files);
+}
+
+batch_result convert_all(conversion_job& job) {
+    batch_result result;
+    if (job.entry == nullptr && !job.files.empty()) {
+        result.code = vxfr::error::platform;
+        result.failure = "1: Unknown output format";
+        return result;
+    }
+    const console_notes_scope notes(job.console_notes);
+    for (std::size_t k = 0; k < job.files.size(); ++k) {
+        const vx::string& path = job.files[k];
+        const owned_input input(vx::fopen(path, "rb"));
+        if (!input) {
+            result.code = vxfr::error::platform;
+            result.failure = vxfr::platform_exception(vxfr::error::platform, "Failed to open input file").what();
+            return result;
+        }
+        try {
+            for (std::string& name : convert_one(job, input.get(), path, static_cast<int>(k))) {
+                result.outputs.emplace_back(std::move(name));
+            }
+        } catch (const vxfr::exception& failure) {
+            result.code = failure_code(failure.code());
+            result.failure = failure.what();
+            return result;
+        } catch (const std::exception& failure) {
+            result.code = vxfr::error::platform;
+            result.failure = std::string("1: ") + failure.what();
+            return result;
+        } catch (...) {
+            result.code = vxfr::error::platform;
+            result.failure = "1: Unknown failure";
+            return result;
+        }
+    }
+    return result;
+}
+
+void run_job(conversion_job& job) {
+    batch_result result = convert_all(job);
+    if (job.done) {
+        main_thread_queue::shared().post(
+            [done = std::move(job.done), result = std::move(result)]() mutable { done(std::move(result)); });
+    }
+}
+
+}  // namespace
+
+conversion_job make_job(DEVezoVerurizurFormat format) {
+    conversion_job job;
+    switch (format) {
+    case DEVezoVerurizurFormatCSV: job.entry = vxfr::vx_to_csv; break;
+    case DEVezoVerurizurFormatHDF5: job.entry = vxfr::vx_to_hdf5; break;
+    case DEVezoVerurizurFormatMATLAB: job.entry = vxfr::vx_to_mat; break;
+    case DEVezoVerurizurFormatNumPy: job.entry = vxfr::vx_to_npy; break;
+    }
+    job.extension = extension_for_format(format);
+    job.cancelled = std::make_shared<std::atomic<bool>>(false);
+    return job;
+}
+
+vx::string output_name_for(vx::string path, std::string_view extension) {
+    path.remove_path_extension();
+    return path.string_by_appending_path_extension(extension);
+}
+
+cancellation_flag start_job(conversion_job job) {
+    if (!job.cancelled) job.cancelled = std::make_shared<std::atomic<bool>>(false);
+    cancellation_flag flag = job.cancelled;
+    serial_queue::conversion_queue().async([job = std::move(job)]() mutable { run_job(job); });
+    return flag;
+}
+
+}  // namespace vx::convert

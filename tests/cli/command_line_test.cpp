@@ -1,0 +1,137 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vxconvert {
+namespace {
+
+constexpr std::uint64_t all_bits = std::numeric_limits<std::uint64_t>::max();
+
+struct accepted_case {
+    std::vector<std::string> arguments;
+    action what;
+    DEVezoVerurizurFormat format;
+    std::optional<std::string> output;
+    vx::convert::options_t options;
+    vxfr::slice slice;
+    bool quiet;
+    std::vector<std::string> paths;
+};
+
+TEST(CommandLine, ReadsOptionsInEverySpelling) {
+    const vx::convert::options_t defaults{0, 0, 1000};
+    const vxfr::slice every{0, all_bits, 1};
+    const accepted_case cases[] = {
+        {{"run.vx"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"run.vx"}},
+        {{"-f", "npy", "a.vx", "b"}, action::convert, DEVezoVerurizurFormatNumPy, {}, defaults, every, false, {"a.vx", "b"}},
+        {{"--format=hdf5", "a.vx"}, action::convert, DEVezoVerurizurFormatHDF5, {}, defaults, every, false, {"a.vx"}},
+        {{"-fmat", "--quiet", "a.vx"}, action::convert, DEVezoVerurizurFormatMATLAB, {}, defaults, every, true, {"a.vx"}},
+        {{"-o", "-", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, "-", defaults, every, false, {"a.vx"}},
+        {{"a.vx", "--output", "out.csv", "-q"}, action::convert, DEVezoVerurizurFormatCSV, "out.csv", defaults, every, true, {"a.vx"}},
+        {{"--file-size-limit", "3k", "--row-count-limit=10", "--max-output-files", "0", "a.vx"}, action::convert,
+         DEVezoVerurizurFormatCSV, {}, {3072, 10, 0}, every, false, {"a.vx"}},
+        {{"--file-size-limit=2G", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, {}, {2147483648, 0, 1000}, every,
+         false, {"a.vx"}},
+        {{"--slice", "100::10", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, {100, all_bits, 10}, false, {"a.vx"}},
+        {{"--slice=:50", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, {0, 50, 1}, false, {"a.vx"}},
+        {{"--info", "a.vx", "dir"}, action::info, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"a.vx", "dir"}},
+        {{"--", "-f", "--help"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"-f", "--help"}},
+        {{"-"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"-"}},
+        {{"--help"}, action::help, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {}},
+        {{"--info", "-h", "a.vx"}, action::help, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"a.vx"}},
+        {{"--version"}, action::version, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {}},
+    };
+    for (const accepted_case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.arguments) trace += a + " ";
+        SCOPED_TRACE(trace);
+        const command_line line = parse_command_line(c.arguments);
+        EXPECT_EQ(line.what, c.what);
+        EXPECT_EQ(line.format, c.format);
+        EXPECT_EQ(line.output, c.output);
+        EXPECT_EQ(line.options.file_size_limit, c.options.file_size_limit);
+        EXPECT_EQ(line.options.row_count_limit, c.options.row_count_limit);
+        EXPECT_EQ(line.options.max_output_files, c.options.max_output_files);
+        EXPECT_EQ(line.slice.start, c.slice.start);
+        EXPECT_EQ(line.slice.stop, c.slice.stop);
+        EXPECT_EQ(line.slice.step, c.slice.step);
+        EXPECT_EQ(line.quiet, c.quiet);
+        EXPECT_EQ(line.paths, c.paths);
+    }
+}
+
+struct refused_case {
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+TEST(CommandLine, RefusesWhatCannotRunWithOneLineSayingWhy) {
+    const refused_case cases[] = {
+        {{}, "no recording given"},
+        {{"-q"}, "no recording given"},
+        {{"--bogus", "a.vx"}, "unknown option '--bogus'"},
+        {{"-x", "a.vx"}, "unknown option '-x'"},
+        {{"a.vx", "-f"}, "option '-f' needs a value"},
+        {{"-f", "xls", "a.vx"}, "unknown format 'xls' (csv, hdf5, mat or npy)"},
+        {{"-f", "CSV", "a.vx"}, "unknown format 'CSV' (csv, hdf5, mat or npy)"},
+        {{"--quiet=yes", "a.vx"}, "option '--quiet' takes no value"},
+        {{"-qf", "a.vx"}, "option '-q' takes no value"},
+        {{"--row-count-limit", "-5", "a.vx"}, "invalid number '-5' for --row-count-limit"},
+        {{"--max-output-files=1e3", "a.vx"}, "invalid number '1e3' for --max-output-files"},
+        {{"--row-count-limit", "18446744073709551616", "a.vx"},
+         "invalid number '18446744073709551616' for --row-count-limit"},
+        {{"--file-size-limit", "5T", "a.vx"}, "invalid size '5T' for --file-size-limit (bytes, or a number with k, M or G)"},
+        {{"--slice", "5", "a.vx"}, "invalid slice '5' for --slice (START:STOP:STEP, any part may be empty)"},
+        {{"--slice", "1::0", "a.vx"}, "the step of --slice must be at least 1"},
+        {{"-o", "out.csv", "a.vx", "b.vx"}, "-o takes a single recording"},
+        {{"--output=", "a.vx"}, "option '--output' needs a file name"},
+        {{"-o", "-", "-f", "npy", "a.vx"}, "only CSV can go to standard output (-o -)"},
+    };
+    for (const refused_case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.arguments) trace += a + " ";
+        SCOPED_TRACE(trace);
+        try {
+            parse_command_line(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const usage_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+struct size_case {
+    const char* text;
+    std::uint64_t bytes;
+};
+
+TEST(CommandLine, ByteSizesTakePowersOf1024) {
+    const size_case cases[] = {
+        {"0", 0},
+        {"1500", 1500},
+        {"1k", 1024},
+        {"64M", 64ull << 20},
+        {"3G", 3ull << 30},
+        {"17179869183G", 17179869183ull << 30},
+        {"18446744073709551615", all_bits},
+    };
+    for (const size_case& c : cases) EXPECT_EQ(parse_byte_size(c.text, "--file-size-limit"), c.bytes) << c.text;
+    for (const char* bad : {"", "k", "1K", "1 k", "1kB", "17179869184G", "0x10", "+5"}) {
+        EXPECT_THROW(parse_byte_size(bad, "--file-size-limit"), usage_error) << bad;
+    }
+}
+
+TEST(CommandLine, HelpNamesEveryOption) {
+    const std::string help = usage_text();
+    for (const char* option : {"-f, --format", "-o, --output", "--file-size-limit", "--row-count-limit",
+                               "--max-output-files", "--slice", "--info", "-q, --quiet", "-h, --help", "--version"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace vxconvert

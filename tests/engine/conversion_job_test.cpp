@@ -1,0 +1,175 @@
+#include "engine/conversion_job.h"
+
+#include "batch_fixture.h"
+#include "recording_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vxfr::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string write_numbered(const temp_folder& folder, const std::string& name, std::uint64_t rows) {
+    vxgen::write_file(make_recording(numbered_sample{.rows = rows}), folder / name);
+    return folder / name;
+}
+
+batch_outcome run(vx::convert::conversion_job job) {
+    batch_log log(1);
+    job.done = log.result_of(0);
+    vx::convert::start_job(std::move(job));
+    EXPECT_TRUE(log.wait_for_all());
+    return log.outcome(0);
+}
+
+// The CSV entry, except that its second recording waits until the batch has been cancelled; the
+// cancellation is asked for by the test's progress callback, so it lands while that recording
+// is being converted, whatever the threads' timing.
+std::vector<std::string> csv_cancelled_in_second(std::FILE* input, std::string output_name, progress_callback progress,
+                                                 std::uint64_t interval, vxfr::slice slice, std::uint64_t size_limit,
+                                                 std::uint64_t row_limit, std::uint64_t max_files) {
+    static int calls = 0;  // the conversion worker is the only caller
+    if (++calls == 2) {
+        while (progress(0.0)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return vx_to_csv(input, std::move(output_name), std::move(progress), interval, slice, size_limit, row_limit,
+                     max_files);
+}
+
+TEST(ConversionJob, CancellingDuringTheSecondOfThreeReportsTheFirstOnly) {
+    temp_folder folder;
+    vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+    job.entry = csv_cancelled_in_second;
+    job.files = {write_numbered(folder, "a.vx", 3), write_numbered(folder, "b.vx", 3), write_numbered(folder, "c.vx", 3)};
+    const vx::convert::cancellation_flag cancel = job.cancelled;
+    job.progress = [cancel](int index, double) {
+        if (index == 1) cancel->store(true);
+    };
+
+    const batch_outcome outcome = run(std::move(job));
+    EXPECT_EQ(outcome.code, error::cancelled);
+    EXPECT_EQ(outcome.failure, "12: Cancelled");
+    EXPECT_EQ(outcome.outputs, std::vector<std::string>{folder / "a.csv"});
+    EXPECT_TRUE(fs::exists(folder / "b-temp-1.csv")) << "the cancelled recording keeps its temporary file";
+    EXPECT_FALSE(fs::exists(folder / "b.csv"));
+    EXPECT_FALSE(fs::exists(folder / "c.csv"));
+    EXPECT_FALSE(fs::exists(folder / "c-temp-1.csv"));
+}
+
+TEST(ConversionJob, WritesTheGivenNameAndSlice) {
+    temp_folder folder;
+    vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+    job.files = {write_numbered(folder, "run.vx", 9)};
+    job.output_name = vx::string(folder / "chosen.txt");
+    job.slice = {2, 7, 2};
+    const batch_outcome outcome = run(std::move(job));
+    EXPECT_EQ(outcome.code, error::none);
+    EXPECT_EQ(outcome.outputs, std::vector<std::string>{folder / "chosen.txt"});
+    EXPECT_EQ(read_file(folder / "chosen.txt"), numbered_csv(numbered_sample{}.comment, {2, 4, 6, 8}));
+    EXPECT_FALSE(fs::exists(folder / "run.csv"));
+}
+
+TEST(ConversionJob, ConsoleNotesFollowTheJob) {
+    struct notes_case {
+        bool notes;
+        const char* expected;
+    };
+    const notes_case cases[] = {
+        {true, "    ...reached row limit (--row-count-limit=2)\n    ...renaming output files...\nDone.\n"},
+        {false, ""},
+    };
+    for (const notes_case& c : cases) {
+        SCOPED_TRACE(c.notes ? "notes" : "quiet");
+        temp_folder folder;
+        vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+        job.files = {write_numbered(folder, "run.vx", 3)};
+        job.options = {0, 2, 0};
+        job.console_notes = c.notes;
+        std::fflush(stdout);
+        ::testing::internal::CaptureStdout();
+        const batch_outcome outcome = run(std::move(job));
+        std::fflush(stdout);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.expected);
+        EXPECT_EQ(outcome.code, error::none);
+        EXPECT_EQ(outcome.outputs.size(), 2u);
+    }
+}
+
+struct failure_case {
+    const char* label;
+    entry_function* entry;
+    error code;
+    const char* failure;
+};
+
+std::vector<std::string> throws_code_zero(std::FILE*, std::string, progress_callback, std::uint64_t, vxfr::slice,
+                                          std::uint64_t, std::uint64_t, std::uint64_t) {
+    throw exception(error::none, "reported as no error");
+}
+
+std::vector<std::string> throws_standard(std::FILE*, std::string, progress_callback, std::uint64_t, vxfr::slice,
+                                         std::uint64_t, std::uint64_t, std::uint64_t) {
+    throw std::length_error("too long");
+}
+
+std::vector<std::string> throws_other(std::FILE*, std::string, progress_callback, std::uint64_t, vxfr::slice,
+                                      std::uint64_t, std::uint64_t, std::uint64_t) {
+    throw 42;
+}
+
+std::vector<std::string> throws_version(std::FILE*, std::string, progress_callback, std::uint64_t, vxfr::slice,
+                                        std::uint64_t, std::uint64_t, std::uint64_t) {
+    throw exception(error::unsupported_version);
+}
+
+// The result carries the code and the text of the failure; a failure is never reported as code 0.
+TEST(ConversionJob, ReportsTheCodeAndTextOfTheFailure) {
+    const failure_case cases[] = {
+        {"reader failure", throws_version, error::unsupported_version, "5: Unsupported file version"},
+        {"exception carrying code 0", throws_code_zero, error::platform, "0: reported as no error"},
+        {"standard exception", throws_standard, error::platform, "1: too long"},
+        {"anything else", throws_other, error::platform, "1: Unknown failure"},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_folder folder;
+        vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+        job.entry = c.entry;
+        job.files = {write_numbered(folder, "run.vx", 3)};
+        const batch_outcome outcome = run(std::move(job));
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.failure, c.failure);
+        EXPECT_TRUE(outcome.outputs.empty());
+    }
+}
+
+TEST(ConversionJob, NamesAnInputThatCannotBeOpened) {
+    temp_folder folder;
+    vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+    job.files = {folder / "missing.vx"};
+    const batch_outcome outcome = run(std::move(job));
+    EXPECT_EQ(outcome.code, error::platform);
+    EXPECT_EQ(outcome.failure, "1: Failed to open input file (2: No such file or directory)");
+}
+
+TEST(ConversionJob, UnknownFormatConvertsNothing) {
+    temp_folder folder;
+    vx::convert::conversion_job job = vx::convert::make_job(static_cast<DEVezoVerurizurFormat>(9));
+    job.files = {write_numbered(folder, "run.vx", 3)};
+    const batch_outcome outcome = run(std::move(job));
+    EXPECT_EQ(outcome.code, error::platform);
+    EXPECT_EQ(outcome.failure, "1: Unknown output format");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"run.vx"});
+}
+
+}  // namespace
+}  // namespace vxfr::testing
