@@ -1,5 +1,5 @@
-// Writes the reader fuzzer's seed recordings, one small recording of each version and row mode,
-// into the folder given as the only argument.
+// Writes the reader fuzzer's seed recordings into the folder given as the only argument: one small
+// recording of each version and row mode, and version-2 recordings with structs of other sizes.
 
 #include "tools/vxgen/vxgen.h"
 
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     int written = 0;
-    for (char version : {'1', '3', '4'}) {
+    for (char version : {'1', '2', '3', '4'}) {
         for (bool per_record : {false, true}) {
             vxgen::recording r;
             r.version = version;
@@ -34,6 +34,16 @@ int main(int argc, char** argv) {
 
             const std::string path = folder + "/seed-v" + version + (per_record ? "-k" : "-set") + ".vx";
             vxgen::write_file(r, path);
+            ++written;
+
+            if (version != '2') continue;
+            // Version 2 also comes with structs of other sizes, a channel with its own record
+            // spec, and a message spread over two segments.
+            r.v2_header_struct = per_record ? vxgen::struct_size{1, 3} : vxgen::struct_size{5, 4};
+            r.v2_channel_struct = per_record ? vxgen::struct_size{1, 2} : vxgen::struct_size{3, 3};
+            r.channels[1].record_spec = "<u16:u16";
+            r.chunks.push_back(vxgen::chunk{first + 1, std::string(9000, '\x11'), 0, {2, 2}});
+            vxgen::write_file(r, folder + "/seed-v2-shapes" + (per_record ? "-k" : "-set") + ".vx");
             ++written;
         }
     }

@@ -25,6 +25,7 @@ public:
 };
 
 std::unique_ptr<VersionedPuller> make_V1Puller(std::FILE* input, vx_metrics* metrics);
+std::unique_ptr<VersionedPuller> make_V2Puller(std::FILE* input, vx_metrics* metrics);
 std::unique_ptr<VersionedPuller> make_V3Puller(std::FILE* input, vx_metrics* metrics);
 
 }  // namespace vxfr

@@ -16,6 +16,19 @@ string& string::operator+=(std::string_view text) {
     return *this;
 }
 
+bool string::contains(const string& needle) const noexcept {
+    return bytes_.find(needle.bytes_) != std::string::npos;
+}
+
+void string::replace(const string& from, const string& to) {
+    if (from.empty()) return;
+    // Copies, because either argument may be this very string.
+    const std::string needle = from.bytes_;
+    const std::string insert = to.bytes_;
+    for (auto at = bytes_.find(needle); at != std::string::npos; at = bytes_.find(needle, at + insert.size()))
+        bytes_.replace(at, needle.size(), insert);
+}
+
 void string::remove_path_extension() {
     const auto dot = bytes_.rfind('.');
     if (dot == std::string::npos) return;

@@ -4,11 +4,15 @@
 // passes straight into code written against the standard type.
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vx {
+
+struct representation;
 
 class string {
 public:
@@ -26,12 +30,40 @@ public:
 
     string& operator+=(std::string_view text);
 
+    // An empty needle is contained in every text.
+    bool contains(const string& needle) const noexcept;
+    // Replaces every occurrence of a non-empty `from`, left to right, resuming after each inserted
+    // text so that a `to` containing `from` does not loop.
+    void replace(const string& from, const string& to);
+
     // Path helpers; the only separator is '/'.
     // Cuts the text at its last '.' when that '.' lies after the last '/'; otherwise, and when
     // there is no '.', leaves it as it is.
     void remove_path_extension();
     // A copy with '.' appended (unless the text already ends with '.'), then `extension`.
     string string_by_appending_path_extension(std::string_view extension) const;
+
+    // Numeric text: user-typed numbers with typographic signs and separators, and numbers
+    // formatted for display (support/core/numeric_text.cpp, support/core/vx_representation.h).
+    static const string minus_sign;           // U+2212
+    static const string plusminus_sign;       // U+00B1
+    static const string minusplus_sign;       // U+2213
+    static const string decimal_separator;    // "."
+    static const string thousands_separator;  // ","
+    static const string fraction_separator;   // one space
+
+    // One optional leading sign, decimal digits and at most one decimal separator, once
+    // typographic signs are read as ASCII and the separators are dropped.
+    bool is_valid_numeric_string() const;
+    // The text with typographic signs read as ASCII and the separators dropped.
+    static string sanitize_numeric_string(const string& text);
+    // Empty for text that is not numeric, and for a value beyond the range of a double.
+    std::optional<double> to_double() const;
+    // Empty for text that is not numeric or is out of range; a fraction is cut off.
+    std::optional<std::int64_t> to_integer() const;
+    static string format(double value, const representation& how);
+    // Grouped by thousands, without prefix or decimals.
+    static string format_integer(long long value);
 
     // No <=> here: Qt 6.4's moc cannot parse <compare>, and window code includes this header.
     friend bool operator==(const string&, const string&) = default;

@@ -1,8 +1,59 @@
 #include "tests/reader/reader_fixture.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace vxfr::testing {
+
+namespace {
+
+struct failing_source {
+    std::string bytes;
+    std::size_t position = 0;
+    std::size_t fail_at = 0;
+};
+
+ssize_t failing_read(void* cookie, char* buffer, size_t size) {
+    auto* source = static_cast<failing_source*>(cookie);
+    if (source->position >= source->fail_at) {
+        errno = EIO;
+        return -1;
+    }
+    const std::size_t n = std::min(size, source->fail_at - source->position);
+    std::memcpy(buffer, source->bytes.data() + source->position, n);
+    source->position += n;
+    return static_cast<ssize_t>(n);
+}
+
+int failing_seek(void* cookie, off64_t* offset, int whence) {
+    auto* source = static_cast<failing_source*>(cookie);
+    const off64_t base = whence == SEEK_SET ? 0
+                         : whence == SEEK_CUR ? static_cast<off64_t>(source->position)
+                                              : static_cast<off64_t>(source->bytes.size());
+    source->position = static_cast<std::size_t>(base + *offset);
+    *offset = static_cast<off64_t>(source->position);
+    return 0;
+}
+
+int failing_close(void* cookie) {
+    delete static_cast<failing_source*>(cookie);
+    return 0;
+}
+
+}  // namespace
+
+file_ptr failing_stream_of(const std::string& bytes, std::size_t fail_at) {
+    auto source = std::make_unique<failing_source>(failing_source{bytes, 0, fail_at});
+    const cookie_io_functions_t functions{failing_read, nullptr, failing_seek, failing_close};
+    file_ptr stream(fopencookie(source.get(), "rb", functions));
+    if (!stream) throw std::runtime_error("fopencookie failed");
+    source.release();
+    // Unbuffered, so that the failure surfaces exactly at fail_at.
+    std::setvbuf(stream.get(), nullptr, _IONBF, 0);
+    return stream;
+}
 
 file_ptr stream_of(const std::string& bytes) {
     file_ptr file(std::tmpfile());

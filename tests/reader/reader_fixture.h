@@ -18,6 +18,9 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // An anonymous temporary file holding the bytes, positioned at its start.
 file_ptr stream_of(const std::string& bytes);
+// A seekable, unbuffered stream over the bytes whose reads fail with EIO from byte `fail_at` on,
+// as a failing disk's would.
+file_ptr failing_stream_of(const std::string& bytes, std::size_t fail_at);
 
 struct opened_reader {
     file_ptr file;

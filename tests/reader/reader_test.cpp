@@ -9,9 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 namespace vxfr::testing {
 namespace {
 
@@ -32,7 +29,7 @@ TEST(ReaderTest, PreambleAndVersionFailures) {
     const row rows[] = {
         {"", 2},       {"V", 2},      {"VX", 2},     {"VY1", 6},    {"XV1", 6},
         {"vx1", 6},    {"VX0", 5},    {"VX5", 5},    {"VXA", 5},    {std::string("VX\0", 3), 5},
-        {"VX1", 2},    {"VX3", 2},    {"VX4", 2},  // a version that exists, then no header
+        {"VX1", 2},    {"VX2", 2},    {"VX3", 2},    {"VX4", 2},  // a version that exists, then no header
     };
     for (const row& r : rows) EXPECT_EQ(construction_code(r.bytes), r.code) << "bytes: " << r.bytes;
 }
@@ -55,7 +52,7 @@ TEST(ReaderTest, WhatOfBadMagic) {
 }
 
 TEST(ReaderTest, BytesReadAfterConstructionIsTheHeaderSize) {
-    for (char version : {'1', '3', '4'}) {
+    for (char version : {'1', '2', '3', '4'}) {
         vxgen::recording r = basic_recording(version);
         r.chunks = {vxgen::chunk{r.channels[0].number, "\x01\x02\x03", 0}};
         const std::string bytes = vxgen::write(r);
@@ -68,7 +65,7 @@ TEST(ReaderTest, BytesReadAfterConstructionIsTheHeaderSize) {
 }
 
 TEST(ReaderTest, EveryByteOfTheFileIsCountedByTheEnd) {
-    for (char version : {'1', '3'}) {
+    for (char version : {'1', '2', '3'}) {
         vxgen::recording r = basic_recording(version);
         r.chunks = {vxgen::chunk{r.channels[0].number, "\x01\x02\x03\x04\x05", 0},
                     vxgen::chunk{r.channels[0].number, "\x06", 0}};
@@ -129,46 +126,14 @@ TEST(ReaderTest, StandardInputHasNoSizeAndIsNotSought) {
     EXPECT_EQ(rows.size(), 2u);
 }
 
-// A stream whose reads fail once the header has been delivered, as a failing disk would.
-struct failing_source {
-    std::string bytes;
-    std::size_t position = 0;
-    std::size_t fail_at = 0;
-};
-
-ssize_t failing_read(void* cookie, char* buffer, size_t size) {
-    auto* source = static_cast<failing_source*>(cookie);
-    if (source->position >= source->fail_at) {
-        errno = EIO;
-        return -1;
-    }
-    const std::size_t n = std::min(size, source->fail_at - source->position);
-    std::memcpy(buffer, source->bytes.data() + source->position, n);
-    source->position += n;
-    return static_cast<ssize_t>(n);
-}
-
-int failing_seek(void* cookie, off64_t* offset, int whence) {
-    auto* source = static_cast<failing_source*>(cookie);
-    const off64_t base = whence == SEEK_SET ? 0
-                         : whence == SEEK_CUR ? static_cast<off64_t>(source->position)
-                                              : static_cast<off64_t>(source->bytes.size());
-    source->position = static_cast<std::size_t>(base + *offset);
-    *offset = static_cast<off64_t>(source->position);
-    return 0;
-}
-
 TEST(ReaderTest, ReadErrorInTheDataIsReportedNotTakenForTheEnd) {
     vxgen::recording r = basic_recording('3');
     r.chunks = {vxgen::chunk{0, "\x01\x02", 0}, vxgen::chunk{0, "\x03\x04", 0}};
-    failing_source source{vxgen::write(r), 0, vxgen::header_size(r) + 24};
-    cookie_io_functions_t functions{failing_read, nullptr, failing_seek, nullptr};
-    std::FILE* stream = fopencookie(&source, "rb", functions);
-    ASSERT_NE(stream, nullptr);
-    std::setvbuf(stream, nullptr, _IONBF, 0);
+    // Reads fail once the header and the first chunk have been delivered.
+    const file_ptr stream = failing_stream_of(vxgen::write(r), vxgen::header_size(r) + 24);
 
     vx_metrics metrics{};
-    auto reader = Reader::from(stream, &metrics, nullptr);
+    auto reader = Reader::from(stream.get(), &metrics, nullptr);
     EXPECT_NE(reader->return_record(), nullptr);
     EXPECT_NE(reader->return_record(), nullptr);
     try {
@@ -177,7 +142,6 @@ TEST(ReaderTest, ReadErrorInTheDataIsReportedNotTakenForTheEnd) {
     } catch (const exception& e) {
         EXPECT_STREQ(e.what(), "3: Unknown error reading file");
     }
-    std::fclose(stream);
 }
 
 }  // namespace

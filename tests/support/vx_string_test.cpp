@@ -73,4 +73,61 @@ TEST(VxString, ValueSemantics) {
     EXPECT_NE(first, second);
 }
 
+struct replace_case {
+    const char* text;
+    const char* from;
+    const char* to;
+    const char* replaced;
+};
+
+constexpr replace_case replace_cases[] = {
+    {"a,b,c", ",", "", "abc"},
+    {"1 000 000", " ", "", "1000000"},
+    {"+/-5", "+/-", "+", "+5"},
+    {"a-b", "-", "\u2212", "a\u2212b"},
+    {"aaa", "a", "aa", "aaaaaa"},  // resumes after the inserted text
+    {"aaaa", "aa", "a", "aa"},
+    {"abab", "ab", "b", "bb"},
+    {"abc", "abc", "", ""},
+    {"abc", "d", "e", "abc"},
+    {"xyz", "", "Q", "xyz"},  // an empty needle changes nothing
+    {"", "a", "b", ""},
+};
+
+TEST(VxString, ReplaceTable) {
+    for (const auto& c : replace_cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " / " << c.from << " / " << c.to);
+        vx::string text = c.text;
+        text.replace(c.from, c.to);
+        EXPECT_EQ(text, vx::string(c.replaced));
+    }
+}
+
+TEST(VxString, ReplaceWithItselfAsArgument) {
+    vx::string text = "abc";
+    text.replace(text, "x");
+    EXPECT_EQ(text, vx::string("x"));
+    text.replace("x", text);
+    EXPECT_EQ(text, vx::string("x"));
+}
+
+struct contains_case {
+    const char* text;
+    const char* needle;
+    bool contained;
+};
+
+constexpr contains_case contains_cases[] = {
+    {"hello", "ell", true},   {"hello", "hello", true}, {"hello", "", true},
+    {"", "", true},           {"", "a", false},         {"hello", "hello!", false},
+    {"hello", "Ell", false},  {"h\u00E9llo", "\u00E9", true}, {"1+/-2", "+/-", true},
+};
+
+TEST(VxString, ContainsTable) {
+    for (const auto& c : contains_cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " / " << c.needle);
+        EXPECT_EQ(vx::string(c.text).contains(c.needle), c.contained);
+    }
+}
+
 }  // namespace

@@ -245,7 +245,22 @@ TEST(VxgenWrite, WhatTheLayoutCannotHoldIsRefused) {
              r.channels = {};
              r.chunks[0].channel = -1;
          }},
-        {"version 2", [](recording& r) { r.version = '2'; }},
+        {"v2 channel 128",
+         [](recording& r) {
+             r.version = '2';
+             r.channels[0].number = 128;
+         }},
+        {"v2 channel -129 in a header without channel list",
+         [](recording& r) {
+             r.version = '2';
+             r.channels[0].number = -129;
+             r.v2_header_struct = {4, 0};
+         }},
+        {"v2 chunk channel -129",
+         [](recording& r) {
+             r.version = '2';
+             r.chunks[0].channel = -129;
+         }},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);

@@ -2,10 +2,10 @@
 // The text format of `vxgen describe`: one setting per line, a keyword and its value.
 //
 //   # a comment; blank lines are skipped; a trailing "\r" is ignored
-//   version 3                 one character: 1, 3 or 4 (any other is written as given); default 3
+//   version 3                 one character: 1 to 4 (any other is written as given); default 3
 //   magic VX                  the first bytes, written as given; default VX
 //   info_byte 7               0..255
-//   info_number -1            version 1 keeps the low 16 bits
+//   info_number -1            versions 1 and 2 keep the low 16 bits
 //   time_step 0.001
 //   start_time 1773480413
 //   time_offset 0.25          not stored by version 1

@@ -11,6 +11,9 @@ namespace vxgen::detail {
 std::string v1_header(const recording& r);
 void append_v1_chunk(std::string& out, const chunk& c);
 
+std::string v2_header(const recording& r);
+void append_v2_chunk(std::string& out, const chunk& c);
+
 std::string v3_header(const recording& r);
 void append_v3_chunk(std::string& out, const chunk& c);
 

@@ -7,10 +7,6 @@ namespace vxgen::detail {
 
 namespace {
 
-// Everything after the H field up to the end of the header text: info byte, info number,
-// channel count, start time, time offset and time step, then the strings.
-constexpr std::size_t fixed_header_bytes = 1 + 8 + 1 + 8 + 8 + 8;
-
 // The zero bytes that bring a chunk of `length` payload bytes to a multiple of 8.
 std::size_t chunk_padding(std::size_t length) { return (8 - length % 8) % 8; }
 

@@ -24,7 +24,7 @@ layout layout_of(char version) {
         case '1':
             return {detail::v1_header, detail::append_v1_chunk};
         case '2':
-            throw std::invalid_argument("the version-2 layout cannot be written yet");
+            return {detail::v2_header, detail::append_v2_chunk};
         default:
             return {detail::v3_header, detail::append_v3_chunk};
     }

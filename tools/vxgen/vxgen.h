@@ -3,9 +3,10 @@
 // benchmarks and the sample files.
 //
 // Inputs the layout cannot hold (a string longer than 65535 bytes, a version-1 channel outside
-// 1..8, a version-1 chunk longer than 65535 bytes, ...) raise std::invalid_argument rather than
-// being cut silently; deliberate damage is asked for explicitly (magic, version, header_length,
-// truncate_at, chunks for channels the header does not list).
+// 1..8, a version-1 chunk longer than 65535 bytes, a version-2 channel outside -128..127, ...)
+// raise std::invalid_argument rather than being cut silently; deliberate damage is asked for
+// explicitly (magic, version, header_length, truncate_at, chunks for channels the header does
+// not list, version-2 struct sizes).
 
 #include <cstdint>
 #include <optional>
@@ -16,8 +17,16 @@
 
 namespace vxgen {
 
+// Version 2: the size a struct is written with. Smaller than the layout leaves out the fields
+// beyond it, as older writers do (readers take them as 0 or empty); larger adds zeroed room.
+struct struct_size {
+    std::uint16_t data_words = 0;
+    std::uint16_t pointers = 0;
+};
+
 struct channel {
-    std::int64_t number = 0;        // version 1: 1..8 (sets mask bit number-1); version 3/4: its index
+    std::int64_t number = 0;        // version 1: 1..8 (sets mask bit number-1); version 2: -128..127;
+                                    // version 3/4: its index
     double constant = 0.0;          // stored by versions 1 and 2 only
     std::string processing_spec;
     std::optional<std::string> record_spec;  // version 2 only: this channel's own record spec
@@ -27,6 +36,7 @@ struct chunk {
     std::int64_t channel = 0;       // the channel number as the reader matches it (version 1: c + 1)
     std::string payload;            // raw record bytes; records may span chunks
     std::uint64_t offset = 0;       // versions 3/4: the chunk's offset field
+    struct_size v2_struct{1, 1};    // version 2: the data struct (channel byte, payload pointer)
 };
 
 struct recording {
@@ -34,11 +44,11 @@ struct recording {
                                     // followed by the version-3 layout
     std::string magic = "VX";       // written as given, whatever its length
     std::uint8_t info_byte = 0;
-    std::int64_t info_number = 0;   // version 1 stores its low 16 bits
+    std::int64_t info_number = 0;   // versions 1 and 2 store its low 16 bits
     double time_step = 0.0;
     std::int64_t start_time = 0;
     double time_offset = 0.0;       // not stored by version 1
-    std::string record_spec;        // shared by all channels (versions 1, 3, 4)
+    std::string record_spec;        // shared by all channels (version 2: unless a channel has its own)
     std::vector<channel> channels;  // version 1 writes them in ascending number order
     std::string output_spec;
     std::string comment;
@@ -46,6 +56,8 @@ struct recording {
     std::optional<std::uint16_t> header_length;  // versions 3/4: override the H field (the
                                                  // padding follows the written H)
     std::optional<std::size_t> truncate_at;      // cut the finished file to this many bytes
+    struct_size v2_header_struct{4, 3};          // version 2: the header struct
+    struct_size v2_channel_struct{2, 2};         // version 2: every element of the channel list
 };
 
 // The bytes of the recording.

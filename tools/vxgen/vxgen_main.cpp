@@ -2,7 +2,7 @@
 //
 //   vxgen describe DESC OUT    the recording described by the text file DESC (see description.h)
 //   vxgen synth [options] OUT  a synthetic recording, streamed to OUT:
-//       --version V        1, 3 or 4 (default 3)
+//       --version V        1 to 4 (default 3)
 //       --channels N       default 2
 //       --record-spec S    default "<s16:u16"
 //       --processing P     one processing spec for every channel (default "*0.001" per value)
@@ -87,7 +87,8 @@ int synth(const std::vector<std::string>& args) {
         if (i + 1 == args.size()) throw usage_error(a + " needs a value");
         const std::string& v = args[++i];
         if (a == "--version") {
-            if (v != "1" && v != "3" && v != "4") throw usage_error("--version takes 1, 3 or 4, not \"" + v + "\"");
+            if (v != "1" && v != "2" && v != "3" && v != "4")
+                throw usage_error("--version takes 1 to 4, not \"" + v + "\"");
             o.version = v[0];
         } else if (a == "--channels") {
             const std::uint64_t n = to_number(a, v);

@@ -1,0 +1,33 @@
+#pragma once
+// The byte stream the message runtime reads version-2 recordings through: a stdio stream
+// underneath, and every byte it delivers counted in bytes_read.
+
+#include "metrics.h"
+
+#include <kj/io.h>
+
+#include <cstddef>
+#include <cstdio>
+
+namespace vxfr {
+
+class FilePointerInputStream : public kj::InputStream {
+public:
+    FilePointerInputStream(std::FILE* input, vx_metrics* metrics) : input_(input), metrics_(metrics) {}
+    // The runtime lets stream destructors throw; this one owns nothing, and the pullers that hold
+    // it promise not to throw from theirs.
+    ~FilePointerInputStream() noexcept override;
+
+    // One fread of up to max_bytes. Fewer than min_bytes come back only at the end of the file,
+    // and the runtime raises for them; a read error raises code 3 here, so that a failing disk is
+    // never taken for the end of the data.
+    std::size_t tryRead(void* buffer, std::size_t min_bytes, std::size_t max_bytes) override;
+
+    std::FILE* file() const { return input_; }
+
+private:
+    std::FILE* input_;
+    vx_metrics* metrics_;
+};
+
+}  // namespace vxfr

@@ -1,0 +1,25 @@
+#pragma once
+// Version-2 layout: Cap'n Proto messages in stream framing, one for the header and one per
+// data chunk.
+
+#include "file_pointer_input_stream.h"
+#include "versioned_puller.h"
+
+namespace vxfr {
+
+class V2Puller : public VersionedPuller {
+public:
+    V2Puller(std::FILE* input, vx_metrics* metrics) : metrics_(metrics), stream_(input, metrics) {}
+
+    void pull_header(Reader::Header& header) override;
+    void pull_data(std::vector<Parsed>& parsed) override;
+
+private:
+    template <typename Read>
+    void read_message(Read&& read);
+
+    vx_metrics* metrics_;
+    FilePointerInputStream stream_;
+};
+
+}  // namespace vxfr

@@ -1,0 +1,210 @@
+#include "vx_converter_window/VXConverterOptionsWindow.h"
+
+#include "vx_converter_window/TNValueField.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+using Options = vx::convert::options_t;
+
+// One limit's widgets; the rows are file size, rows, files, top to bottom.
+struct Row {
+    TNValueField* field;
+    QRadioButton* unlimited;
+    QRadioButton* limit;
+};
+
+// An open dialog as the main window opens it, with every emitted options record collected.
+struct Fixture {
+    QPointer<VXConverterOptionsWindow> dialog;
+    std::vector<Options> emitted;
+    std::vector<Row> rows;
+
+    explicit Fixture(Options start) : dialog(new VXConverterOptionsWindow(start)) {
+        QObject::connect(dialog, &VXConverterOptionsWindow::optionsSubmitted, dialog,
+                         [this](Options submitted) { emitted.push_back(submitted); });
+        const auto fields = dialog->findChildren<TNValueField*>();
+        const auto radios = dialog->findChildren<QRadioButton*>();
+        for (qsizetype i = 0; i < fields.size(); ++i) rows.push_back({fields[i], radios[2 * i], radios[2 * i + 1]});
+    }
+    ~Fixture() { delete dialog; }
+
+    bool show() {
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        return QTest::qWaitForWindowActive(dialog);
+    }
+
+    QPushButton* button(const QString& text) const {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+
+    // A user action: "Reset", "Accept", "unlimited N", "limit N", "click N", "type N TEXT" or
+    // "return N", where N is the row (0 file size, 1 rows, 2 files). "activate Accept" presses
+    // the button without moving the focus, as platforms whose buttons take no focus on click do.
+    void perform(const QString& action) {
+        const QStringList words = action.split(QLatin1Char(' '));
+        const auto row = [&] { return rows.at(words.at(1).toInt()); };
+        if (words[0] == "Reset" || words[0] == "Accept") {
+            QTest::mouseClick(button(words[0]), Qt::LeftButton);
+        } else if (words[0] == "activate") {
+            button(words.at(1))->click();
+        } else if (words[0] == "unlimited") {
+            QTest::mouseClick(row().unlimited, Qt::LeftButton, {}, QPoint(5, row().unlimited->height() / 2));
+        } else if (words[0] == "limit") {
+            QTest::mouseClick(row().limit, Qt::LeftButton, {}, QPoint(5, row().limit->height() / 2));
+        } else if (words[0] == "click") {
+            QTest::mouseClick(row().field, Qt::LeftButton);
+        } else if (words[0] == "type") {
+            row().field->setFocus();
+            row().field->selectAll();
+            QTest::keyClick(row().field, Qt::Key_Backspace);
+            QTest::keyClicks(row().field, words.at(2));
+        } else if (words[0] == "return") {
+            QTest::keyClick(row().field, Qt::Key_Return);
+        } else {
+            QFAIL(qPrintable("unknown action " + action));
+        }
+    }
+};
+
+QList<quint64> flatten(const std::vector<Options>& records) {
+    QList<quint64> numbers;
+    for (const Options& o : records) numbers << o.file_size_limit << o.row_count_limit << o.max_output_files;
+    return numbers;
+}
+
+}  // namespace
+
+class VXConverterOptionsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fieldsOnOpening_data();
+    void fieldsOnOpening();
+    void userActions_data();
+    void userActions();
+    void deletesItselfWhenClosed();
+};
+
+void VXConverterOptionsWindowTest::fieldsOnOpening_data() {
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<quint64>("rows");
+    QTest::addColumn<quint64>("files");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<bool>>("unlimited");
+
+    QTest::newRow("all unlimited show the defaults")
+        << quint64(0) << quint64(0) << quint64(0) << QStringList{"500", "100,000", "100"} << QList<bool>{true, true, true};
+    QTest::newRow("a grouped fraction of a megabyte")
+        << quint64(52429) << quint64(0) << quint64(0) << QStringList{"0.050 000 190 735", "100,000", "100"}
+        << QList<bool>{false, true, true};
+    QTest::newRow("the main window's start") << quint64(0) << quint64(0) << quint64(1000)
+                                            << QStringList{"500", "100,000", "1,000"} << QList<bool>{true, true, false};
+    QTest::newRow("all limited") << quint64(1572864) << quint64(250000) << quint64(7)
+                                 << QStringList{"1.5", "250,000", "7"} << QList<bool>{false, false, false};
+    QTest::newRow("below the smallest size shows the smallest")
+        << quint64(1) << quint64(1) << quint64(1) << QStringList{"0.05", "1", "1"} << QList<bool>{false, false, false};
+    QTest::newRow("the largest") << quint64(1048576000000000) << quint64(1000000000) << quint64(1000000000)
+                                 << QStringList{"1,000,000,000", "1,000,000,000", "1,000,000,000"}
+                                 << QList<bool>{false, false, false};
+}
+
+void VXConverterOptionsWindowTest::fieldsOnOpening() {
+    QFETCH(quint64, size);
+    QFETCH(quint64, rows);
+    QFETCH(quint64, files);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<bool>, unlimited);
+
+    Fixture f(Options{size, rows, files});
+    QCOMPARE(f.rows.size(), std::size_t(3));
+    for (std::size_t i = 0; i < 3; ++i) {
+        QCOMPARE(f.rows[i].field->text(), texts[qsizetype(i)]);
+        QCOMPARE(f.rows[i].unlimited->isChecked(), unlimited[qsizetype(i)]);
+        QCOMPARE(f.rows[i].limit->isChecked(), !unlimited[qsizetype(i)]);
+    }
+}
+
+void VXConverterOptionsWindowTest::userActions_data() {
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<quint64>("rows");
+    QTest::addColumn<quint64>("files");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QList<quint64>>("emitted");  // three numbers per emitted record
+    QTest::addColumn<QList<bool>>("unlimited");   // the "Unlimited" buttons checked at the end
+
+    const quint64 mb = 1048576;
+    const auto row = [](const char* name, Options start, QStringList actions, QList<quint64> emitted,
+                        QList<bool> unlimited) {
+        QTest::newRow(name) << quint64(start.file_size_limit) << quint64(start.row_count_limit)
+                            << quint64(start.max_output_files) << actions << emitted << unlimited;
+    };
+    const Options unlimitedAll{0, 0, 0};
+    const Options limitedAll{3 * mb, 5000, 7};
+
+    row("Reset then Accept", limitedAll, {"Reset", "Accept"}, {0, 0, 1000}, {true, true, false});
+    row("Reset alone emits nothing", limitedAll, {"Reset"}, {}, {true, true, false});
+    row("Accept keeps what was opened", {52429, 100, 3}, {"Accept"}, {52429, 100, 3}, {false, false, false});
+    row("Accept keeps unlimited", unlimitedAll, {"Accept"}, {0, 0, 0}, {true, true, true});
+    row("typing rows checks its limit", unlimitedAll, {"type 1 2500", "Accept"}, {0, 2500, 0}, {true, false, true});
+    row("0.01 MB is clamped to 0.05", unlimitedAll, {"type 0 0.01", "Accept"}, {52429, 0, 0}, {false, true, true});
+    row("0.01 MB is clamped while the field keeps the focus", unlimitedAll, {"type 0 0.01", "activate Accept"},
+        {52429, 0, 0}, {false, true, true});
+    row("0 files become 1", unlimitedAll, {"type 2 0", "Accept"}, {0, 0, 1}, {true, true, false});
+    row("0 files become 1 while the field keeps the focus", unlimitedAll, {"type 2 0", "activate Accept"},
+        {0, 0, 1}, {true, true, false});
+    row("Unlimited wins over the field", limitedAll, {"type 1 42", "unlimited 1", "Accept"}, {3 * mb, 0, 7},
+        {false, true, false});
+    row("clicking into a field selects its limit", unlimitedAll, {"click 2", "Accept"}, {0, 0, 100},
+        {true, true, false});
+    row("the limit button after Reset takes the shown size", unlimitedAll, {"Reset", "limit 0", "Accept"},
+        {500 * mb, 0, 1000}, {false, true, false});
+    row("typing after Unlimited limits again", limitedAll, {"unlimited 0", "type 0 2.25", "Accept"},
+        {2359296, 5000, 7}, {false, false, false});
+    row("a committed entry, then Accept twice", unlimitedAll, {"type 1 12", "return 1", "Accept", "Accept"},
+        {0, 12, 0, 0, 12, 0}, {true, false, true});
+    row("the largest size", unlimitedAll, {"type 0 1000000000", "Accept"}, {1000000000 * mb, 0, 0},
+        {false, true, true});
+    row("opened below the smallest size", {1, 0, 0}, {"Accept"}, {52429, 0, 0}, {false, true, true});
+}
+
+void VXConverterOptionsWindowTest::userActions() {
+    QFETCH(quint64, size);
+    QFETCH(quint64, rows);
+    QFETCH(quint64, files);
+    QFETCH(QStringList, actions);
+    QFETCH(QList<quint64>, emitted);
+    QFETCH(QList<bool>, unlimited);
+
+    Fixture f(Options{size, rows, files});
+    QVERIFY(f.show());
+    for (const QString& action : actions) f.perform(action);
+    QCOMPARE(flatten(f.emitted), emitted);
+    for (std::size_t i = 0; i < f.rows.size(); ++i) {
+        QCOMPARE(f.rows[i].unlimited->isChecked(), unlimited[qsizetype(i)]);
+        QCOMPARE(f.rows[i].limit->isChecked(), !unlimited[qsizetype(i)]);
+    }
+    QVERIFY(f.dialog);
+    QVERIFY(f.dialog->isVisible());  // the receiver closes it, not "Accept"
+}
+
+void VXConverterOptionsWindowTest::deletesItselfWhenClosed() {
+    Fixture f(Options{0, 0, 1000});
+    QVERIFY(f.show());
+    f.dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(f.dialog.isNull());
+    QVERIFY(f.emitted.empty());
+}
+
+QTEST_MAIN(VXConverterOptionsWindowTest)
+#include "VXConverterOptionsWindow_test.moc"

@@ -1,0 +1,868 @@
+#include "vx_converter_window/VXConverterWindow.h"
+
+#include "dialog_watcher.h"
+#include "support/core/main_thread_queue.h"
+#include "vx_converter_window/TNProgressBar.h"
+#include "vx_converter_window/TNRadioButton.h"
+#include "vx_converter_window/TNValueField.h"
+#include "vx_converter_window/VXConverterAboutDialog.h"
+#include "vx_converter_window/VXConverterLinks.h"
+#include "vx_converter_window/VXConverterOptionsWindow.h"
+#include "vx_converter_window/VXConverterStatusView.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using State = VXConverterStatusView::VXConverterUIState;
+using Flags = VXConverterWindow::FileConversionErrorFlags;
+
+namespace {
+
+constexpr int generous = 10000;  // ms, for a real conversion on a busy machine
+
+// Stands in for the batch service: keeps every call, so a test can look at what the window asked
+// for and answer with progress and results of its choosing.
+struct FakeBatches {
+    struct Call {
+        QStringList files;
+        DEVezoVerurizurFormat format;
+        vx::convert::options_t options;
+        vx::function<void(int, double)> progress;
+        vx::function<void(vxfr::error, vx::strarray)> done;
+        vx::convert::cancellation_flag flag;
+    };
+    std::vector<Call> calls;
+
+    VXConverterWindow::BatchStarter starter() {
+        return [this](vx::strarray files, DEVezoVerurizurFormat format, vx::convert::options_t options,
+                      vx::function<void(int, double)> progress, vx::function<void(vxfr::error, vx::strarray)> done) {
+            Call call{
+                {}, format, options, std::move(progress), std::move(done), std::make_shared<std::atomic<bool>>(false)};
+            for (const vx::string& file : files) call.files << QString::fromStdString(file.str());
+            calls.push_back(call);
+            return call.flag;
+        };
+    }
+};
+
+State stateOf(VXConverterWindow& window) { return window.findChild<VXConverterStatusView*>()->uiState(); }
+
+// The entry with this text, and the title of the menu that holds it.
+std::pair<QAction*, QString> entryNamed(VXConverterWindow& window, const QString& text) {
+    for (QAction* menu : window.menuBar()->actions())
+        for (QAction* action : menu->menu()->actions())
+            if (action->text() == text) return {action, menu->text()};
+    return {nullptr, QString()};
+}
+
+QAction* actionNamed(VXConverterWindow& window, const QString& text) { return entryNamed(window, text).first; }
+
+// A folder mode such as 0755 as Qt's permission flags; the user's bits follow the owner's.
+QFileDevice::Permissions permissionsOf(int mode) {
+    const int owner = (mode >> 6) & 7, group = (mode >> 3) & 7, other = mode & 7;
+    return QFileDevice::Permissions::fromInt((owner << 12) | (owner << 8) | (group << 4) | other);
+}
+
+QStringList radioLabels(VXConverterWindow& window) {
+    QStringList labels;
+    QLayout* row = window.findChild<QGroupBox*>()->layout();
+    for (int i = 0; i < row->count(); ++i)
+        if (auto* button = qobject_cast<TNRadioButton*>(row->itemAt(i)->widget())) labels << button->text();
+    return labels;
+}
+
+QString checkedLabel(VXConverterWindow& window) {
+    QString label;
+    for (TNRadioButton* button : window.findChildren<TNRadioButton*>())
+        if (button->isChecked()) label += button->text();
+    return label;
+}
+
+void touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+QStringList relativeTo(const QString& root, const QStringList& paths) {
+    QStringList names;
+    for (const QString& path : paths) names << QDir(root).relativeFilePath(path);
+    names.sort();
+    return names;
+}
+
+QList<QUrl> urlsOf(const QString& root, const QStringList& names) {
+    QList<QUrl> urls;
+    for (const QString& name : names) urls << QUrl::fromLocalFile(root + QLatin1Char('/') + name);
+    return urls;
+}
+
+enum class Stage { idle, running, finished };
+
+// Leaves the window idle, running a batch, or playing the success sequence of one.
+void bringTo(Stage stage, VXConverterWindow& window, FakeBatches& batches, const QString& recording) {
+    if (stage == Stage::idle) return;
+    window.prepareFiles({QUrl::fromLocalFile(recording)});
+    if (stage == Stage::finished) batches.calls.back().done(vxfr::error::none, {});
+}
+
+// Receives what QDesktopServices::openUrl is asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Stage)
+
+class VXConverterWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void windowLayout();
+    void menuEntries_data();
+    void menuEntries();
+    void helpEntriesOpenTheirAddresses_data();
+    void helpEntriesOpenTheirAddresses();
+    void preferencesOpenOnceAndAcceptSaves();
+    void aboutOpensWindowModal();
+
+    void intake_data();
+    void intake();
+    void cancelledDialogsStartNothing_data();
+    void cancelledDialogsStartNothing();
+    void dragAndDrop_data();
+    void dragAndDrop();
+
+    void runningBatchLocksControls();
+    void progress_data();
+    void progress();
+    void done_data();
+    void done();
+    void failureMessage_data();
+    void failureMessage();
+    void close_data();
+    void close();
+
+    void storedFormat_data();
+    void storedFormat();
+    void chosenFormatPersists();
+    void storedOptions_data();
+    void storedOptions();
+    void savedOptionsReadBack_data();
+    void savedOptionsReadBack();
+
+    void realBatchConvertsTheRecordings();
+
+private:
+    std::unique_ptr<VXConverterWindow> makeWindow() { return std::make_unique<VXConverterWindow>(batches.starter()); }
+
+    QTemporaryDir settingsFolder;
+    std::unique_ptr<QTemporaryDir> work;
+    FakeBatches batches;
+    std::unique_ptr<DialogWatcher> dialogs;
+};
+
+void VXConverterWindowTest::initTestCase() {
+    QVERIFY(settingsFolder.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("Varden Instruments"));
+    QCoreApplication::setApplicationName(QStringLiteral("VX File Converter"));
+    dialogs = std::make_unique<DialogWatcher>();
+}
+
+void VXConverterWindowTest::init() {
+    dialogs->resume();
+    QSettings().clear();
+    batches.calls.clear();
+    dialogs->clear();
+    work = std::make_unique<QTemporaryDir>();
+    QVERIFY(work->isValid());
+}
+
+void VXConverterWindowTest::windowLayout() {
+    auto window = makeWindow();
+    window->show();
+
+    QCOMPARE(window->windowTitle(), QStringLiteral("Varden Instruments File Converter"));
+    // Fixed, and as wide as the content; the height is the layout's, menu bar included.
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(window->width(), 360);
+    QVERIFY(window->acceptDrops());
+    QCOMPARE(window->centralWidget()->objectName(), QStringLiteral("container"));
+    QStringList labels;
+    for (QLabel* label : window->findChildren<QLabel*>()) labels << label->text();
+    QVERIFY(labels.contains(QStringLiteral("Drag files or folders here")));
+    QCOMPARE(radioLabels(*window), (QStringList{".csv", ".hdf5", ".mat", ".npy"}));
+    QCOMPARE(checkedLabel(*window), QStringLiteral(".csv"));
+    QVERIFY(!window->findChild<TNProgressBar*>()->isVisible());
+    QVERIFY(!window->findChild<QPushButton*>()->isVisible());
+    QCOMPARE(window->grab().toImage().pixelColor(2, window->height() - 2), QColor(0x46, 0x50, 0x62));
+}
+
+void VXConverterWindowTest::menuEntries_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<int>("role");
+
+    const int plain = QAction::TextHeuristicRole;
+    QTest::newRow("open file") << "File" << "Open file..." << QKeySequence(Qt::CTRL | Qt::Key_O) << plain;
+    QTest::newRow("open folder") << "File"
+                                 << "Open folder..." << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) << plain;
+    QTest::newRow("preferences") << "File" << "Preferences" << QKeySequence() << int(QAction::PreferencesRole);
+    QTest::newRow("exit") << "File" << "Exit" << QKeySequence() << plain;
+    QTest::newRow("website") << "Help" << "Varden Instruments website..." << QKeySequence() << plain;
+    QTest::newRow("issue") << "Help" << "Report an issue..." << QKeySequence() << plain;
+    QTest::newRow("privacy") << "Help" << "Privacy policy..." << QKeySequence() << plain;
+    QTest::newRow("about") << "Help" << "About..." << QKeySequence() << plain;
+}
+
+void VXConverterWindowTest::menuEntries() {
+    QFETCH(QString, menu);
+    QFETCH(QString, text);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(int, role);
+
+    auto window = makeWindow();
+    const auto [action, title] = entryNamed(*window, text);
+    QVERIFY(action);
+    QCOMPARE(title, menu);
+    QCOMPARE(action->shortcut(), shortcut);
+    QCOMPARE(int(action->menuRole()), role);
+}
+
+void VXConverterWindowTest::helpEntriesOpenTheirAddresses_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QUrl>("address");
+
+    QTest::newRow("website") << "Varden Instruments website..." << QUrl(QString::fromLatin1(VXConverterLinks::website));
+    QTest::newRow("issue") << "Report an issue..." << QUrl(QString::fromLatin1(VXConverterLinks::issueReport));
+    QTest::newRow("privacy") << "Privacy policy..." << QUrl(QString::fromLatin1(VXConverterLinks::privacyPolicy));
+}
+
+void VXConverterWindowTest::helpEntriesOpenTheirAddresses() {
+    QFETCH(QString, text);
+    QFETCH(QUrl, address);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    auto window = makeWindow();
+    actionNamed(*window, text)->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+    QCOMPARE(catcher.opened, QList<QUrl>{address});
+    QVERIFY(address.isValid());
+    QCOMPARE(address.scheme(), QStringLiteral("https"));
+}
+
+void VXConverterWindowTest::preferencesOpenOnceAndAcceptSaves() {
+    dialogs->pause();
+    auto window = makeWindow();
+    window->show();
+    QAction* preferences = actionNamed(*window, QStringLiteral("Preferences"));
+    preferences->trigger();
+    preferences->trigger();
+
+    const QList<VXConverterOptionsWindow*> open = window->findChildren<VXConverterOptionsWindow*>();
+    QCOMPARE(open.size(), qsizetype(1));
+    QVERIFY(open[0]->isVisible());
+    QCOMPARE(open[0]->windowModality(), Qt::WindowModal);
+
+    // Typing into the rows field limits the rows; Accept hands the options to the window.
+    const QList<TNValueField*> fields = open[0]->findChildren<TNValueField*>();
+    QCOMPARE(fields.size(), qsizetype(3));
+    fields[1]->selectAll();
+    QTest::keyClicks(fields[1], QStringLiteral("250"));
+    for (QPushButton* button : open[0]->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Accept")) button->click();
+
+    QTRY_VERIFY(window->findChildren<VXConverterOptionsWindow*>().isEmpty());
+    QCOMPARE(QSettings().value(QStringLiteral("Converter Options/row_count_limit")).toInt(), 250);
+    QCOMPARE(QSettings().value(QStringLiteral("Converter Options/max_output_files")).toInt(), 1000);
+    window->start();
+    QCOMPARE(quint64(batches.calls[0].options.row_count_limit), quint64(250));
+    QCOMPARE(quint64(batches.calls[0].options.max_output_files), quint64(1000));
+
+    preferences->trigger();  // a closed dialog does not block the next one
+    QCOMPARE(window->findChildren<VXConverterOptionsWindow*>().size(), qsizetype(1));
+}
+
+void VXConverterWindowTest::aboutOpensWindowModal() {
+    dialogs->pause();
+    auto window = makeWindow();
+    window->show();
+    actionNamed(*window, QStringLiteral("About..."))->trigger();
+
+    const QList<VXConverterAboutDialog*> open = window->findChildren<VXConverterAboutDialog*>();
+    QCOMPARE(open.size(), qsizetype(1));
+    QVERIFY(open[0]->isVisible());
+    QCOMPARE(open[0]->windowModality(), Qt::WindowModal);
+}
+
+// The same folder for every row:
+//   a.vx  notes.txt  empty/  sub/d.vx  sub/deeper/B.VX  .hidden.vx  .hiddendir/c.vx  link -> sub
+void VXConverterWindowTest::intake_data() {
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QStringList>("batch");  // the files of the one batch started; empty: none
+    QTest::addColumn<QStringList>("warnings");
+
+    QTest::newRow("one recording") << QStringList{"a.vx"} << QStringList{"a.vx"} << QStringList{};
+    QTest::newRow("upper-case extension")
+        << QStringList{"sub/deeper/B.VX"} << QStringList{"sub/deeper/B.VX"} << QStringList{};
+    QTest::newRow("folder walked, hidden and links skipped")
+        << QStringList{"."} << QStringList{"a.vx", "sub/d.vx", "sub/deeper/B.VX"} << QStringList{};
+    QTest::newRow("unsupported suffix among recordings")
+        << QStringList{"a.vx", "notes.txt", "sub/d.vx"} << QStringList{"a.vx", "sub/d.vx"}
+        << QStringList{"Unsupported input file type: txt"};
+    QTest::newRow("two unsupported files warn twice")
+        << QStringList{"notes.txt", "a.vx", "notes.txt"} << QStringList{"a.vx"}
+        << QStringList{"Unsupported input file type: txt", "Unsupported input file type: txt"};
+    QTest::newRow("only unsupported") << QStringList{"notes.txt"} << QStringList{}
+                                      << QStringList{"Unsupported input file type: txt"};
+    QTest::newRow("folder without recordings") << QStringList{"empty"} << QStringList{} << QStringList{};
+    QTest::newRow("file and folder together")
+        << QStringList{"a.vx", "sub"} << QStringList{"a.vx", "sub/d.vx", "sub/deeper/B.VX"} << QStringList{};
+}
+
+void VXConverterWindowTest::intake() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, batch);
+    QFETCH(QStringList, warnings);
+
+    const QString root = work->path();
+    for (const char* name : {"a.vx", "notes.txt", "sub/d.vx", "sub/deeper/B.VX", ".hidden.vx", ".hiddendir/c.vx"})
+        touch(root + QLatin1Char('/') + QLatin1String(name));
+    QVERIFY(QDir(root).mkdir(QStringLiteral("empty")));
+    QVERIFY(QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/link")));
+
+    auto window = makeWindow();
+    window->prepareFiles(urlsOf(root, dropped));
+
+    QStringList shown;
+    for (const SeenDialog& dialog : dialogs->seen()) {
+        QCOMPARE(dialog.className, QStringLiteral("QMessageBox"));
+        QCOMPARE(dialog.title, QStringLiteral("Unsupported input file type"));
+        QCOMPARE(dialog.icon, QMessageBox::Warning);
+        shown << dialog.text;
+    }
+    QCOMPARE(shown, warnings);
+
+    if (batch.isEmpty()) {
+        QCOMPARE(batches.calls.size(), std::size_t(0));
+        QCOMPARE(stateOf(*window), VXConverterStatusView::VXConverterUIStateIdle);
+        return;
+    }
+    QCOMPARE(batches.calls.size(), std::size_t(1));
+    batch.sort();
+    QCOMPARE(relativeTo(root, batches.calls[0].files), batch);
+    QCOMPARE(stateOf(*window), VXConverterStatusView::VXConverterUIStateRunning);
+}
+
+void VXConverterWindowTest::cancelledDialogsStartNothing_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("open file") << "Open file...";
+    QTest::newRow("open folder") << "Open folder...";
+}
+
+// A cancelled dialog also drops inputs that were waiting: the next batch starts empty.
+void VXConverterWindowTest::cancelledDialogsStartNothing() {
+    QFETCH(QString, entry);
+
+    const QString pending = work->filePath(QStringLiteral("waiting.vx"));
+    touch(pending);
+    auto window = makeWindow();
+    window->addFile(QFileInfo(pending));
+
+    actionNamed(*window, entry)->trigger();
+    QCOMPARE(dialogs->seen().size(), qsizetype(1));
+    QCOMPARE(dialogs->seen()[0].className, QStringLiteral("QFileDialog"));
+    QCOMPARE(dialogs->seen()[0].title, QStringLiteral("Convert files"));
+    QCOMPARE(batches.calls.size(), std::size_t(0));
+
+    window->start();
+    QCOMPARE(batches.calls.size(), std::size_t(1));
+    QCOMPARE(batches.calls[0].files, QStringList{});
+}
+
+void VXConverterWindowTest::dragAndDrop_data() {
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("dropAction");  // checked when the event is accepted
+    QTest::addColumn<int>("newBatches");
+
+    const int enter = QEvent::DragEnter, move = QEvent::DragMove, leave = QEvent::DragLeave, drop = QEvent::Drop;
+    const int copy = Qt::CopyAction, moved = Qt::MoveAction;
+    QTest::newRow("idle enter") << Stage::idle << enter << true << copy << 0;
+    QTest::newRow("idle move") << Stage::idle << move << true << moved << 0;
+    QTest::newRow("idle leave") << Stage::idle << leave << true << 0 << 0;
+    QTest::newRow("idle drop") << Stage::idle << drop << true << copy << 1;
+    QTest::newRow("running enter") << Stage::running << enter << false << 0 << 0;
+    QTest::newRow("running move") << Stage::running << move << false << 0 << 0;
+    QTest::newRow("running leave") << Stage::running << leave << false << 0 << 0;
+    QTest::newRow("running drop") << Stage::running << drop << false << 0 << 0;
+    QTest::newRow("finished enter") << Stage::finished << enter << false << 0 << 0;
+    QTest::newRow("finished move") << Stage::finished << move << false << 0 << 0;
+    QTest::newRow("finished leave") << Stage::finished << leave << false << 0 << 0;
+    QTest::newRow("finished drop") << Stage::finished << drop << false << 0 << 0;
+}
+
+void VXConverterWindowTest::dragAndDrop() {
+    QFETCH(Stage, stage);
+    QFETCH(int, type);
+    QFETCH(bool, accepted);
+    QFETCH(int, dropAction);
+    QFETCH(int, newBatches);
+
+    const QString recording = work->filePath(QStringLiteral("run.vx"));
+    touch(recording);
+    auto window = makeWindow();
+    window->show();
+    bringTo(stage, *window, batches, recording);
+    const std::size_t before = batches.calls.size();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(recording)});
+    std::unique_ptr<QEvent> event;
+    const QPoint inside(180, 200);
+    // Copy is proposed (Ctrl held) and move allowed, so a move can only come from the window.
+    const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    switch (type) {
+        case QEvent::DragEnter:
+            event = std::make_unique<QDragEnterEvent>(inside, allowed, &data, Qt::LeftButton, ctrl);
+            break;
+        case QEvent::DragMove:
+            event = std::make_unique<QDragMoveEvent>(inside, allowed, &data, Qt::LeftButton, ctrl);
+            break;
+        case QEvent::DragLeave:
+            event = std::make_unique<QDragLeaveEvent>();
+            break;
+        default:
+            event = std::make_unique<QDropEvent>(inside, allowed, &data, Qt::LeftButton, ctrl);
+    }
+    if (type != QEvent::DragLeave) QCOMPARE(static_cast<QDropEvent*>(event.get())->proposedAction(), Qt::CopyAction);
+    event->setAccepted(!accepted);  // so only the window's answer can make the row pass
+    // Straight to the window's own event handling: QApplication would deliver a move or a drop
+    // only to a widget that accepted the enter, and this table asks what each handler answers.
+    static_cast<QObject*>(window.get())->event(event.get());
+
+    QCOMPARE(event->isAccepted(), accepted);
+    if (accepted && type != QEvent::DragLeave)
+        QCOMPARE(int(static_cast<QDropEvent*>(event.get())->dropAction()), dropAction);
+    QCOMPARE(batches.calls.size() - before, std::size_t(newBatches));
+    if (newBatches) QCOMPARE(batches.calls.back().files, QStringList{recording});
+}
+
+void VXConverterWindowTest::runningBatchLocksControls() {
+    const QString recording = work->filePath(QStringLiteral("run.vx"));
+    touch(recording);
+    auto window = makeWindow();
+    window->show();
+    auto* bar = window->findChild<TNProgressBar*>();
+    auto* cancel = window->findChild<QPushButton*>();
+    const auto enabledStates = [&] {
+        QList<bool> states{window->menuBar()->isEnabled()};
+        for (TNRadioButton* button : window->findChildren<TNRadioButton*>()) states << button->isEnabled();
+        return states;
+    };
+
+    window->prepareFiles({QUrl::fromLocalFile(recording)});
+    QCOMPARE(enabledStates(), QList<bool>(5, false));
+    QVERIFY(bar->isVisible());
+    QVERIFY(cancel->isVisible());
+
+    QVERIFY(!batches.calls[0].flag->load());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(batches.calls[0].flag->load());
+
+    batches.calls[0].done(vxfr::error::cancelled, {});
+    QCOMPARE(enabledStates(), QList<bool>(5, true));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!cancel->isVisible());
+    QCOMPARE(stateOf(*window), VXConverterStatusView::VXConverterUIStateIdle);
+
+    // Each batch gets a flag of its own: cancelling the last one does not touch the next.
+    window->prepareFiles({QUrl::fromLocalFile(recording)});
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(batches.calls[1].flag->load());
+    QCOMPARE(batches.calls.size(), std::size_t(2));
+}
+
+void VXConverterWindowTest::progress_data() {
+    QTest::addColumn<int>("inputs");
+    QTest::addColumn<int>("fileIndex");
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("4 inputs, half of the second") << 4 << 1 << 0.5 << 37;
+    QTest::newRow("first input starting") << 3 << 0 << 0.0 << 0;
+    QTest::newRow("truncated, not rounded") << 3 << 0 << 0.02 << 0;
+    QTest::newRow("last input done") << 3 << 2 << 1.0 << 100;
+    QTest::newRow("one input") << 1 << 0 << 0.256 << 25;
+}
+
+void VXConverterWindowTest::progress() {
+    QFETCH(int, inputs);
+    QFETCH(int, fileIndex);
+    QFETCH(double, fraction);
+    QFETCH(int, value);
+
+    QList<QUrl> urls;
+    for (int i = 0; i < inputs; ++i) {
+        const QString path = work->filePath(QStringLiteral("r%1.vx").arg(i));
+        touch(path);
+        urls << QUrl::fromLocalFile(path);
+    }
+    auto window = makeWindow();
+    window->prepareFiles(urls);
+    batches.calls[0].progress(fileIndex, fraction);
+    QCOMPARE(window->findChild<TNProgressBar*>()->value(), value);
+
+    batches.calls[0].done(vxfr::error::none, {});
+    QCOMPARE(window->findChild<TNProgressBar*>()->value(), 0);
+}
+
+void VXConverterWindowTest::done_data() {
+    QTest::addColumn<QList<int>>("folderModes");  // one input in each folder; no folders: empty batch
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("written");  // outputs reported and present on disk
+    QTest::addColumn<QStringList>("missing");  // outputs reported but absent
+    QTest::addColumn<int>("flags");            // -1: no message
+    QTest::addColumn<int>("state");
+
+    const int idle = VXConverterStatusView::VXConverterUIStateIdle;
+    const int finished = VXConverterStatusView::VXConverterUIStateFinished;
+    const int permission = VXConverterWindow::FileConversionErrorNoPermission;
+    const int folder = VXConverterWindow::FileConversionErrorInvalidOutputFolder;
+    const int drive = VXConverterWindow::FileConversionErrorDriveFull;
+    const int corrupted = VXConverterWindow::FileConversionErrorInputCorrupted;
+    const QList<int> writable{0775};
+
+    QTest::newRow("success") << writable << 0 << QStringList{"out.csv"} << QStringList{} << -1 << finished;
+    QTest::newRow("success without outputs") << writable << 0 << QStringList{} << QStringList{} << -1 << finished;
+    QTest::newRow("success, an output missing")
+        << writable << 0 << QStringList{"out.csv"} << QStringList{"gone.csv"} << (folder | drive) << idle;
+    QTest::newRow("corrupted input") << writable << 7 << QStringList{} << QStringList{} << corrupted << idle;
+    QTest::newRow("cancelled") << writable << 12 << QStringList{} << QStringList{} << -1 << idle;
+    QTest::newRow("write failure, writable folders")
+        << QList<int>{0775, 0777} << 3 << QStringList{} << QStringList{} << (drive | folder | permission) << idle;
+    QTest::newRow("write failure, folder not group-writable")
+        << QList<int>{0755} << 3 << QStringList{} << QStringList{} << permission << idle;
+    QTest::newRow("write failure, second folder not owner-writable")
+        << QList<int>{0775, 0575} << 3 << QStringList{} << QStringList{} << permission << idle;
+    QTest::newRow("open failure") << QList<int>{0755} << 1 << QStringList{} << QStringList{} << permission << idle;
+    QTest::newRow("failure of an empty batch")
+        << QList<int>{} << 1 << QStringList{} << QStringList{} << (drive | folder | permission) << idle;
+}
+
+void VXConverterWindowTest::done() {
+    QFETCH(QList<int>, folderModes);
+    QFETCH(int, code);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, missing);
+    QFETCH(int, flags);
+    QFETCH(int, state);
+
+    QList<QUrl> inputs;
+    for (int i = 0; i < folderModes.size(); ++i) {
+        const QString input = work->filePath(QStringLiteral("f%1/run.vx").arg(i));
+        touch(input);
+        inputs << QUrl::fromLocalFile(input);
+    }
+    vx::strarray outputs;
+    for (const QString& name : written) {
+        touch(work->filePath(name));
+        outputs.emplace_back(work->filePath(name).toStdString());
+    }
+    for (const QString& name : missing) outputs.emplace_back(work->filePath(name).toStdString());
+
+    auto window = makeWindow();
+    window->show();
+    if (inputs.isEmpty())
+        window->start();
+    else
+        window->prepareFiles(inputs);
+    QCOMPARE(batches.calls.size(), std::size_t(1));
+
+    // Permissions are set only now: a folder that its owner cannot write into cannot take fixtures.
+    for (int i = 0; i < folderModes.size(); ++i) {
+        QVERIFY(QFile::setPermissions(work->filePath(QStringLiteral("f%1").arg(i)), permissionsOf(folderModes[i])));
+    }
+    batches.calls[0].done(vxfr::error(code), outputs);
+    for (int i = 0; i < folderModes.size(); ++i)
+        QFile::setPermissions(work->filePath(QStringLiteral("f%1").arg(i)), permissionsOf(0700));
+
+    if (flags < 0) {
+        QCOMPARE(dialogs->seen().size(), qsizetype(0));
+    } else {
+        QCOMPARE(dialogs->seen().size(), qsizetype(1));
+        const SeenDialog& box = dialogs->seen()[0];
+        QCOMPARE(box.title, QStringLiteral("Conversion failed"));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.textInteraction, Qt::TextInteractionFlags(Qt::LinksAccessibleByMouse));
+        QCOMPARE(box.text, window->fileProcessingErrorMessage(Flags::fromInt(flags)));
+    }
+    QCOMPARE(int(stateOf(*window)), state);
+    QVERIFY(window->menuBar()->isEnabled());
+
+    // The inputs of a finished batch are gone: a new start has none.
+    window->start();
+    QCOMPARE(batches.calls.back().files, QStringList{});
+}
+
+void VXConverterWindowTest::failureMessage_data() {
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("html");
+
+    const QString head = QStringLiteral(
+        "<p>An error occurred during file processing. This could be due to one or more of the following:</p><ul>");
+    const QString permission =
+        QStringLiteral(
+            "<li>VX File Converter does not have permission to write to the output folder.</li>"
+            "<p>For details about how to grant access, please see "
+            "<a style=\"color: #19c6ff;\" href=\"%1\">Set file and folder permissions on Linux</a>.</p>")
+            .arg(QString::fromLatin1(VXConverterLinks::permissionHelp));
+
+    QTest::newRow("corrupted input") << int(VXConverterWindow::FileConversionErrorInputCorrupted)
+                                     << head + "<li>The input file is corrupted.</li></ul>";
+    QTest::newRow("missing output") << int(VXConverterWindow::FileConversionErrorInvalidOutputFolder |
+                                           VXConverterWindow::FileConversionErrorDriveFull)
+                                    << head +
+                                           "<li>The drive is full.</li><li>The output folder is not valid.</li></ul>";
+    QTest::newRow("permission") << int(VXConverterWindow::FileConversionErrorNoPermission)
+                                << head + permission + "</ul>";
+    QTest::newRow("all, in item order, not flag order")
+        << 15
+        << head + "<li>The drive is full.</li><li>The output folder is not valid.</li>" + permission +
+               "<li>The input file is corrupted.</li></ul>";
+    QTest::newRow("none") << 0 << head + "</ul>";
+}
+
+void VXConverterWindowTest::failureMessage() {
+    QFETCH(int, flags);
+    QFETCH(QString, html);
+
+    auto window = makeWindow();
+    QCOMPARE(window->fileProcessingErrorMessage(Flags::fromInt(flags)), html);
+}
+
+void VXConverterWindowTest::close_data() {
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("idle") << Stage::idle << true;
+    QTest::newRow("running") << Stage::running << false;
+    QTest::newRow("finished") << Stage::finished << true;
+}
+
+void VXConverterWindowTest::close() {
+    QFETCH(Stage, stage);
+    QFETCH(bool, closes);
+
+    const QString recording = work->filePath(QStringLiteral("run.vx"));
+    touch(recording);
+    auto window = makeWindow();
+    window->show();
+    bringTo(stage, *window, batches, recording);
+
+    QCOMPARE(window->close(), closes);
+    QCOMPARE(window->isVisible(), !closes);
+}
+
+void VXConverterWindowTest::storedFormat_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("format");
+
+    QTest::newRow("nothing stored") << QVariant() << int(DEVezoVerurizurFormatCSV);
+    QTest::newRow("numpy") << QVariant("DEVezoVerurizurFormatNumPy") << int(DEVezoVerurizurFormatNumPy);
+    QTest::newRow("hdf5") << QVariant("DEVezoVerurizurFormatHDF5") << int(DEVezoVerurizurFormatHDF5);
+    QTest::newRow("matlab") << QVariant("DEVezoVerurizurFormatMATLAB") << int(DEVezoVerurizurFormatMATLAB);
+    QTest::newRow("other letter case") << QVariant("devezoverurizurformatnumpy") << int(DEVezoVerurizurFormatCSV);
+    QTest::newRow("no such format") << QVariant("DEVezoVerurizurFormatParquet") << int(DEVezoVerurizurFormatCSV);
+    QTest::newRow("a number") << QVariant(3) << int(DEVezoVerurizurFormatCSV);
+}
+
+// The stored format is checked, used by the next batch and written back in its proper name.
+void VXConverterWindowTest::storedFormat() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, format);
+
+    if (stored.isValid()) QSettings().setValue(QStringLiteral("File Format/format-id"), stored);
+    auto window = makeWindow();
+    window->start();
+
+    const auto name = vxenum::name(DEVezoVerurizurFormat(format));
+    QCOMPARE(batches.calls[0].format, DEVezoVerurizurFormat(format));
+    QCOMPARE(
+        checkedLabel(*window),
+        QLatin1Char('.') + QString::fromStdString(vx::convert::extension_for_format(DEVezoVerurizurFormat(format))));
+    QCOMPARE(QSettings().value(QStringLiteral("File Format/format-id")).toString(),
+             QString::fromLatin1(name.data(), qsizetype(name.size())));
+}
+
+void VXConverterWindowTest::chosenFormatPersists() {
+    {
+        auto window = makeWindow();
+        for (TNRadioButton* button : window->findChildren<TNRadioButton*>())
+            if (button->text() == QStringLiteral(".npy")) button->click();
+        QCOMPARE(QSettings().value(QStringLiteral("File Format/format-id")).toString(),
+                 QStringLiteral("DEVezoVerurizurFormatNumPy"));
+    }
+    auto reopened = makeWindow();
+    QCOMPARE(checkedLabel(*reopened), QStringLiteral(".npy"));
+    reopened->start();
+    QCOMPARE(batches.calls[0].format, DEVezoVerurizurFormatNumPy);
+}
+
+void VXConverterWindowTest::storedOptions_data() {
+    QTest::addColumn<QVariant>("fileSize");
+    QTest::addColumn<QVariant>("rows");
+    QTest::addColumn<QVariant>("outputFiles");
+    QTest::addColumn<quint64>("expectedFileSize");
+    QTest::addColumn<quint64>("expectedRows");
+    QTest::addColumn<quint64>("expectedFiles");
+
+    const QVariant missing;
+    QTest::newRow("nothing stored") << missing << missing << missing << quint64(0) << quint64(0) << quint64(1000);
+    QTest::newRow("all three") << QVariant("524288000") << QVariant(100000) << QVariant(100) << quint64(524288000)
+                               << quint64(100000) << quint64(100);
+    QTest::newRow("above 32 bits") << QVariant("5000000000") << missing << missing << quint64(5000000000) << quint64(0)
+                                   << quint64(1000);
+    QTest::newRow("largest size") << QVariant("18446744073709551615") << missing << missing
+                                  << quint64(18446744073709551615ULL) << quint64(0) << quint64(1000);
+    QTest::newRow("size without a number")
+        << QVariant("lots") << missing << missing << quint64(0) << quint64(0) << quint64(1000);
+    QTest::newRow("size with trailing text")
+        << QVariant("2048 bytes") << missing << missing << quint64(2048) << quint64(0) << quint64(1000);
+    QTest::newRow("counts as text") << missing << QVariant("250") << QVariant("7") << quint64(0) << quint64(250)
+                                    << quint64(7);
+    QTest::newRow("negative count widens with its sign")
+        << missing << QVariant(-1) << missing << quint64(0) << quint64(18446744073709551615ULL) << quint64(1000);
+    QTest::newRow("count without a number")
+        << missing << missing << QVariant("many") << quint64(0) << quint64(0) << quint64(0);
+}
+
+void VXConverterWindowTest::storedOptions() {
+    QFETCH(QVariant, fileSize);
+    QFETCH(QVariant, rows);
+    QFETCH(QVariant, outputFiles);
+    QFETCH(quint64, expectedFileSize);
+    QFETCH(quint64, expectedRows);
+    QFETCH(quint64, expectedFiles);
+
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("Converter Options"));
+        if (fileSize.isValid()) settings.setValue(QStringLiteral("file_size_limit"), fileSize);
+        if (rows.isValid()) settings.setValue(QStringLiteral("row_count_limit"), rows);
+        if (outputFiles.isValid()) settings.setValue(QStringLiteral("max_output_files"), outputFiles);
+    }
+    auto window = makeWindow();
+    window->start();
+
+    const vx::convert::options_t& options = batches.calls[0].options;
+    QCOMPARE(quint64(options.file_size_limit), expectedFileSize);
+    QCOMPARE(quint64(options.row_count_limit), expectedRows);
+    QCOMPARE(quint64(options.max_output_files), expectedFiles);
+}
+
+void VXConverterWindowTest::savedOptionsReadBack_data() {
+    QTest::addColumn<quint64>("fileSize");
+    QTest::addColumn<quint64>("rows");
+    QTest::addColumn<quint64>("outputFiles");
+
+    QTest::newRow("defaults") << quint64(0) << quint64(0) << quint64(1000);
+    QTest::newRow("limits") << quint64(52428800) << quint64(100000) << quint64(100);
+    QTest::newRow("size above 32 bits") << quint64(1ULL << 40) << quint64(1000000000) << quint64(1);
+}
+
+// What saveOptions writes is what the next window reads, in the stored forms other versions
+// of the converter read too: the size as decimal text, the counts as numbers.
+void VXConverterWindowTest::savedOptionsReadBack() {
+    QFETCH(quint64, fileSize);
+    QFETCH(quint64, rows);
+    QFETCH(quint64, outputFiles);
+
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("Converter Options"));
+        settings.setValue(QStringLiteral("file_size_limit"), QString::number(fileSize));
+        settings.setValue(QStringLiteral("row_count_limit"), qint32(rows));
+        settings.setValue(QStringLiteral("max_output_files"), qint32(outputFiles));
+    }
+    auto window = makeWindow();
+    QSettings().clear();
+    window->saveOptions();
+
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Converter Options"));
+    QCOMPARE(settings.value(QStringLiteral("file_size_limit")).toString(), QString::number(fileSize));
+    QCOMPARE(settings.value(QStringLiteral("row_count_limit")).toLongLong(), qint64(rows));
+    QCOMPARE(settings.value(QStringLiteral("max_output_files")).toLongLong(), qint64(outputFiles));
+    settings.endGroup();
+
+    auto reopened = makeWindow();
+    reopened->start();
+    const vx::convert::options_t& options = batches.calls[0].options;
+    QCOMPARE(quint64(options.file_size_limit), fileSize);
+    QCOMPARE(quint64(options.row_count_limit), rows);
+    QCOMPARE(quint64(options.max_output_files), outputFiles);
+}
+
+// The window on the real batch service, its calls delivered by a timer as the application does:
+// of three dropped files the two recordings convert and the third is refused once.
+void VXConverterWindowTest::realBatchConvertsTheRecordings() {
+    const QString sample = QStringLiteral(VX_EXAMPLES_DIR "/bench_supply_v1.vx");
+    QVERIFY(QFile::copy(sample, work->filePath(QStringLiteral("a.vx"))));
+    QVERIFY(QFile::copy(sample, work->filePath(QStringLiteral("B.VX"))));
+    touch(work->filePath(QStringLiteral("notes.txt")));
+
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+
+    VXConverterWindow window;
+    window.show();
+    window.prepareFiles(urlsOf(work->path(), {"a.vx", "notes.txt", "B.VX"}));
+    QCOMPARE(dialogs->seen().size(), qsizetype(1));
+    QCOMPARE(dialogs->seen()[0].text, QStringLiteral("Unsupported input file type: txt"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(window), VXConverterStatusView::VXConverterUIStateFinished, generous);
+    QCOMPARE(dialogs->seen().size(), qsizetype(1));
+    QVERIFY(QFileInfo(work->filePath(QStringLiteral("a.csv"))).size() > 0);
+    QVERIFY(QFileInfo(work->filePath(QStringLiteral("B.csv"))).size() > 0);
+    QVERIFY(!QFileInfo::exists(work->filePath(QStringLiteral("notes.csv"))));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(window), VXConverterStatusView::VXConverterUIStateIdle, generous);
+}
+
+QTEST_MAIN(VXConverterWindowTest)
+#include "VXConverterWindow_test.moc"

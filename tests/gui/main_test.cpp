@@ -1,0 +1,217 @@
+// The shipped executable, started as a user or a file manager starts it, drawn off screen. A
+// small plugin loaded into it (dialog_watcher_plugin.cpp) reports its window and dialogs on
+// standard error and closes its window when standard input ends.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int generous = 20000;  // ms; the machine may be busy building
+const QString sample = QStringLiteral(VX_EXAMPLES_DIR "/bench_supply_v1.vx");
+const QByteArray windowShown = "vxdialogwatcher: window: Varden Instruments File Converter";
+
+// One run of the application, with settings of its own; ended and reaped whatever happens.
+class Converter {
+public:
+    explicit Converter(const QString& home, const QStringList& arguments, const QByteArray& locale = "C") {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VX_WATCHER_PLUGIN_DIR));
+        environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("vxdialogwatcher"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VX_CONVERTER_EXE), arguments);
+    }
+    ~Converter() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Everything written to standard error so far.
+    QByteArray errors() {
+        stderrText += process.readAllStandardError();
+        return stderrText;
+    }
+    bool running() const { return process.state() == QProcess::Running; }
+    // Closes the window the way a user would; false if it did not end within the time allowed.
+    bool closeWindow() {
+        process.closeWriteChannel();
+        return process.waitForFinished(generous);
+    }
+
+    QProcess process;
+
+private:
+    QByteArray stderrText;
+};
+
+void copySample(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(QFile::copy(sample, path));
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A recording whose columns print with widths and signs: the writer formats those with printf,
+// which follows the C library's locale.
+void makePrintfRecording(const QString& path) {
+    QFile description(QStringLiteral(VX_EXAMPLES_DIR "/bench_supply_v1.desc"));
+    QVERIFY(description.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList lines = QString::fromUtf8(description.readAll()).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.startsWith(QStringLiteral("output ")))
+            line = QStringLiteral("output {t:+9.4f},{ch1[0]:08.4f},{ch1[1]:-8.3f},{ch3[0]:+.2e}");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString changed = path + QStringLiteral(".desc");
+    QFile out(changed);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Text));
+    out.write(lines.join(QLatin1Char('\n')).toUtf8());
+    out.close();
+    QCOMPARE(QProcess::execute(QStringLiteral(VX_VXGEN_EXE), {QStringLiteral("describe"), changed, path}), 0);
+}
+
+}  // namespace
+
+class MainTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void convertsTheFirstArgument_data();
+    void convertsTheFirstArgument();
+    void secondInstanceWarnsAndLeaves();
+    void outputIndependentOfLocale();
+};
+
+void MainTest::convertsTheFirstArgument_data() {
+    QTest::addColumn<QStringList>("arguments");  // relative to a folder holding the recordings below
+    QTest::addColumn<QStringList>("converted");
+    QTest::addColumn<QStringList>("untouched");
+    QTest::addColumn<QByteArray>("dialog");  // what the one dialog said; empty: none
+
+    // run.vx  other.vx  notes.txt  nested/a/deep.vx  nested/LOUD.VX  nested/.hidden.vx
+    QTest::newRow("recording") << QStringList{"run.vx"} << QStringList{"run.csv"}
+                               << QStringList{"other.csv", "nested/a/deep.csv"} << QByteArray();
+    QTest::newRow("folder, walked to the bottom")
+        << QStringList{"nested"} << QStringList{"nested/a/deep.csv", "nested/LOUD.csv"}
+        << QStringList{"nested/.hidden.csv", "run.csv"} << QByteArray();
+    QTest::newRow("only the first argument")
+        << QStringList{"run.vx", "other.vx"} << QStringList{"run.csv"} << QStringList{"other.csv"} << QByteArray();
+    QTest::newRow("not a recording") << QStringList{"notes.txt"} << QStringList{} << QStringList{"notes.csv"}
+                                     << QByteArray("Unsupported input file type | Unsupported input file type: txt");
+}
+
+void MainTest::convertsTheFirstArgument() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, converted);
+    QFETCH(QStringList, untouched);
+    QFETCH(QByteArray, dialog);
+
+    QTemporaryDir home;
+    const QDir root(home.path());
+    for (const char* name : {"run.vx", "other.vx", "nested/a/deep.vx", "nested/LOUD.VX", "nested/.hidden.vx"})
+        copySample(root.filePath(QLatin1String(name)));
+    QFile notes(root.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+
+    QStringList paths;
+    for (const QString& argument : arguments) paths << root.filePath(argument);
+    Converter converter(home.path(), paths);
+
+    QTRY_VERIFY_WITH_TIMEOUT(converter.errors().contains(windowShown), generous);
+    for (const QString& output : converted)
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(root.filePath(output)).size() > 0, qPrintable(output), generous);
+    if (!dialog.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(converter.errors().contains("vxdialogwatcher: dialog: " + dialog), generous);
+
+    QTest::qWait(300);
+    QVERIFY2(converter.running(), converter.errors().constData());
+    QVERIFY2(converter.closeWindow(), "the window did not close");
+    QCOMPARE(converter.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(converter.process.exitCode(), 0);
+
+    for (const QString& output : untouched) QVERIFY2(!QFileInfo::exists(root.filePath(output)), qPrintable(output));
+    QCOMPARE(converter.errors().count("vxdialogwatcher: dialog:"), qsizetype(dialog.isEmpty() ? 0 : 1));
+    const QStringList leftovers = QDir(root).entryList({QStringLiteral("*-temp-*")}, QDir::Files);
+    QCOMPARE(leftovers, QStringList{});
+}
+
+void MainTest::secondInstanceWarnsAndLeaves() {
+    QTemporaryDir home;
+    Converter first(home.path(), {});
+    QTRY_VERIFY_WITH_TIMEOUT(first.errors().contains(windowShown), generous);
+
+    const QString recording = QDir(home.path()).filePath(QStringLiteral("run.vx"));
+    copySample(recording);
+    Converter second(home.path(), {recording});
+    QVERIFY(second.process.waitForFinished(generous));
+    QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process.exitCode(), 0);
+    const QByteArray said = second.errors();
+    QVERIFY2(
+        said.contains("vxdialogwatcher: dialog: VX File Converter | Another VX File Converter instance is running."),
+        said.constData());
+    QVERIFY(!said.contains("vxdialogwatcher: window:"));
+    QVERIFY(!QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("run.csv"))));
+
+    QVERIFY(first.running());
+    QVERIFY(first.closeWindow());
+    QCOMPARE(first.process.exitCode(), 0);
+
+    // The guard went with the first instance: the next start runs.
+    Converter third(home.path(), {recording});
+    QTRY_VERIFY_WITH_TIMEOUT(third.errors().contains(windowShown), generous);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("run.csv"))), generous);
+    QTest::qWait(300);
+    QVERIFY(third.closeWindow());
+}
+
+// In a decimal-comma locale every number printed through printf would read "+0,0100" if the C
+// library followed the user's locale; the converter keeps its numbers in the C locale whatever
+// the user's is.
+void MainTest::outputIndependentOfLocale() {
+    char printed[32];
+    QVERIFY2(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), "no de_DE.UTF-8 locale: scripts/bootstrap generates it");
+    std::snprintf(printed, sizeof printed, "%.4f", 0.5);
+    std::setlocale(LC_NUMERIC, "C");
+    QCOMPARE(QByteArray(printed), QByteArray("0,5000"));
+
+    QTemporaryDir home;
+    const QDir root(home.path());
+    QByteArray csv[2];
+    const QByteArray locales[2] = {"C", "de_DE.UTF-8"};
+    for (int i = 0; i < 2; ++i) {
+        const QString recording = root.filePath(QStringLiteral("%1/run.vx").arg(i));
+        makePrintfRecording(recording);
+        if (QTest::currentTestFailed()) return;
+        Converter converter(home.path(), {recording}, locales[i]);
+        const QString output = root.filePath(QStringLiteral("%1/run.csv").arg(i));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 0, generous);
+        QTest::qWait(300);
+        QVERIFY(converter.closeWindow());
+        csv[i] = contents(output);
+    }
+    QVERIFY2(csv[0].contains("  +0.0100, 012.0040, 1.520   , +2.51e+01\r\n"), csv[0].left(400).constData());
+    QCOMPARE(csv[1], csv[0]);
+}
+
+QTEST_GUILESS_MAIN(MainTest)
+#include "main_test.moc"

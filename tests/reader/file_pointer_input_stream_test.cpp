@@ -1,0 +1,66 @@
+// The stream the message runtime reads through: one fread per call, every byte counted, a read
+// error raised rather than passed off as the end of the file.
+
+#include "reader/error.h"
+#include "reader/file_pointer_input_stream.h"
+#include "tests/reader/reader_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace vxfr::testing {
+namespace {
+
+TEST(FilePointerInputStreamTest, ReadsUpToTheMaximumAndCountsWhatItGot) {
+    struct read {
+        std::size_t min_bytes;
+        std::size_t max_bytes;
+        std::string got;
+    };
+    struct row {
+        const char* what;
+        std::string file;
+        std::vector<read> reads;
+        std::uint64_t bytes_read;
+    };
+    const row rows[] = {
+        {"whole reads, then the rest, then nothing", "abcdefghij", {{4, 4, "abcd"}, {4, 4, "efgh"}, {4, 4, "ij"}, {1, 4, ""}}, 10},
+        {"the maximum, not the minimum", "abcdefghij", {{1, 6, "abcdef"}, {0, 3, "ghi"}}, 9},
+        {"empty file", "", {{8, 8, ""}}, 0},
+        {"nothing asked", "abc", {{0, 0, ""}, {3, 3, "abc"}}, 3},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const file_ptr file = stream_of(r.file);
+        vx_metrics metrics{};
+        metrics.bytes_read = 3;  // the preamble, counted before the stream takes over
+        FilePointerInputStream stream(file.get(), &metrics);
+        for (const read& rd : r.reads) {
+            std::array<char, 16> buffer{};
+            const std::size_t n = stream.tryRead(buffer.data(), rd.min_bytes, rd.max_bytes);
+            EXPECT_EQ(std::string(buffer.data(), n), rd.got);
+        }
+        EXPECT_EQ(metrics.bytes_read, 3 + r.bytes_read);
+    }
+}
+
+TEST(FilePointerInputStreamTest, ReadErrorIsCode3AfterCountingWhatArrived) {
+    const file_ptr file = failing_stream_of("abcdefgh", 3);
+    vx_metrics metrics{};
+    FilePointerInputStream stream(file.get(), &metrics);
+    std::array<char, 8> buffer{};
+    try {
+        stream.tryRead(buffer.data(), 8, 8);
+        FAIL() << "a read error passed for a short read";
+    } catch (const exception& e) {
+        EXPECT_STREQ(e.what(), "3: Unknown error reading file");
+    }
+    EXPECT_EQ(metrics.bytes_read, 3u);
+    EXPECT_EQ(std::string(buffer.data(), 3), "abc");
+}
+
+}  // namespace
+}  // namespace vxfr::testing

@@ -1,0 +1,230 @@
+#include "vx_converter_window/VXConverterOptionsWindow.h"
+
+#include "support/core/vx_representation.h"
+#include "support/core/vx_string.h"
+#include "support/qt/VXColorPalette.h"
+#include "vx_converter_window/TNValueField.h"
+
+#include <QButtonGroup>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr double smallestFileSize = 0.05;  // MB
+constexpr double largestFileSize = 1e9;    // MB
+constexpr std::uint64_t largestCount = 1000000000;
+
+const vx::representation megabyteRepresentation{"", 11, vx::representation::group_digits | vx::representation::trim_zeros |
+                                                vx::representation::no_prefix};
+
+// Halves away from zero. A negative value or one beyond 64 bits cannot come out of the fields'
+// validators; they are pinned to the range rather than converted with undefined behaviour.
+std::uint64_t roundToCount(double value) {
+    if (!(value > 0)) return 0;
+    if (value >= 0x1p64) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(std::round(value));
+}
+
+QString formatMegabytes(double value) {
+    return QString::fromStdString(vx::string::format(value, megabyteRepresentation));
+}
+
+QString formatCount(std::uint64_t value) {
+    const auto largest = static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
+    return QString::fromStdString(vx::string::format_integer(static_cast<long long>(std::min(value, largest))));
+}
+
+std::uint64_t countOf(std::int64_t value) {
+    return value > 0 ? static_cast<std::uint64_t>(value) : 0;
+}
+
+QString fixupMegabytes(const QString& entry) {
+    return formatMegabytes(std::clamp(entry.toDouble(), smallestFileSize, largestFileSize));
+}
+
+// The entry's leading digits (after an optional "+") as a count from 1 to 10^9; an entry without
+// digits gives the smallest count.
+QString fixupCount(const QString& entry) {
+    qsizetype at = entry.startsWith(QLatin1Char('+')) ? 1 : 0;
+    std::uint64_t count = 0;
+    for (; at < entry.size() && entry[at].isDigit() && entry[at].unicode() < 128; ++at)
+        count = std::min(count * 10 + static_cast<std::uint64_t>(entry[at].unicode() - '0'), largestCount + 1);
+    return formatCount(std::clamp<std::uint64_t>(count, 1, largestCount));
+}
+
+}  // namespace
+
+VXConverterOptionsWindow::VXConverterOptionsWindow(vx::convert::options_t initial, QWidget* parent)
+    : QDialog(parent), options(initial), verticalLayout(new QVBoxLayout) {
+    setWindowTitle(tr("File Converter options"));
+    // Selects the dialog rules of the application style sheet.
+    setObjectName(QStringLiteral("container"));
+    setFixedSize(360, 390);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    if (options.file_size_limit == 0) {
+        sizeLimited = false;
+        options.file_size_limit = displayDefaults[0];
+    }
+    if (options.row_count_limit == 0) {
+        rowsLimited = false;
+        options.row_count_limit = displayDefaults[1];
+    }
+    if (options.max_output_files == 0) {
+        filesLimited = false;
+        options.max_output_files = displayDefaults[2];
+    }
+
+    verticalLayout->setSpacing(5);
+    setLayout(verticalLayout);
+    verticalLayout->addSpacing(10);
+    setStyleSheet(QStringLiteral("background-color: %1").arg(VXColorPalette::dark_blue.name()));
+
+    auto* sizeValidator = new QDoubleValidator(smallestFileSize, largestFileSize, 2);
+    sizeValidator->setNotation(QDoubleValidator::StandardNotation);
+    sizeField = addRow(tr("Maximum file size"), sizeLimited, sizeValidator, fixupMegabytes, QStringLiteral("MB"),
+                       tr("Start a new output file each time a file reaches this size"));
+    connect(sizeField, &QLineEdit::editingFinished, this, [this] {
+        if (const auto value = sizeField->toDouble()) options.file_size_limit = roundToCount(*value * bytesPerMegabyte);
+    });
+
+    rowsField = addRow(tr("Maximum number of rows per file"), rowsLimited, new QIntValidator(1, largestCount), fixupCount,
+                       QString(), tr("Start a new output file each time a file reaches this many rows"));
+    connect(rowsField, &QLineEdit::editingFinished, this, [this] {
+        if (const auto value = rowsField->toDouble()) options.row_count_limit = roundToCount(*value);
+    });
+
+    filesField = addRow(tr("Maximum number of files"), filesLimited, new QIntValidator(1, largestCount), fixupCount,
+                        QString(), tr("Stop conversion once this many output files have been created"));
+    connect(filesField, &QLineEdit::editingFinished, this, [this] {
+        if (const auto value = filesField->toDouble()) options.max_output_files = roundToCount(*value);
+    });
+
+    auto* buttons = new QHBoxLayout;
+    auto* reset = new QPushButton(tr("Reset"));
+    auto* accept = new QPushButton(tr("Accept"));
+    buttons->addStretch();
+    buttons->addWidget(reset);
+    buttons->addSpacing(9);
+    buttons->addWidget(accept);
+    buttons->addStretch();
+    verticalLayout->addSpacing(10);
+    verticalLayout->addLayout(buttons);
+    connect(reset, &QPushButton::clicked, this, &VXConverterOptionsWindow::handleReset);
+    connect(accept, &QPushButton::clicked, this, &VXConverterOptionsWindow::handleAccept);
+
+    refreshFields();
+    synchroniseRadioButtons();
+}
+
+TNValueField* VXConverterOptionsWindow::addRow(const QString& title, bool& limited, QValidator* validator,
+                                               std::function<QString(const QString&)> fixup, const QString& unit,
+                                               const QString& tip) {
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setContentsMargins(15, 0, 0, 0);
+    verticalLayout->addWidget(titleLabel);
+
+    if (!tip.isEmpty()) {
+        auto* tipLabel = new QLabel(tip);
+        tipLabel->setObjectName(QStringLiteral("tip"));
+        tipLabel->setWordWrap(true);
+        tipLabel->setStyleSheet(QStringLiteral("font-size: 11px; margin-left: 12px"));
+        verticalLayout->addWidget(tipLabel);
+    }
+
+    auto* unitLabel = new QLabel(unit);
+    unitLabel->setFixedWidth(30);
+
+    auto* field = new TNValueField;
+    field->setValidator(validator, std::move(fixup));
+    field->setFixedWidth(120);
+
+    auto* unlimited = new QRadioButton(tr("Unlimited"));
+    auto* limit = new QRadioButton;
+    unlimited->setChecked(!limited);
+    limit->setChecked(limited);
+
+    bool* flag = &limited;
+    connect(limit, &QRadioButton::clicked, this, [flag](bool checked) { *flag = checked; });
+    connect(unlimited, &QRadioButton::clicked, this, [flag](bool checked) { *flag = !checked; });
+    // Clicking into a field or typing in it selects its limit.
+    const auto selectLimit = [flag, limit, unlimited] {
+        *flag = true;
+        limit->setChecked(true);
+        unlimited->setChecked(false);
+    };
+    connect(field, &TNValueField::eventClicked, this, selectLimit);
+    connect(field, &QLineEdit::textEdited, this, selectLimit);
+
+    limitButtons.push_back({flag, unlimited, limit});
+
+    auto* group = new QButtonGroup(this);
+    group->addButton(unlimited);
+    group->addButton(limit);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(unlimited);
+    row->addStretch();
+    row->addWidget(limit);
+    row->addWidget(field);
+    row->addWidget(unitLabel);
+    verticalLayout->addLayout(row);
+    verticalLayout->addSpacing(8);
+    return field;
+}
+
+void VXConverterOptionsWindow::refreshFields() {
+    sizeField->setText(formatMegabytes(static_cast<double>(options.file_size_limit) / bytesPerMegabyte));
+    sizeField->fixup();
+    rowsField->setText(formatCount(options.row_count_limit));
+    filesField->setText(formatCount(options.max_output_files));
+}
+
+void VXConverterOptionsWindow::synchroniseRadioButtons() {
+    // Checking one button of an exclusive pair unchecks the other.
+    for (const LimitButtons& buttons : limitButtons) (*buttons.limited ? buttons.limit : buttons.unlimited)->setChecked(true);
+}
+
+void VXConverterOptionsWindow::handleReset() {
+    options = {0, 0, 1000};
+    sizeLimited = false;
+    rowsLimited = false;
+    options.file_size_limit = displayDefaults[0];
+    options.row_count_limit = displayDefaults[1];
+    filesLimited = true;
+    refreshFields();
+    synchroniseRadioButtons();
+}
+
+void VXConverterOptionsWindow::handleAccept() {
+    options.file_size_limit = 0;
+    if (sizeLimited) {
+        sizeField->fixup();
+        const auto megabytes = sizeField->toDouble();
+        options.file_size_limit = megabytes ? roundToCount(*megabytes * bytesPerMegabyte) : displayDefaults[0];
+    }
+    options.row_count_limit = 0;
+    if (rowsLimited) {
+        rowsField->fixup();
+        const auto rows = rowsField->toInteger();
+        options.row_count_limit = rows ? countOf(*rows) : displayDefaults[1];
+    }
+    options.max_output_files = 0;
+    if (filesLimited) {
+        filesField->fixup();
+        const auto files = filesField->toInteger();
+        options.max_output_files = files ? countOf(*files) : displayDefaults[2];
+    }
+    emit optionsSubmitted(options);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/batch_service.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QRadioButton;
+class QValidator;
+class QVBoxLayout;
+class TNValueField;
+
+// The Preferences dialog: the maximum output file size, rows per file and files per recording,
+// each either "Unlimited" or a number. "Accept" emits the edited options; the receiver stores them
+// and closes the dialog, which deletes itself when closed.
+class VXConverterOptionsWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    using Options = vx::convert::options_t;
+
+    VXConverterOptionsWindow(vx::convert::options_t options, QWidget* parent = nullptr);
+
+signals:
+    void optionsSubmitted(vx::convert::options_t options);
+
+private slots:
+    void handleReset();
+    void handleAccept();
+
+private:
+    struct LimitButtons {
+        bool* limited;
+        QRadioButton* unlimited;
+        QRadioButton* limit;
+    };
+
+    TNValueField* addRow(const QString& title, bool& limited, QValidator* validator,
+                         std::function<QString(const QString&)> fixup, const QString& unit, const QString& tip);
+    void refreshFields();
+    void synchroniseRadioButtons();
+
+    const double bytesPerMegabyte = 1048576.0;
+    // Shown in a field whose limit is unlimited, and used when a limited field yields no number;
+    // in the order of the fields of the options.
+    const std::array<std::uint64_t, 3> displayDefaults{524288000, 100000, 100};
+    bool sizeLimited = true;
+    bool rowsLimited = true;
+    bool filesLimited = true;
+    Options options;
+
+    QVBoxLayout* verticalLayout;
+    TNValueField* sizeField;
+    TNValueField* rowsField;
+    TNValueField* filesField;
+    std::vector<LimitButtons> limitButtons;
+};

@@ -1,0 +1,450 @@
+#include "vx_converter_window/VXConverterWindow.h"
+
+#include "support/core/cpprintf.h"
+#include "support/core/vxenum.h"
+#include "support/qt/VXColorPalette.h"
+#include "support/qt/cpprintf_qstring.h"
+#include "vx_converter_window/TNProgressBar.h"
+#include "vx_converter_window/TNRadioButton.h"
+#include "vx_converter_window/VXConverterAboutDialog.h"
+#include "vx_converter_window/VXConverterFormatView.h"
+#include "vx_converter_window/VXConverterLinks.h"
+#include "vx_converter_window/VXConverterOptionsWindow.h"
+#include "vx_converter_window/VXConverterStatusView.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace {
+
+const QString optionsGroup = QStringLiteral("Converter Options");
+const QString fileSizeLimitKey = QStringLiteral("file_size_limit");
+const QString rowCountLimitKey = QStringLiteral("row_count_limit");
+const QString maxOutputFilesKey = QStringLiteral("max_output_files");
+const QString formatGroup = QStringLiteral("File Format");
+const QString formatKey = QStringLiteral("format-id");
+
+// Stream extraction, as the value has always been read: text without a number gives 0.
+std::uint64_t parseFileSizeLimit(const QVariant& stored) {
+    std::istringstream text(stored.toString().toStdString());
+    std::uint64_t limit = 0;
+    text >> limit;
+    return limit;
+}
+
+// The two counts are stored as 32-bit numbers; a negative one widens with its sign.
+std::uint64_t widenCount(const QVariant& stored) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(stored.toInt()));
+}
+
+// The folder may be written by its owner, the user and the group alike; anything less points the
+// user at permissions rather than at the drive.
+bool folderFullyWritable(const QString& input) {
+    constexpr QFileDevice::Permissions needed =
+        QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup;
+    return (QFileInfo(QFileInfo(input).absolutePath()).permissions() & needed) == needed;
+}
+
+QString fromUtf8(const vx::string& text) { return QString::fromStdString(text.str()); }
+
+}  // namespace
+
+VXConverterWindow::VXConverterWindow(QWidget* parent) : VXConverterWindow(vx::convert::files, parent) {}
+
+VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
+    : QMainWindow(parent),
+      statusView(new VXConverterStatusView),
+      formatView(new VXConverterFormatView),
+      progressBar(new TNProgressBar),
+      cancelButton(new QPushButton),
+      dropLabel(new QLabel),
+      cancelFlag(std::make_shared<std::atomic<bool>>(false)),
+      options{0, 0, 1000},
+      startBatch(std::move(starter)) {
+    loadOptions();
+
+    setFixedSize(360, 460);
+    setWindowTitle(tr("Varden Instruments File Converter"));
+    setAcceptDrops(true);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    buildLayout();
+
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cancelFlag->store(true); });
+    connect(formatView, &VXConverterFormatView::eventFormatChanged, this, &VXConverterWindow::handleFormatChange);
+
+    buildMenus();
+
+    formatView->setFormat(defaultFormat());
+}
+
+void VXConverterWindow::buildLayout() {
+    auto* container = new QWidget;
+    container->setFixedWidth(360);
+    container->setObjectName(QStringLiteral("container"));
+    auto* column = new QVBoxLayout(container);
+    column->setContentsMargins(0, 30, 0, 10);
+    column->setSpacing(10);
+
+    dropLabel->setText(tr("Drag files or folders here"));
+    dropLabel->setFixedHeight(30);
+    dropLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(dropLabel);
+
+    column->addWidget(statusView, 0, Qt::AlignHCenter);
+
+    auto* progressRow = new QWidget;
+    auto* rowLayout = new QHBoxLayout(progressRow);
+    rowLayout->setContentsMargins(44, 0, 0, 0);
+    progressBar->setStyleSheet(QStringLiteral("qproperty-borderRadius: 5"));
+    progressBar->setFixedSize(180, 10);
+    progressBar->setMaximum(100);
+    progressBar->setMinimum(0);
+    progressBar->setBackgroundColor(QColor(0x6B, 0x73, 0x81));
+    progressBar->setProgressColor(QColor(0xB5, 0xBA, 0xBF));
+    progressBar->setProgressType(TNProgressBar::Determinate);
+    rowLayout->addWidget(progressBar, 0, Qt::AlignHCenter);
+    progressBar->hide();
+
+    auto* cancelHolder = new QWidget;
+    cancelHolder->setFixedSize(33, 23);
+    auto* holderLayout = new QVBoxLayout(cancelHolder);
+    holderLayout->setContentsMargins(10, 0, 0, 0);
+    cancelButton->setIcon(QIcon(QStringLiteral(":/vx_converter_window/Resources/buttonExitHighlighted.png")));
+    cancelButton->setFixedSize(23, 23);
+    cancelButton->setIconSize(QSize(21, 21));
+    holderLayout->addWidget(cancelButton);
+    cancelButton->hide();
+    cancelButton->raise();
+    rowLayout->addWidget(cancelHolder);
+    rowLayout->setAlignment(Qt::AlignHCenter);
+    column->addWidget(progressRow);
+
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("QFrame { color: #747C89; }"));
+    column->addWidget(line);
+
+    for (const DEVezoVerurizurFormat format : vxenum::all_values<DEVezoVerurizurFormat>())
+        formatView->addFormat(QString::fromStdString(vx::convert::extension_for_format(format)), format);
+    column->addWidget(formatView, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    setCentralWidget(container);
+}
+
+void VXConverterWindow::buildMenus() {
+    QMenu* fileMenu = menuBar()->addMenu(tr("File"));
+    QAction* openFile = fileMenu->addAction(tr("Open file..."), this, &VXConverterWindow::handleOpenFiles);
+    openFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction* openFolder = fileMenu->addAction(tr("Open folder..."), this, &VXConverterWindow::handleOpenFolder);
+    openFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    auto* preferences = new QAction(tr("Preferences"), this);
+    preferences->setMenuRole(QAction::PreferencesRole);
+    connect(preferences, &QAction::triggered, this, &VXConverterWindow::createOptionsWindow);
+    fileMenu->addAction(preferences);
+    fileMenu->addAction(tr("Exit"), this, &QWidget::close);
+
+    QMenu* helpMenu = menuBar()->addMenu(tr("Help"));
+    helpMenu->addAction(tr("Varden Instruments website..."), this, &VXConverterWindow::handleHelpWebsite);
+    helpMenu->addAction(tr("Report an issue..."), this, &VXConverterWindow::handleHelpIssueReport);
+    helpMenu->addAction(tr("Privacy policy..."), this, &VXConverterWindow::handleHelpPrivacyPolicy);
+    helpMenu->addAction(tr("About..."), this, &VXConverterWindow::handleAbout);
+}
+
+void VXConverterWindow::handleFormatChange(DEVezoVerurizurFormat format) {
+    currentFormat = format;
+    setDefaultFormat(format);
+}
+
+DEVezoVerurizurFormat VXConverterWindow::defaultFormat() const {
+    QSettings settings;
+    settings.beginGroup(formatGroup);
+    const QVariant stored = settings.value(formatKey);
+    if (!stored.isValid()) return DEVezoVerurizurFormatCSV;
+    return vxenum::from_name<DEVezoVerurizurFormat>(stored.toString().toStdString()).value_or(DEVezoVerurizurFormatCSV);
+}
+
+void VXConverterWindow::setDefaultFormat(DEVezoVerurizurFormat format) {
+    std::string_view name = vxenum::name(format);
+    if (name.empty()) name = vxenum::name(DEVezoVerurizurFormatCSV);
+    QSettings settings;
+    settings.beginGroup(formatGroup);
+    settings.setValue(formatKey, QString::fromUtf8(name.data(), qsizetype(name.size())));
+    settings.endGroup();
+}
+
+void VXConverterWindow::loadOptions() {
+    QSettings settings;
+    settings.beginGroup(optionsGroup);
+    if (const QVariant stored = settings.value(fileSizeLimitKey); stored.isValid())
+        options.file_size_limit = parseFileSizeLimit(stored);
+    if (const QVariant stored = settings.value(rowCountLimitKey); stored.isValid())
+        options.row_count_limit = widenCount(stored);
+    if (const QVariant stored = settings.value(maxOutputFilesKey); stored.isValid())
+        options.max_output_files = widenCount(stored);
+}
+
+void VXConverterWindow::saveOptions() {
+    QSettings settings;
+    settings.beginGroup(optionsGroup);
+    settings.setValue(fileSizeLimitKey, QString::number(options.file_size_limit));
+    settings.setValue(rowCountLimitKey, static_cast<qint32>(options.row_count_limit));
+    settings.setValue(maxOutputFilesKey, static_cast<qint32>(options.max_output_files));
+    settings.endGroup();
+}
+
+void VXConverterWindow::createOptionsWindow() {
+    if (findChild<VXConverterOptionsWindow*>()) return;  // one is open already
+    auto* dialog = new VXConverterOptionsWindow(options, this);
+    connect(dialog, &VXConverterOptionsWindow::optionsSubmitted, this,
+            [this, dialog](vx::convert::options_t submitted) {
+                options = submitted;
+                saveOptions();
+                dialog->close();
+            });
+    dialog->open();
+}
+
+void VXConverterWindow::handleAbout() { (new VXConverterAboutDialog(this))->open(); }
+
+void VXConverterWindow::handleHelpWebsite() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(VXConverterLinks::website)));
+}
+
+void VXConverterWindow::handleHelpIssueReport() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(VXConverterLinks::issueReport)));
+}
+
+void VXConverterWindow::handleHelpPrivacyPolicy() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(VXConverterLinks::privacyPolicy)));
+}
+
+void VXConverterWindow::addFile(const QFileInfo& info) {
+    if (info.isDir()) {
+        // Without Hidden and CaseSensitive in the filter, hidden entries stay out and "*.vx"
+        // matches any case; without FollowSymlinks, links to folders are not walked into.
+        QDirIterator walk(info.filePath(), {QStringLiteral("*.vx")}, QDir::Files, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            files.append(walk.next());
+            ++fileCount;
+        }
+    } else if (validateInputFile(info)) {
+        files.append(info.filePath());
+        ++fileCount;
+    }
+}
+
+bool VXConverterWindow::validateInputFile(const QFileInfo& info) {
+    const QString suffix = info.suffix();
+    if (suffix.compare(QLatin1String("vx"), Qt::CaseInsensitive) == 0) return true;
+    QMessageBox::warning(this, tr("Unsupported input file type"), tr("Unsupported input file type: ") + suffix,
+                         QMessageBox::Ok);
+    return false;
+}
+
+void VXConverterWindow::prepareFiles(const QList<QUrl>& urls) {
+    files.clear();
+    for (const QUrl& url : urls) addFile(QFileInfo(url.toLocalFile()));
+    if (!files.isEmpty()) start();
+}
+
+void VXConverterWindow::handleOpenFiles() {
+    files.clear();
+    const QList<QUrl> chosen = QFileDialog::getOpenFileUrls(this, tr("Convert files"), QUrl(), tr("VX Files (*.vx)"));
+    if (!chosen.isEmpty()) prepareFiles(chosen);
+}
+
+void VXConverterWindow::handleOpenFolder() {
+    files.clear();
+    const QUrl folder =
+        QFileDialog::getExistingDirectoryUrl(this, tr("Convert files"), QUrl(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return;
+    addFile(QFileInfo(folder.toLocalFile()));
+    if (fileCount != 0) start();
+}
+
+bool VXConverterWindow::idle() const { return statusView->uiState() == VXConverterStatusView::VXConverterUIStateIdle; }
+
+void VXConverterWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (idle())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void VXConverterWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (idle()) {
+        event->acceptProposedAction();
+        event->setDropAction(Qt::MoveAction);
+    } else {
+        event->ignore();
+    }
+}
+
+void VXConverterWindow::dragLeaveEvent(QDragLeaveEvent* event) {
+    if (idle())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void VXConverterWindow::dropEvent(QDropEvent* event) {
+    if (!idle()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (event->mimeData()->hasUrls()) prepareFiles(event->mimeData()->urls());
+}
+
+void VXConverterWindow::start() {
+    setWindowEnabled(false);
+    progressBar->show();
+
+    vx::strarray inputs;
+    inputs.reserve(std::size_t(files.size()));
+    for (const QString& file : files) inputs.emplace_back(file.toStdString());
+
+    // The calls arrive through the main-thread queue, possibly after this window is gone.
+    const QPointer<VXConverterWindow> self(this);
+    cancelFlag = startBatch(
+        std::move(inputs), currentFormat, options,
+        [self](int fileIndex, double fraction) {
+            if (self) self->showProgress(fileIndex, fraction);
+        },
+        [self](vxfr::error code, vx::strarray outputs) {
+            if (self) self->finishBatch(code, outputs);
+        });
+
+    cancelButton->show();
+    statusView->start();
+}
+
+void VXConverterWindow::showProgress(int fileIndex, double fraction) {
+    if (files.isEmpty()) return;  // no share of nothing
+    progressBar->setValue(static_cast<int>((fileIndex + fraction) / double(files.size()) * 100.0));
+}
+
+void VXConverterWindow::finishBatch(vxfr::error code, const vx::strarray& outputs) {
+    setWindowEnabled(true);
+    progressBar->hide();
+    fileCount = 0;
+    progressBar->setValue(0);
+    cancelButton->hide();
+
+    if (code != vxfr::error::none) {
+        statusView->cancel();
+        if (code == vxfr::error::bad_record_spec) {
+            showFailure(FileConversionErrorInputCorrupted);
+        } else if (code != vxfr::error::cancelled) {
+            const FileConversionErrorFlags likelyCauses =
+                FileConversionErrorNoPermission | FileConversionErrorInvalidOutputFolder | FileConversionErrorDriveFull;
+            if (files.isEmpty()) {
+                showFailure(likelyCauses);
+            } else {
+                const bool allWritable = std::all_of(files.cbegin(), files.cend(), folderFullyWritable);
+                showFailure(allWritable ? likelyCauses : FileConversionErrorFlags(FileConversionErrorNoPermission));
+            }
+        }
+    } else {
+        const bool allPresent = std::all_of(outputs.cbegin(), outputs.cend(), [](const vx::string& output) {
+            return QFileInfo::exists(fromUtf8(output));
+        });
+        if (allPresent) {
+            statusView->finish();
+        } else {
+            statusView->cancel();
+            showFailure(FileConversionErrorInvalidOutputFolder | FileConversionErrorDriveFull);
+        }
+    }
+
+    files.clear();
+}
+
+void VXConverterWindow::showFailure(FileConversionErrorFlags flags) {
+    QMessageBox box(this);
+    box.setWindowTitle(tr("Conversion failed"));
+    box.setIcon(QMessageBox::Warning);
+    box.setText(fileProcessingErrorMessage(flags));
+    box.setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    box.exec();
+}
+
+QString VXConverterWindow::fileProcessingErrorMessage(FileConversionErrorFlags flags) const {
+    QString message =
+        QStringLiteral("<p>") +
+        tr("An error occurred during file processing. This could be due to one or more of the following:") +
+        QStringLiteral("</p><ul>");
+    const auto item = [&message](const QString& text) {
+        message += QStringLiteral("<li>") + text + QStringLiteral("</li>");
+    };
+
+    if (flags.testFlag(FileConversionErrorDriveFull)) item(tr("The drive is full."));
+    if (flags.testFlag(FileConversionErrorInvalidOutputFolder)) item(tr("The output folder is not valid."));
+    if (flags.testFlag(FileConversionErrorNoPermission)) {
+        item(
+            fromUtf8(vx::cpprintf(tr("%@ does not have permission to write to the output folder.").toUtf8().constData(),
+                                  QGuiApplication::applicationDisplayName())));
+        const vx::string link =
+            vx::cpprintf("<a style=\"color: #19c6ff;\" href=\"%@\">%@</a>", VXConverterLinks::permissionHelp,
+                         tr(VXConverterLinks::permissionHelpText));
+        message += QStringLiteral("<p>") +
+                   fromUtf8(vx::cpprintf(
+                       tr("For details about how to grant access, please see %@.").toUtf8().constData(), link)) +
+                   QStringLiteral("</p>");
+    }
+    if (flags.testFlag(FileConversionErrorInputCorrupted)) item(tr("The input file is corrupted."));
+
+    return message + QStringLiteral("</ul>");
+}
+
+void VXConverterWindow::setWindowEnabled(bool enabled) {
+    const QList<TNRadioButton*> buttons = findChildren<TNRadioButton*>();
+    for (TNRadioButton* button : buttons) button->setEnabled(enabled);
+    menuBar()->setEnabled(enabled);
+}
+
+void VXConverterWindow::closeEvent(QCloseEvent* event) {
+    if (statusView->uiState() == VXConverterStatusView::VXConverterUIStateRunning)
+        event->ignore();
+    else
+        QMainWindow::closeEvent(event);
+}
+
+void VXConverterWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), VXColorPalette::dark_blue);
+}

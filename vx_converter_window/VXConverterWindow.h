@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/batch_service.h"
+#include "engine/output_format.h"
+
+#include <QFileInfo>
+#include <QFlags>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class TNProgressBar;
+class VXConverterFormatView;
+class VXConverterStatusView;
+
+// The converter's only window: takes recordings by drop, file dialog or command line, hands them
+// to the batch service, shows the batch running, and explains a failed batch in one message box.
+// The chosen format and the options persist between runs.
+class VXConverterWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    enum FileConversionErrorFlag {
+        FileConversionErrorNoPermission = 1,
+        FileConversionErrorInvalidOutputFolder = 2,
+        FileConversionErrorDriveFull = 4,
+        FileConversionErrorInputCorrupted = 8,
+    };
+    Q_DECLARE_FLAGS(FileConversionErrorFlags, FileConversionErrorFlag)
+
+    // How a batch is started: vx::convert::files, or a stand-in that a test drives by hand.
+    using BatchStarter = std::function<vx::convert::cancellation_flag(
+        vx::strarray, DEVezoVerurizurFormat, vx::convert::options_t, vx::function<void(int, double)>,
+        vx::function<void(vxfr::error, vx::strarray)>)>;
+
+    explicit VXConverterWindow(QWidget* parent = nullptr);
+    explicit VXConverterWindow(BatchStarter starter, QWidget* parent = nullptr);
+
+    // A recording, or every recording below a folder, joins the next batch.
+    void addFile(const QFileInfo& info);
+    void start();
+    // True for a recording's extension in any case; otherwise warns and returns false.
+    bool validateInputFile(const QFileInfo& info);
+    // Replaces the pending inputs with what the URLs yield and starts a batch if any came.
+    void prepareFiles(const QList<QUrl>& urls);
+    void setWindowEnabled(bool enabled);
+    QString fileProcessingErrorMessage(FileConversionErrorFlags flags) const;
+
+    DEVezoVerurizurFormat defaultFormat() const;
+    void setDefaultFormat(DEVezoVerurizurFormat format);
+    void loadOptions();
+    void saveOptions();
+    void createOptionsWindow();
+
+public slots:
+    void handleFormatChange(DEVezoVerurizurFormat format);
+    void handleOpenFiles();
+    void handleOpenFolder();
+    void handleHelpWebsite();
+    void handleHelpIssueReport();
+    void handleHelpPrivacyPolicy();
+    void handleAbout();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    bool idle() const;
+    void showProgress(int fileIndex, double fraction);
+    void finishBatch(vxfr::error code, const vx::strarray& outputs);
+    void showFailure(FileConversionErrorFlags flags);
+
+    VXConverterStatusView* statusView;
+    VXConverterFormatView* formatView;
+    TNProgressBar* progressBar;
+    QPushButton* cancelButton;
+    QLabel* dropLabel;
+    DEVezoVerurizurFormat currentFormat = DEVezoVerurizurFormatCSV;
+    QList<QString> files;
+    int fileCount = 0;
+    vx::convert::cancellation_flag cancelFlag;
+    vx::convert::options_t options;
+    BatchStarter startBatch;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(VXConverterWindow::FileConversionErrorFlags)

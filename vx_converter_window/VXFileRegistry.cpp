@@ -1,0 +1,3 @@
+#include "vx_converter_window/VXFileRegistry.h"
+
+void VXFileRegistry::checkRegistry() {}
