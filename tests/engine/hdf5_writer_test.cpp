@@ -163,12 +163,6 @@ h5_contents read_back(const std::string& path) {
 // Open identifiers of the given kinds in every file this process has open through the library.
 ssize_t open_hdf5_objects(unsigned kinds = H5F_OBJ_ALL) { return H5Fget_obj_count(H5F_OBJ_ALL, kinds); }
 
-struct expected_file {
-    std::string name;
-    std::uint64_t first_row;
-    std::uint64_t rows;
-};
-
 struct read_back_case {
     const char* label;
     row_table table;

@@ -96,12 +96,6 @@ std::string doubles_hex(const std::vector<double>& values) {
     return hex(bytes);
 }
 
-struct expected_file {
-    std::string name;
-    std::uint64_t first_row;
-    std::uint64_t rows;
-};
-
 struct read_back_case {
     const char* label;
     row_table table;

@@ -23,6 +23,13 @@ double table_value(std::uint64_t row, std::size_t column);
 
 vxgen::recording table_recording(const row_table& table);
 
+// One output file a split conversion should leave: its name and which rows of the table it holds.
+struct expected_file {
+    std::string name;
+    std::uint64_t first_row;
+    std::uint64_t rows;
+};
+
 // Rows first_row .. first_row + rows - 1, row after row.
 std::vector<double> table_rows(const row_table& table, std::uint64_t first_row, std::uint64_t rows);
 

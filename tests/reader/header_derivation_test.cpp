@@ -57,13 +57,7 @@ TEST(HeaderDerivationTest, UsableAndRefusedHeaders) {
         {"index of t is ignored", 1, "<u8", "", "{t[99]}", ""},
     };
     for (const header_case& c : cases) {
-        std::string failure;
-        try {
-            open_reader(recording_of(c));
-        } catch (const exception& e) {
-            failure = e.what();
-        }
-        EXPECT_EQ(failure, c.expected) << c.what;
+        EXPECT_EQ(construction_failure(recording_of(c)), c.expected) << c.what;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/reader/reader_fixture.h"
 
+#include "reader/error.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -73,6 +75,15 @@ std::unique_ptr<opened_reader> open_reader(const std::string& bytes) {
 
 std::unique_ptr<opened_reader> open_reader(const vxgen::recording& recording) {
     return open_reader(vxgen::write(recording));
+}
+
+std::string construction_failure(const vxgen::recording& recording) {
+    try {
+        open_reader(recording);
+    } catch (const exception& e) {
+        return e.what();
+    }
+    return "";
 }
 
 std::vector<std::vector<double>> all_rows(Reader& reader) {

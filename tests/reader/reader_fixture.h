@@ -32,6 +32,9 @@ struct opened_reader {
 std::unique_ptr<opened_reader> open_reader(const std::string& bytes);
 std::unique_ptr<opened_reader> open_reader(const vxgen::recording& recording);
 
+// what() of the reader's construction failure on the recording, or "" when it builds.
+std::string construction_failure(const vxgen::recording& recording);
+
 // Every row the reader yields, as the values of its output columns.
 std::vector<std::vector<double>> all_rows(Reader& reader);
 

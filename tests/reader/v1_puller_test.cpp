@@ -56,12 +56,7 @@ TEST(V1PullerTest, ChunkChannelByteFeedsChannelPlusOne) {
 TEST(V1PullerTest, NoChannelsIsRefused) {
     vxgen::recording r = channels_1_and_3();
     r.channels.clear();
-    try {
-        open_reader(r);
-        FAIL();
-    } catch (const exception& e) {
-        EXPECT_STREQ(e.what(), "6: Bad output specification");
-    }
+    EXPECT_EQ(construction_failure(r), "6: Bad output specification");
 }
 
 TEST(V1PullerTest, ChunkOfUnknownChannelIsSkippedWhole) {

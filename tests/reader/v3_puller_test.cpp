@@ -91,12 +91,7 @@ TEST(V3PullerTest, ChunkOfUnknownChannelEndsTheData) {
 TEST(V3PullerTest, NoChannelsIsRefused) {
     vxgen::recording r = three_channels();
     r.channels.clear();
-    try {
-        open_reader(r);
-        FAIL();
-    } catch (const exception& e) {
-        EXPECT_STREQ(e.what(), "6: Bad output specification");
-    }
+    EXPECT_EQ(construction_failure(r), "6: Bad output specification");
 }
 
 // A corrupt length must not reserve memory the file cannot fill.

@@ -6,8 +6,7 @@
 // second of four recordings half done) rather than whatever a real conversion reaches when the
 // picture is taken.
 
-#include "support/qt/TNStyleLoader.h"
-#include "support/qt/VXFontPool.h"
+#include "tools/screenshots/screenshot_support.h"
 #include "vx_converter_window/VXConverterWindow.h"
 
 #include <QApplication>
@@ -28,42 +27,16 @@ struct StagedBatch {
     vx::function<void(vxfr::error, vx::strarray)> done;
 };
 
-bool save(QWidget& widget, const QDir& folder, const char* name) {
-    const QString path = folder.filePath(QString::fromLatin1(name));
-    if (!widget.grab().save(path)) {
-        std::fprintf(stderr, "window_screenshots: cannot write %s\n", path.toUtf8().constData());
-        return false;
-    }
-    std::printf("%s\n", path.toUtf8().constData());
-    return true;
-}
-
-void settle(int ms) {
-    QTimer pause;
-    pause.setSingleShot(true);
-    pause.start(ms);
-    while (pause.isActive()) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_screenshots OUTPUT_FOLDER\n");
-        return 64;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(folder.path());
-
+    const std::optional<QDir> prepared = screenshots::prepare(argc, argv, "window_screenshots");
+    if (!prepared) return 64;
+    const QDir& folder = *prepared;
     // Settings of its own, so the pictures show the defaults and the user's choices stay as they are.
     const QTemporaryDir settingsHome;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("Varden Instruments"));
-    QCoreApplication::setApplicationName(QStringLiteral("VX File Converter"));
-    VXFontPool::instance();
-    application.setStyleSheet(
-        TNStyleLoader::loadStyleSheet(QStringLiteral(":/vx_converter_window/Resources/style.qss")));
 
     std::optional<StagedBatch> batch;
     VXConverterWindow window([&batch](vx::strarray, DEVezoVerurizurFormat, vx::convert::options_t,
@@ -73,24 +46,24 @@ int main(int argc, char* argv[]) {
         return std::make_shared<std::atomic<bool>>(false);
     });
     window.show();
-    settle(300);
-    bool ok = save(window, folder, "window-idle.png");
+    screenshots::settle(300);
+    bool ok = screenshots::save(window, folder, "window-idle.png");
 
     QList<QUrl> recordings;
     for (const char* name : {"run1.vx", "run2.vx", "run3.vx", "run4.vx"})
         recordings << QUrl::fromLocalFile(QDir::temp().filePath(QString::fromLatin1(name)));
     window.prepareFiles(recordings);
     batch->progress(1, 0.5);
-    settle(380);  // the arrow a third of a turn on
-    ok = save(window, folder, "window-running.png") && ok;
+    screenshots::settle(380);  // the arrow a third of a turn on
+    ok = screenshots::save(window, folder, "window-running.png") && ok;
 
     // The failure box is modal: take its picture from inside its own event loop, then close it.
     QTimer boxWatch;
     QObject::connect(&boxWatch, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
             boxWatch.stop();
-            settle(100);
-            ok = save(*box, folder, "failure-box.png") && ok;
+            screenshots::settle(100);
+            ok = screenshots::save(*box, folder, "failure-box.png") && ok;
             box->reject();
         }
     });
