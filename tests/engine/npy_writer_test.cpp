@@ -49,7 +49,9 @@ npy_file parse_npy(const std::string& bytes) {
     const std::size_t data_bytes = bytes.size() - npy.header_size;
     EXPECT_EQ(data_bytes % sizeof(double), 0u);
     npy.values.resize(data_bytes / sizeof(double));
-    std::memcpy(npy.values.data(), bytes.data() + npy.header_size, npy.values.size() * sizeof(double));
+    // An empty vector's data() may be null, which memcpy must not be given even for 0 bytes.
+    if (!npy.values.empty())
+        std::memcpy(npy.values.data(), bytes.data() + npy.header_size, npy.values.size() * sizeof(double));
     return npy;
 }
 
