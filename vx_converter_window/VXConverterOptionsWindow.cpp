@@ -128,6 +128,12 @@ VXConverterOptionsWindow::VXConverterOptionsWindow(vx::convert::options_t initia
     synchroniseRadioButtons();
 }
 
+VXConverterOptionsWindow::~VXConverterOptionsWindow() {
+    // The fields outlive this part of the object: destroying them moves the focus and they report
+    // editingFinished, whose handlers must not reach a dialog that is already half gone.
+    for (TNValueField* field : {sizeField, rowsField, filesField}) field->disconnect(this);
+}
+
 TNValueField* VXConverterOptionsWindow::addRow(const QString& title, bool& limited, QValidator* validator,
                                                std::function<QString(const QString&)> fixup, const QString& unit,
                                                const QString& tip) {

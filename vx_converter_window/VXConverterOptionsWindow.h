@@ -25,6 +25,7 @@ public:
     using Options = vx::convert::options_t;
 
     VXConverterOptionsWindow(vx::convert::options_t options, QWidget* parent = nullptr);
+    ~VXConverterOptionsWindow() override;
 
 signals:
     void optionsSubmitted(vx::convert::options_t options);

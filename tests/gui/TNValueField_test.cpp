@@ -18,11 +18,13 @@ namespace {
 // A field between a default button and a second field, inside a dialog that closes on Escape
 // and presses its default button on Return, as the options dialog does.
 struct Fixture {
+    // Declared first so it outlives the dialog: closing the dialog moves the focus out of the
+    // field, which runs the callback once more.
+    QStringList fixupCalls;  // every text the callback received
     QDialog dialog;
     TNValueField* field = new TNValueField;
     QLineEdit* other = new QLineEdit;
     QPushButton* defaultButton = new QPushButton(QStringLiteral("OK"));
-    QStringList fixupCalls;  // every text the callback received
 
     Fixture(int bottom, int top) {
         auto* layout = new QVBoxLayout(&dialog);
