@@ -4,9 +4,11 @@
 #include "reader/number.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace vxfr {
 
@@ -81,28 +83,20 @@ DecodePlan::DecodePlan(std::vector<Record>& records, const std::vector<std::vect
 }
 
 DecodePlan::source DecodePlan::fast_source(char type, std::uint64_t bit, std::uint32_t width) {
-    const bool whole_bytes = bit % 8 == 0;
+    using enum source;
+    // by_width: the sources of whole-byte fields of 8, 16, 32 and 64 bits; otherwise: any other.
+    const auto by_layout = [&](std::array<source, 4> by_width, source otherwise) {
+        if (bit % 8 == 0 && width >= 8 && width <= 64 && std::has_single_bit(width))
+            return by_width[static_cast<std::size_t>(std::countr_zero(width) - 3)];
+        // A field without bits would need a shift by 64 to mask.
+        return width == 0 ? exact : otherwise;
+    };
     switch (type) {
     case 'u':
-    case 'b':
-        if (whole_bytes && width == 8) return source::u8;
-        if (whole_bytes && width == 16) return source::u16;
-        if (whole_bytes && width == 32) return source::u32;
-        if (whole_bytes && width == 64) return source::u64;
-        // A field without bits would need a shift by 64 to mask.
-        return width == 0 ? source::exact : source::packed_unsigned;
-    case 's':
-        if (whole_bytes && width == 8) return source::s8;
-        if (whole_bytes && width == 16) return source::s16;
-        if (whole_bytes && width == 32) return source::s32;
-        if (whole_bytes && width == 64) return source::s64;
-        return width == 0 ? source::exact : source::packed_signed;
-    case 'f':
-        if (whole_bytes && width == 32) return source::f32;
-        if (whole_bytes && width == 64) return source::f64;
-        return source::exact;
-    default:
-        return source::exact;
+    case 'b': return by_layout({u8, u16, u32, u64}, packed_unsigned);
+    case 's': return by_layout({s8, s16, s32, s64}, packed_signed);
+    case 'f': return by_layout({exact, exact, f32, f64}, exact);
+    default: return exact;
     }
 }
 
@@ -190,38 +184,23 @@ void DecodePlan::take_values(const field_step& step, const std::uint8_t* records
                             step.type};
         return static_cast<double>(number);
     };
+    // A field that fills whole bytes is the little-endian T stored there, widened to double.
+    const auto whole_bytes_as = [&]<class T>(std::type_identity<T>) {
+        fill_values(step, 0, count, values, stride, [&](std::size_t i) { return static_cast<double>(load<T>(record(i))); });
+    };
     const auto shift = static_cast<unsigned>(step.bit % 8);
     const unsigned width = step.width;
     switch (step.from) {
-    case source::u8: fill_values(step, 0, count, values, stride, [&](std::size_t i) { return static_cast<double>(*record(i)); }); break;
-    case source::s8:
-        fill_values(step, 0, count, values, stride, [&](std::size_t i) { return static_cast<double>(static_cast<std::int8_t>(*record(i))); });
-        break;
-    case source::u16:
-        fill_values(step, 0, count, values, stride, [&](std::size_t i) { return static_cast<double>(load<std::uint16_t>(record(i))); });
-        break;
-    case source::s16:
-        fill_values(step, 0, count, values, stride, [&](std::size_t i) { return static_cast<double>(load<std::int16_t>(record(i))); });
-        break;
-    case source::u32:
-        fill_values(step, 0, count, values, stride, [&](std::size_t i) { return static_cast<double>(load<std::uint32_t>(record(i))); });
-        break;
-    case source::s32:
-        fill_values(step, 0, count, values, stride, [&](std::size_t i) { return static_cast<double>(load<std::int32_t>(record(i))); });
-        break;
-    case source::u64:
-        fill_values(step, 0, count, values, stride, [&](std::size_t i) { return static_cast<double>(load<std::uint64_t>(record(i))); });
-        break;
-    case source::s64:
-        fill_values(step, 0, count, values, stride, [&](std::size_t i) { return static_cast<double>(load<std::int64_t>(record(i))); });
-        break;
-    case source::f32:
-        fill_values(step, 0, count, values, stride,
-             [&](std::size_t i) { return static_cast<double>(std::bit_cast<float>(load<std::uint32_t>(record(i)))); });
-        break;
-    case source::f64:
-        fill_values(step, 0, count, values, stride, [&](std::size_t i) { return std::bit_cast<double>(load<std::uint64_t>(record(i))); });
-        break;
+    case source::u8: whole_bytes_as(std::type_identity<std::uint8_t>{}); break;
+    case source::s8: whole_bytes_as(std::type_identity<std::int8_t>{}); break;
+    case source::u16: whole_bytes_as(std::type_identity<std::uint16_t>{}); break;
+    case source::s16: whole_bytes_as(std::type_identity<std::int16_t>{}); break;
+    case source::u32: whole_bytes_as(std::type_identity<std::uint32_t>{}); break;
+    case source::s32: whole_bytes_as(std::type_identity<std::int32_t>{}); break;
+    case source::u64: whole_bytes_as(std::type_identity<std::uint64_t>{}); break;
+    case source::s64: whole_bytes_as(std::type_identity<std::int64_t>{}); break;
+    case source::f32: whole_bytes_as(std::type_identity<float>{}); break;
+    case source::f64: whole_bytes_as(std::type_identity<double>{}); break;
     case source::packed_unsigned: {
         const std::size_t words = word_loadable(step.bit, width, count, available, rb);
         fill_values(step, 0, words, values, stride,
