@@ -1,5 +1,7 @@
 #include "engine/value_format.h"
 
+#include "engine/decimal_fast_path.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -62,11 +64,17 @@ bool value_format::append(std::string& out, double value) const {
         return true;
     }
     char buffer[fast_buffer];
-    const std::chars_format style = conversion_ == 'e'   ? std::chars_format::scientific
-                                    : conversion_ == 'f' ? std::chars_format::fixed
-                                                         : std::chars_format::general;
-    const auto [end, status] = std::to_chars(buffer, buffer + sizeof buffer, value, style, precision_);
-    if (status != std::errc()) return false;
+    char* end = conversion_ == 'e'   ? scientific_fast(buffer, value, precision_)
+                : conversion_ == 'f' ? fixed_fast(buffer, value, precision_)
+                                     : nullptr;
+    if (end == nullptr) {
+        const std::chars_format style = conversion_ == 'e'   ? std::chars_format::scientific
+                                        : conversion_ == 'f' ? std::chars_format::fixed
+                                                             : std::chars_format::general;
+        const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value, style, precision_);
+        if (result.ec != std::errc()) return false;
+        end = result.ptr;
+    }
     if (upper_)
         for (char* p = buffer; p != end; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     out.append(buffer, end);

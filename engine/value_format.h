@@ -1,8 +1,9 @@
 #pragma once
 // One column's printf conversion of a double, compiled once. The common conversions (%e, %f, %g
 // and their upper-case forms with an optional precision) are written with std::to_chars, which
-// gives exactly the characters printf gives in the "C" locale at a fraction of its cost; every
-// other conversion (flags, widths, %a) goes through snprintf.
+// gives exactly the characters printf gives in the "C" locale at a fraction of its cost, and %e
+// and %f first try the faster exact path of decimal_fast_path.h; every other conversion (flags,
+// widths, %a) goes through snprintf.
 
 #include <cstddef>
 #include <string>
