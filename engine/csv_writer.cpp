@@ -9,6 +9,9 @@ namespace vxfr {
 
 namespace {
 
+// Large enough that a block costs one write to the stream, which passes it straight through.
+constexpr std::size_t block_bytes = std::size_t{1} << 20;
+
 [[noreturn]] void throw_print_failure() { throw platform_exception(error::platform, "fprintf error"); }
 
 }  // namespace
@@ -23,21 +26,28 @@ void vx_to_csv_impl::write_header() {
 
     if (formats_.empty())
         for (const Replacement& column : reader->outputs) formats_.emplace_back(column.format);
+    text_.reserve(block_bytes + 4096);
 }
 
 void vx_to_csv_impl::write_row() {
-    // The row is built in one reused buffer and written with one call.
-    row_.clear();
+    // Rows are formatted into one buffer that is written a block at a time; the bytes count as
+    // written as soon as they are formatted, so the file size limit ends a file after the same row.
+    const std::size_t before = text_.size();
     const std::vector<Replacement>& columns = reader->outputs;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (!formats_[i].append(row_, *columns[i].value)) throw_print_failure();
-        row_.append(i + 1 < columns.size() ? ", " : "\r\n");
+        if (!formats_[i].append(text_, *columns[i].value)) throw_print_failure();
+        text_.append(i + 1 < columns.size() ? ", " : "\r\n");
     }
-    if (std::fwrite(row_.data(), 1, row_.size(), file) != row_.size()) throw_print_failure();
-    metrics.bytes_written += row_.size();
+    metrics.bytes_written += text_.size() - before;
+    if (text_.size() >= block_bytes) write_text();
 }
 
-void vx_to_csv_impl::write_footer() {}
+void vx_to_csv_impl::write_footer() { write_text(); }
+
+void vx_to_csv_impl::write_text() {
+    if (std::fwrite(text_.data(), 1, text_.size(), file) != text_.size()) throw_print_failure();
+    text_.clear();
+}
 
 std::vector<std::string> vx_to_csv(std::FILE* input, std::string output_name, progress_callback progress,
                                    std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,

@@ -30,8 +30,10 @@ protected:
     void write_footer() override;
 
 private:
+    void write_text();
+
     std::vector<value_format> formats_;  // one per output column
-    std::string row_;
+    std::string text_;                   // formatted rows not yet written
 };
 
 }  // namespace vxfr
