@@ -18,6 +18,10 @@ __extension__ typedef unsigned __int128 u128;
 constexpr int max_scale = 27;
 // %.Ne keeps its N + 1 digits in one 64-bit integer.
 constexpr int max_scientific_precision = 17;
+// The longest texts: a sign, 28 digits and the point of %.27f; sign, 18 digits, point and a
+// three-digit exponent of %.17e.
+static_assert(1 + (max_scale + 1) + 1 <= decimal_fast_path_chars);
+static_assert(1 + (max_scientific_precision + 1) + 1 + 5 <= decimal_fast_path_chars);
 
 constexpr std::array<std::uint64_t, max_scale + 1> powers_of_5 = [] {
     std::array<std::uint64_t, max_scale + 1> p{};
@@ -213,7 +217,7 @@ char* scientific_fast(char* out, double value, int precision) {
 }
 
 char* fixed_fast(char* out, double value, int precision) {
-    if (!std::isfinite(value) || precision < 0) return nullptr;
+    if (!std::isfinite(value) || precision < 0 || precision > max_scale) return nullptr;
     std::uint64_t digits = 0;
     if (value != 0) {
         const std::optional<scaled_value> scaled = scale_exactly(split(std::fabs(value)), precision);

@@ -4,10 +4,12 @@
 // the remainder decides the last digit as printf does (ties to even). Only a value whose digits
 // need more than 128 bits this way is declined (null), and the caller takes the general path.
 
+#include <cstddef>
+
 namespace vxfr {
 
 // Room enough for anything these write.
-inline constexpr int decimal_fast_path_chars = 48;
+inline constexpr std::size_t decimal_fast_path_chars = 48;
 
 // Writes the value as printf("%.<precision>e") would, lower case; null when declined.
 char* scientific_fast(char* out, double value, int precision);
