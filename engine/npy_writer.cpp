@@ -139,6 +139,8 @@ void vx_to_npy_s::write_row() {
 }
 
 void vx_to_npy_s::write_block() {
+    // With the stream's buffer empty, the block goes straight to the file instead of through it.
+    if (std::fflush(file) != 0) throw platform_exception(error::io_failure, "Unknown error writing file");
     write_exact(block_.data(), sizeof(double), block_.size(), file);
     block_.clear();
 }
