@@ -42,4 +42,6 @@ private:
     std::string general_;  // a value the fast path does not take
 };
 
+conversion_entry convert_to_csv;
+
 }  // namespace vxfr

@@ -46,4 +46,6 @@ private:
     std::size_t block_values_ = 0;
 };
 
+conversion_entry convert_to_npy;
+
 }  // namespace vxfr
