@@ -10,7 +10,7 @@ cancellation_flag files_with_result(vx::strarray files, DEVezoVerurizurFormat fo
                                     vx::function<void(int, double)> progress, vx::function<void(batch_result)> done) {
     conversion_job job = make_job(format);
     job.files = std::move(files);
-    job.options = options;
+    job.settings.limits = options;
     job.progress = std::move(progress);
     job.done = std::move(done);
     return start_job(std::move(job));

@@ -2,7 +2,6 @@
 
 #include "engine/conversion_job.h"
 #include "support/core/cpprintf.h"
-#include "support/core/vxenum.h"
 #include "support/qt/VXColorPalette.h"
 #include "support/qt/cpprintf_qstring.h"
 #include "vx_converter_window/TNProgressBar.h"
@@ -79,6 +78,8 @@ bool folderWritable(const QString& input) { return QFileInfo(QFileInfo(input).ab
 
 QString fromUtf8(const vx::string& text) { return QString::fromStdString(text.str()); }
 
+QString fromUtf8View(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
 }  // namespace
 
 VXConverterWindow::VXConverterWindow(QWidget* parent) : VXConverterWindow(vx::convert::files_with_result, parent) {}
@@ -91,7 +92,6 @@ VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
       cancelButton(new QPushButton),
       dropLabel(new QLabel),
       cancelFlag(std::make_shared<std::atomic<bool>>(false)),
-      options{0, 0, 1000},
       startBatch(std::move(starter)),
       queuedFilesCheck(new QTimer(this)) {
     loadOptions();
@@ -160,8 +160,8 @@ void VXConverterWindow::buildLayout() {
     line->setStyleSheet(QStringLiteral("QFrame { color: #747C89; }"));
     column->addWidget(line);
 
-    for (const DEVezoVerurizurFormat format : vxenum::all_values<DEVezoVerurizurFormat>())
-        formatView->addFormat(QString::fromStdString(vx::convert::extension_for_format(format)), format);
+    for (const vx::convert::output_format& format : vx::convert::output_formats())
+        formatView->addFormat(fromUtf8View(format.extension), format.value);
     column->addWidget(formatView, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
@@ -199,15 +199,18 @@ DEVezoVerurizurFormat VXConverterWindow::defaultFormat() const {
     settings.beginGroup(formatGroup);
     const QVariant stored = settings.value(formatKey);
     if (!stored.isValid()) return DEVezoVerurizurFormatCSV;
-    return vxenum::from_name<DEVezoVerurizurFormat>(stored.toString().toStdString()).value_or(DEVezoVerurizurFormatCSV);
+    const QString name = stored.toString();
+    for (const vx::convert::output_format& format : vx::convert::output_formats())
+        if (fromUtf8View(format.enumerator) == name) return format.value;
+    return DEVezoVerurizurFormatCSV;
 }
 
 void VXConverterWindow::setDefaultFormat(DEVezoVerurizurFormat format) {
-    std::string_view name = vxenum::name(format);
-    if (name.empty()) name = vxenum::name(DEVezoVerurizurFormatCSV);
+    const vx::convert::output_format* row = vx::convert::find_format(format);
+    if (row == nullptr) row = vx::convert::find_format(DEVezoVerurizurFormatCSV);
     QSettings settings;
     settings.beginGroup(formatGroup);
-    settings.setValue(formatKey, QString::fromUtf8(name.data(), qsizetype(name.size())));
+    settings.setValue(formatKey, fromUtf8View(row->enumerator));
     settings.endGroup();
 }
 
