@@ -89,20 +89,23 @@ void vx_to_something_s::convert_all() {
 }
 
 // A file that cannot get its final name is not reported under that name: the run fails instead.
+// Every name is checked before the first rename, so that a refusal leaves no half-named set.
 void vx_to_something_s::rename_outputs() {
+    std::vector<std::string> targets;
     if (output_files.size() == 1) {
-        vx_remove(output_name);
-        if (vx_rename(output_files.front(), output_name) != 0) throw_write_failure();
-        output_files.front() = output_name;
-        return;
+        targets.push_back(output_name);
+    } else {
+        const int width = static_cast<int>(std::to_string(output_files.size()).size());
+        for (std::size_t k = 0; k < output_files.size(); ++k) {
+            targets.push_back(numbered_filename(output_name, k + 1, width, false));
+        }
     }
-    note("    ...renaming output files...\n");
-    const int width = static_cast<int>(std::to_string(output_files.size()).size());
-    for (std::size_t k = 0; k < output_files.size(); ++k) {
-        std::string target = numbered_filename(output_name, k + 1, width, false);
-        vx_remove(target);
-        if (vx_rename(output_files[k], target) != 0) throw_write_failure();
-        output_files[k] = std::move(target);
+    for (const std::string& target : targets) require_replaceable(target);
+    if (targets.size() > 1) note("    ...renaming output files...\n");
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        vx_remove(targets[k]);
+        if (vx_rename(output_files[k], targets[k]) != 0) throw_write_failure();
+        output_files[k] = std::move(targets[k]);
     }
 }
 

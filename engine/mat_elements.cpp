@@ -2,6 +2,7 @@
 
 #include "reader/exact_io.h"
 #include "reader/file_position.h"
+#include "reader/string_view_helpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace vxfr {
 namespace {
 
 constexpr unsigned char zeros[8] = {};
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+constexpr char32_t replacement_character = 0xFFFD;
 // Stands in until the element is closed: a file cut short shows an impossible size, not a plausible one.
 constexpr std::uint32_t placeholder_count = 0x80000000u;
 
@@ -63,25 +64,24 @@ utf8_sequence next_utf8_sequence(std::string_view text, std::size_t at) {
     return {length, true};
 }
 
-struct utf8_characters {
-    std::string text;
-    std::uint32_t count = 0;
-};
-
-utf8_characters well_formed_utf8(std::string_view text) {
-    utf8_characters result;
-    result.text.reserve(text.size());
+std::u32string code_points(std::string_view text) {
+    std::u32string points;
+    points.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const utf8_sequence sequence = next_utf8_sequence(text, at);
+        char32_t point = replacement_character;
         if (sequence.well_formed) {
-            result.text.append(text.substr(at, sequence.length));
-        } else {
-            result.text.append(replacement_character);
+            // The lead byte keeps 7, 5, 4 or 3 payload bits for sequences of 1 to 4 bytes.
+            static constexpr unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+            point = static_cast<unsigned char>(text[at]) & lead_mask[sequence.length];
+            for (std::size_t k = 1; k < sequence.length; ++k) {
+                point = (point << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3Fu);
+            }
         }
-        ++result.count;
+        points += point;
         at += sequence.length;
     }
-    return result;
+    return points;
 }
 
 }  // namespace
@@ -162,12 +162,25 @@ std::uint64_t mat_array_write_utf8(std::FILE* stream, std::string_view text) {
 }
 
 std::uint64_t mat_matrix_write_utf8(std::FILE* stream, std::string_view text) {
-    const utf8_characters characters = well_formed_utf8(text);
     mat_element_scope element(stream, mat_type_matrix);
     std::uint64_t total = mat_array_write_flags(stream, mat_class_char);
-    total += mat_array_write_dims1(stream, characters.count);
+    if (string_view_is_ascii(text)) {
+        total += mat_array_write_dims1(stream, static_cast<std::uint32_t>(text.size()));
+        total += mat_array_write_name(stream, {});
+        total += mat_array_write_utf8(stream, text);
+        return total + element.close();
+    }
+    const std::u32string points = code_points(text);
+    total += mat_array_write_dims1(stream, static_cast<std::uint32_t>(points.size()));
     total += mat_array_write_name(stream, {});
-    total += mat_array_write_utf8(stream, characters.text);
+    if (std::all_of(points.begin(), points.end(), [](char32_t point) { return point < 0x10000; })) {
+        const std::u16string units(points.begin(), points.end());
+        total += mat_array_write(stream, mat_type_utf16, static_cast<std::uint32_t>(units.size() * sizeof(char16_t)),
+                                 units.data());
+    } else {
+        total += mat_array_write(stream, mat_type_utf32, static_cast<std::uint32_t>(points.size() * sizeof(char32_t)),
+                                 points.data());
+    }
     return total + element.close();
 }
 

@@ -173,7 +173,11 @@ std::vector<std::string> vx_to_mat(std::FILE* input, std::string output_name, pr
         file_size_limit = mat_file_size_limit;
     } else if (file_size_limit > mat_file_size_limit) {
         file_size_limit = mat_file_size_limit;
-        std::fprintf(stderr, "Option --mat applies --file-size-limit=%zu\n", static_cast<std::size_t>(file_size_limit));
+        // A note like the driver's, kept on standard error whatever the output; quiet callers mute both.
+        if (console_notes_by_default) {
+            std::fprintf(stderr, "Option --mat applies --file-size-limit=%zu\n",
+                         static_cast<std::size_t>(file_size_limit));
+        }
     }
     return run_writer<vx_to_mat_s>(input, std::move(output_name), std::move(progress), callback_interval, slice,
                                    file_size_limit, row_count_limit, max_output_files);
