@@ -13,7 +13,7 @@ namespace vxfr {
 namespace {
 
 constexpr unsigned char zeros[8] = {};
-constexpr char32_t replacement_character = 0xFFFD;
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 // Stands in until the element is closed: a file cut short shows an impossible size, not a plausible one.
 constexpr std::uint32_t placeholder_count = 0x80000000u;
 
@@ -64,22 +64,42 @@ utf8_sequence next_utf8_sequence(std::string_view text, std::size_t at) {
     return {length, true};
 }
 
-std::u32string code_points(std::string_view text) {
-    std::u32string points;
-    points.reserve(text.size());
+struct utf8_characters {
+    std::string text;
+    std::uint32_t count = 0;
+};
+
+utf8_characters well_formed_utf8(std::string_view text) {
+    utf8_characters result;
+    result.text.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const utf8_sequence sequence = next_utf8_sequence(text, at);
-        char32_t point = replacement_character;
         if (sequence.well_formed) {
-            // The lead byte keeps 7, 5, 4 or 3 payload bits for sequences of 1 to 4 bytes.
-            static constexpr unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-            point = static_cast<unsigned char>(text[at]) & lead_mask[sequence.length];
-            for (std::size_t k = 1; k < sequence.length; ++k) {
-                point = (point << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3Fu);
-            }
+            result.text.append(text.substr(at, sequence.length));
+        } else {
+            result.text.append(replacement_character);
+        }
+        ++result.count;
+        at += sequence.length;
+    }
+    return result;
+}
+
+// The code points of well-formed UTF-8: a lead byte keeps 7, 5, 4 or 3 payload bits for sequences
+// of 1 to 4 bytes, each continuation byte 6 more.
+std::u32string code_points(std::string_view well_formed) {
+    static constexpr unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    std::u32string points;
+    points.reserve(well_formed.size());
+    for (std::size_t at = 0; at < well_formed.size();) {
+        const auto lead = static_cast<unsigned char>(well_formed[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = lead & lead_mask[length];
+        for (std::size_t k = 1; k < length; ++k) {
+            point = (point << 6) | (static_cast<unsigned char>(well_formed[at + k]) & 0x3Fu);
         }
         points += point;
-        at += sequence.length;
+        at += length;
     }
     return points;
 }
@@ -170,7 +190,7 @@ std::uint64_t mat_matrix_write_utf8(std::FILE* stream, std::string_view text) {
         total += mat_array_write_utf8(stream, text);
         return total + element.close();
     }
-    const std::u32string points = code_points(text);
+    const std::u32string points = code_points(well_formed_utf8(text).text);
     total += mat_array_write_dims1(stream, static_cast<std::uint32_t>(points.size()));
     total += mat_array_write_name(stream, {});
     if (std::all_of(points.begin(), points.end(), [](char32_t point) { return point < 0x10000; })) {
