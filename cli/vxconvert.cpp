@@ -149,6 +149,13 @@ int convert(const command_line& line, const std::vector<std::string>& recordings
         const vx::convert::batch_result result = run_batch(std::move(job));
         if (bar) bar->clear();
         std::fflush(notes);
+        // Not a note: rows the user asked for are missing, so even -q says so.
+        for (const vx::convert::cut_short_recording& cut : result.cut_short) {
+            std::fprintf(stderr,
+                         "vxconvert: %s: warning: stopped after %llu output files (--max-output-files); the rest of "
+                         "the recording was not converted\n",
+                         cut.path.c_str(), static_cast<unsigned long long>(cut.files));
+        }
         if (result.code == vxfr::error::none) continue;
         status.fail(path, static_cast<int>(result.code), result.failure);
         if (result.code == vxfr::error::cancelled) break;

@@ -45,6 +45,7 @@ void vx_to_something_s::convert_all() {
     reader = Reader::from(input, &metrics, this);
 
     std::uint64_t latest = 0;  // record number of the latest row pulled
+    bool cut_short = false;
     for (std::uint64_t file_number = 1;; ++file_number) {
         metrics.bytes_pending = 0;
         metrics.bytes_written = 0;
@@ -80,11 +81,13 @@ void vx_to_something_s::convert_all() {
         if (last_record == nullptr || latest >= slice.stop) break;
         if (file_number == max_output_files) {
             note("    ...exceeded maximum output files (use --max-output-files to increase limit)\n");
+            cut_short = true;
             break;
         }
     }
 
     if (!to_stdout) rename_outputs();
+    if (cut_short && file_limit_reached) file_limit_reached(output_files.size());
     note("Done.\n");
 }
 

@@ -29,6 +29,8 @@ using progress_callback = std::function<bool(double)>;
 // The console_notes a writer starts with. The entry functions take no switch for the notes, so a
 // caller that wants them quiet clears this on its own thread while its entry functions run.
 inline thread_local bool console_notes_by_default = true;
+// The file_limit_reached a writer starts with, set the same way by a caller that wants to know.
+inline thread_local std::function<void(std::uint64_t files)> file_limit_reached_by_default;
 
 class vx_to_something_s : public driver_progress {
 public:
@@ -62,6 +64,9 @@ public:
     // The "    ...reached ..." and "Done." lines: standard output, or standard error when the rows
     // themselves go to standard output. Off for callers that want a quiet run.
     bool console_notes = console_notes_by_default;
+    // Called when max_output_files ended a conversion before its data, with the number of files
+    // written, once they have their final names; may be empty.
+    std::function<void(std::uint64_t files)> file_limit_reached = file_limit_reached_by_default;
 
 protected:
     vx_to_something_s() = default;

@@ -195,6 +195,59 @@ TEST(ConversionDriver, ConsoleNotes) {
     }
 }
 
+// The hook hears of a conversion that max_output_files ended before its data, once the files
+// have their final names; a run that completes or fails does not call it.
+TEST(ConversionDriver, FileLimitReachedOnlyWhenItCutTheRecordingShort) {
+    struct row {
+        const char* label;
+        std::uint64_t rows;
+        std::uint64_t row_limit;
+        std::uint64_t max_files;
+        bool final_name_taken;  // by a folder, so that renaming fails
+        std::vector<std::uint64_t> calls;
+    };
+    const row rows[] = {
+        {"one file of five rows", 5, 2, 1, false, {1}},
+        {"two files of five rows", 5, 2, 2, false, {2}},
+        {"the data ends in the last file allowed", 5, 2, 3, false, {}},
+        // The end of the data shows only when the next row is asked for, after the limit.
+        {"the data ends with the last file allowed", 4, 2, 2, false, {2}},
+        {"no row limit: one file holds all", 5, 0, 1, false, {}},
+        {"renaming fails", 5, 2, 1, true, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
+        const temp_folder folder;
+        if (r.final_name_taken) {
+            ASSERT_EQ(mkdir((folder / "run.csv").c_str(), 0700), 0);
+        }
+        numbered_sample sample;
+        sample.rows = r.rows;
+        const file_ptr input = input_of(make_recording(sample));
+        std::vector<std::uint64_t> calls;
+        std::vector<std::string> names_at_call;
+        vx_to_csv_impl writer;
+        writer.input = input.get();
+        writer.output_name = folder / "run.csv";
+        writer.row_count_limit = r.row_limit;
+        writer.max_output_files = r.max_files;
+        writer.console_notes = false;
+        writer.file_limit_reached = [&](std::uint64_t files) {
+            calls.push_back(files);
+            names_at_call = folder.names();
+        };
+
+        try {
+            writer.execute();
+            EXPECT_FALSE(r.final_name_taken) << "no error";
+        } catch (const exception& e) {
+            EXPECT_TRUE(r.final_name_taken) << e.what();
+        }
+        EXPECT_EQ(calls, r.calls);
+        for (const std::string& name : names_at_call) EXPECT_EQ(name.find("-temp-"), std::string::npos) << name;
+    }
+}
+
 struct progress_log {
     std::vector<double> fractions;
     progress_callback callback() {

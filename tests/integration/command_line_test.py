@@ -184,6 +184,33 @@ class CommandLineTest(fx.ConversionCase):
                 self.assertEqual(done.stderr.splitlines(), notes)
                 self.assertEqual(self.files(), ["run.vx"])
 
+    def test_quiet_leaves_errors_and_warnings_only(self):
+        path = self.write(fx.gauge(10))
+        bad = self.write(damaged(version="7"), "bad.vx")
+        cut = ("vxconvert: %s: warning: stopped after 2 output files (--max-output-files); the "
+               "rest of the recording was not converted" % path).encode()
+        mat_note = b"Option --mat applies --file-size-limit=1610612736"
+        # (arguments, exit status, standard error with -q, a note that shows without -q)
+        cases = [
+            (["-f", "mat", "--file-size-limit", "2G", path], 0, [], mat_note),
+            (["--row-count-limit", "3", path], 0, [], b"    ...renaming output files..."),
+            (["--row-count-limit", "3", "--max-output-files", "2", path], 0, [cut],
+             b"    ...exceeded maximum output files (use --max-output-files to increase limit)"),
+            (["-f", "npy", "--row-count-limit", "3", "--max-output-files", "2", path], 0, [cut],
+             b"Done."),
+            ([bad, path], 5, [("vxconvert: %s: 5: Unsupported file version" % bad).encode()],
+             b"Done."),
+        ]
+        for args, code, errors, note in cases:
+            with self.subTest(args=args):
+                quiet = self.convert("-q", *args, expect=code)
+                self.assertEqual(quiet.stdout, b"")
+                self.assertEqual(quiet.stderr.splitlines(), errors)
+                loud = self.convert(*args, expect=code)
+                self.assertIn(note, (loud.stdout + loud.stderr).splitlines())
+                for line in errors:
+                    self.assertIn(line, loud.stderr.splitlines())
+
     def test_slice_selects_the_rows_a_python_slice_does(self):
         recording = fx.gauge(12)
         path = self.write(recording)

@@ -254,13 +254,18 @@ class OutputSplittingTest(fx.ConversionCase):
         for i, (args, notes) in enumerate(cases):
             with self.subTest(args=args):
                 path = self.write(recording, "%d/run.vx" % i)
+                # Stopping early is a warning, which -q keeps.
+                warnings = [("vxconvert: %s: warning: stopped after 2 output files "
+                             "(--max-output-files); the rest of the recording was not converted"
+                             % path).encode()] if "--max-output-files" in args else []
                 done = self.convert(*args, path)
                 lines = done.stdout.decode().splitlines()
                 for note in notes:
                     self.assertIn(note, lines)
-                self.assertEqual(done.stderr, b"")
+                self.assertEqual(done.stderr.splitlines(), warnings)
                 quiet = self.convert("-q", *args, path)
-                self.assertEqual((quiet.stdout, quiet.stderr), (b"", b""))
+                self.assertEqual(quiet.stdout, b"")
+                self.assertEqual(quiet.stderr.splitlines(), warnings)
 
 
 if __name__ == "__main__":
