@@ -25,8 +25,10 @@ vxfr::error failure_code(std::int32_t code) {
     return static_cast<vxfr::error>(code);
 }
 
-std::vector<std::string> convert_one(conversion_job& job, std::FILE* input, const vx::string& path, int index) {
+std::vector<std::string> convert_one(conversion_job& job, std::FILE* input, const vx::string& path, int index,
+                                     std::vector<cut_short_recording>& cut_short) {
     vxfr::conversion_settings settings = job.settings;
+    settings.file_limit_reached = [&cut_short, &path](std::uint64_t files) { cut_short.push_back({path, files}); };
     settings.output_name = output_name_for(job, path).str();
     settings.progress = [&job, index](double fraction) {
         if (job.progress) {
@@ -55,7 +57,7 @@ batch_result convert_all(conversion_job& job) {
             return result;
         }
         try {
-            for (std::string& name : convert_one(job, input.get(), path, static_cast<int>(k))) {
+            for (std::string& name : convert_one(job, input.get(), path, static_cast<int>(k), result.cut_short)) {
                 result.outputs.emplace_back(std::move(name));
             }
         } catch (const vxfr::exception& failure) {

@@ -2,6 +2,7 @@
 
 #include "reader/exact_io.h"
 #include "reader/file_position.h"
+#include "reader/string_view_helpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -84,6 +85,25 @@ utf8_characters well_formed_utf8(std::string_view text) {
     return result;
 }
 
+// The code points of well-formed UTF-8: a lead byte keeps 7, 5, 4 or 3 payload bits for sequences
+// of 1 to 4 bytes, each continuation byte 6 more.
+std::u32string code_points(std::string_view well_formed) {
+    static constexpr unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    std::u32string points;
+    points.reserve(well_formed.size());
+    for (std::size_t at = 0; at < well_formed.size();) {
+        const auto lead = static_cast<unsigned char>(well_formed[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = lead & lead_mask[length];
+        for (std::size_t k = 1; k < length; ++k) {
+            point = (point << 6) | (static_cast<unsigned char>(well_formed[at + k]) & 0x3Fu);
+        }
+        points += point;
+        at += length;
+    }
+    return points;
+}
+
 }  // namespace
 
 mat_header mat_header_new(std::string_view text) {
@@ -162,12 +182,25 @@ std::uint64_t mat_array_write_utf8(std::FILE* stream, std::string_view text) {
 }
 
 std::uint64_t mat_matrix_write_utf8(std::FILE* stream, std::string_view text) {
-    const utf8_characters characters = well_formed_utf8(text);
     mat_element_scope element(stream, mat_type_matrix);
     std::uint64_t total = mat_array_write_flags(stream, mat_class_char);
-    total += mat_array_write_dims1(stream, characters.count);
+    if (string_view_is_ascii(text)) {
+        total += mat_array_write_dims1(stream, static_cast<std::uint32_t>(text.size()));
+        total += mat_array_write_name(stream, {});
+        total += mat_array_write_utf8(stream, text);
+        return total + element.close();
+    }
+    const std::u32string points = code_points(well_formed_utf8(text).text);
+    total += mat_array_write_dims1(stream, static_cast<std::uint32_t>(points.size()));
     total += mat_array_write_name(stream, {});
-    total += mat_array_write_utf8(stream, characters.text);
+    if (std::all_of(points.begin(), points.end(), [](char32_t point) { return point < 0x10000; })) {
+        const std::u16string units(points.begin(), points.end());
+        total += mat_array_write(stream, mat_type_utf16, static_cast<std::uint32_t>(units.size() * sizeof(char16_t)),
+                                 units.data());
+    } else {
+        total += mat_array_write(stream, mat_type_utf32, static_cast<std::uint32_t>(points.size() * sizeof(char32_t)),
+                                 points.data());
+    }
     return total + element.close();
 }
 

@@ -77,10 +77,6 @@ void append_python_text(std::string& out, std::string_view name) {
     }
 }
 
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 void write_companion_text(const std::string& path, std::string_view header_text) {
     // "x": an existing file, such as the one written for the first part of this recording, stays.
     std::FILE* text = vx_fopen(path, "wx");
@@ -114,7 +110,7 @@ void vx_to_npy_s::write_header() {
     const std::uint64_t dictionary = header_parts[0].size() + header_parts[1].size();
     // The spare bytes hold magic (6), version (2), length field, up to 20 row count digits and the
     // line feed. Version 1.0 has a 2-byte length field; 2.0 and 3.0 have 4 bytes, and need 2 more.
-    const bool ascii = is_ascii(header_parts[0]);
+    const bool ascii = string_view_is_ascii(header_parts[0]);
     const bool short_length = ascii && round_up_16(dictionary + 32) <= largest_version1_block;
     header_size = round_up_16(dictionary + (short_length ? 32 : 34));
     // NumPy reads a 1.0 or 2.0 header as Latin-1; names beyond ASCII need 3.0, which is UTF-8.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace vxfr {
 
@@ -48,8 +49,11 @@ void ReaderPull::Header_derived() {
         Parsed state;
         state.number = channel.number;
         // Only numbers with a value table can be decoded; anything else would write outside them.
-        if (channel.number < 0 || channel.number >= static_cast<std::int64_t>(table_count))
-            throw exception(error::unrecognised_format, "Unrecognised file format");
+        if (channel.number < 0 || channel.number >= static_cast<std::int64_t>(table_count)) {
+            throw exception(error::unrecognised_format,
+                            "Unrecognised file format: channel " + std::to_string(channel.number) + " is outside 0-" +
+                                std::to_string(table_count - 1));
+        }
 
         state.records = vx_parse_Record_list(channel.record_spec);
         if (state.records.empty()) throw exception(error::bad_record_spec, "Bad record specification");

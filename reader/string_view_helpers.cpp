@@ -2,6 +2,8 @@
 
 #include "text_scan.h"
 
+#include <algorithm>
+
 namespace vxfr {
 
 std::vector<std::string_view> string_view_split(std::string_view text, std::string_view delimiters) {
@@ -40,6 +42,10 @@ std::string string_view_identifier_next(std::string_view text) {
     std::string next(text);
     next += '_';
     return next;
+}
+
+bool string_view_is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace vxfr

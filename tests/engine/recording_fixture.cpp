@@ -7,6 +7,10 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace vxfr::testing {
 
 namespace fs = std::filesystem;
@@ -87,6 +91,17 @@ void write_file(const std::string& path, std::string_view bytes) {
 std::size_t open_descriptor_count() {
     const fs::directory_iterator entries("/proc/self/fd");
     return static_cast<std::size_t>(std::distance(fs::begin(entries), fs::end(entries)));
+}
+
+bool make_socket_file(const std::string& path) {
+    const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (socket_fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool bound = bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(socket_fd);
+    return bound;
 }
 
 }  // namespace vxfr::testing

@@ -57,5 +57,7 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, std::string_view bytes);
 // Open descriptors of this process, to show that a failed run leaves none behind.
 std::size_t open_descriptor_count();
+// Leaves a Unix socket file at `path`, as a server that has gone away does; false when it cannot.
+bool make_socket_file(const std::string& path);
 
 }  // namespace vxfr::testing
