@@ -28,10 +28,15 @@ public:
 
 private:
     bool pull_chunk();
+    bool take_deferred(Parsed& state);
+
     ValueTable* const* next_record_per_row_set();
     ValueTable* const* next_record_per_channel();
 
     std::size_t value_count_ = 0;  // V, the value slots of every table
+    std::FILE* input_;
+    // Standard input cannot be read twice: what waits for a slower channel has to stay in memory.
+    bool seekable_;
 };
 
 }  // namespace vxfr
