@@ -13,6 +13,9 @@ class hdf5_library_leaks_ignored {
 public:
 #if defined(__SANITIZE_ADDRESS__)
     hdf5_library_leaks_ignored() {
+        // These calls initialise the library; like the writer, it must then not shut down at
+        // exit, where a file it could not close would crash it. Harmless once initialised.
+        H5dont_atexit();
         // Blocks the library keeps for reuse would carry allocations made outside this scope into
         // the failures inside it.
         H5garbage_collect();
