@@ -2,6 +2,7 @@
 // Decoding state of one channel, and the layout of a value table.
 
 #include "byte_queue.h"
+#include "decode_plan.h"
 #include "processing_spec.h"
 #include "record_spec.h"
 
@@ -30,6 +31,7 @@ struct Parsed {
     // after the bytes of `queue`. Only for a seekable input (see deferred_payload.h).
     std::deque<payload_reference> deferred;
     bool may_defer = false;
+    DecodePlan plan;  // compiled from records and operations by header derivation
 };
 
 // A value table is one zero-filled heap block of 5 + V doubles: the five slots below, then the

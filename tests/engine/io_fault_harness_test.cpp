@@ -209,7 +209,6 @@ TEST(IoFaultHarness, EveryOutputCallFailsInTurn) {
     const format_case formats[] = {
         {"csv", vx_to_csv}, {"npy", vx_to_npy}, {"mat", vx_to_mat}, {"hdf5", vx_to_hdf5}};
     const vxgen::recording recording = sample_recording();
-    console_notes_by_default = false;
     for (const format_case& format : formats) {
         SCOPED_TRACE(format.extension);
         const std::string output = std::string("run.") + format.extension;
@@ -254,7 +253,6 @@ TEST(IoFaultHarness, EveryOutputCallFailsInTurn) {
         std::printf("[ fault harness ] %s: %ld faults injected, one per output call\n", format.extension, injected);
         RecordProperty(std::string(format.extension) + "_faults", static_cast<int>(injected));
     }
-    console_notes_by_default = true;
 }
 
 }  // namespace
