@@ -59,7 +59,7 @@ void vx_to_mat_s::write_header() {
     const std::size_t columns = reader->outputs.size();
     for (std::size_t i = 0; i < columns; ++i) {
         std::FILE* staging = std::tmpfile();
-        if (staging == nullptr) throw exception(error::temporary_file, "Failed to open temporary file");
+        if (staging == nullptr) throw platform_exception(error::temporary_file, "Failed to open temporary file");
         column_files.emplace_back(staging);
     }
     block_rows_ = std::max<std::size_t>(1, staging_block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));

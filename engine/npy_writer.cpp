@@ -4,9 +4,13 @@
 #include "reader/exact_io.h"
 #include "reader/string_view_helpers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 namespace vxfr {
@@ -77,16 +81,42 @@ void append_python_text(std::string& out, std::string_view name) {
     }
 }
 
-void write_companion_text(const std::string& path, std::string_view header_text) {
-    // "x": an existing file, such as the one written for the first part of this recording, stays.
-    std::FILE* text = vx_fopen(path, "wx");
-    if (text == nullptr) return;
+bool write_comment_lines(std::FILE* text, std::string_view header_text) {
     for (std::string_view line : string_view_split(header_text, "\r\n")) {
-        std::fputs("# ", text);
-        std::fwrite(line.data(), 1, line.size(), text);
-        std::fputc('\n', text);
+        if (std::fputs("# ", text) < 0 || std::fwrite(line.data(), 1, line.size(), text) != line.size() ||
+            std::fputc('\n', text) == EOF)
+            return false;
     }
-    std::fclose(text);
+    return true;
+}
+
+bool file_exists(const std::string& path) {
+    std::error_code unknown;  // a folder we cannot look into: let the creation itself fail
+    return std::filesystem::exists(path, unknown);
+}
+
+// Gives the finished file its name unless a file of that name exists: a hard link cannot replace
+// one. Where the file system has no hard links, a rename after a check is the next best thing.
+void publish_without_replacing(const std::string& finished, const std::string& path) {
+    if (link(finished.c_str(), path.c_str()) != 0 && errno != EEXIST && !file_exists(path))
+        vx_rename(finished, path);
+    vx_remove(finished);
+}
+
+// The text is written under a temporary name and published whole, or not at all: a reader of
+// the folder never meets half of it under its final name. Its failures are not the output's.
+void write_companion_text(const std::string& path, std::string_view header_text) {
+    // An existing file, such as the one written for the first part of this recording, stays.
+    if (file_exists(path)) return;
+    const std::string temporary = numbered_filename(path, 1, 0, true);
+    std::FILE* text = vx_fopen(temporary, "wb");
+    if (text == nullptr) return;
+    const bool written = write_comment_lines(text, header_text);
+    if (std::fclose(text) == 0 && written) {
+        publish_without_replacing(temporary, path);
+    } else {
+        vx_remove(temporary);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "reader/error.h"
 
+#include <cerrno>
+
 namespace vxfr {
 
 void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
@@ -19,10 +21,13 @@ void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std
 
 void write_exact(const void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
     const auto* cursor = static_cast<const unsigned char*>(buffer);
+    errno = 0;
     while (item_count > 0) {
         std::size_t put = std::fwrite(cursor, item_size, item_count, stream);
         if (put == 0) {
             if (std::feof(stream)) throw exception(error::end_of_file, "Unexpected end of file while writing");
+            // The system's reason (a full disk, a vanished share) is what the user can act on.
+            if (errno != 0) throw platform_exception(error::io_failure, "Unknown error writing file");
             throw exception(error::io_failure, "Unknown error writing file");
         }
         cursor += put * item_size;

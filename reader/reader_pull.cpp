@@ -1,5 +1,6 @@
 #include "reader/reader_pull.h"
 
+#include "reader/deferred_payload.h"
 #include "reader/driver_progress.h"
 #include "reader/error.h"
 #include "reader/exact_io.h"
@@ -9,20 +10,41 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace vxfr {
 
 namespace {
 
+// Far beyond what the fixed layouts can name (their output specification has at most 65535 bytes).
+constexpr std::size_t largest_column_count = 65536;
+
+// What standard input may hold back for channels that wait for a slower one.
+constexpr std::uint64_t largest_stream_backlog = std::uint64_t{256} << 20;
+
 bool is_value_field(const Record& field) { return field.marker.type == 0 && field.type != 'p'; }
+
+// Runs one read of the data; false when it met the end of the data instead. A truncated or corrupt
+// tail ends the data; a failing disk must not pass for one.
+template <typename Read>
+bool read_unless_ended(Read&& read) {
+    try {
+        read();
+        return true;
+    } catch (const exception& e) {
+        if (e.error_code() == error::io_failure) throw;
+        return false;
+    }
+}
 
 // Taking no bytes gives the read position without consuming anything.
 const std::uint8_t* oldest_record(Parsed& state) { return state.queue.will_get(0); }
 
 }  // namespace
 
-ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* driver_) : Reader(metrics_, driver_) {
-    if (input == stdin) {
+ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* driver_)
+    : Reader(metrics_, driver_), input_(input), seekable_(input != stdin) {
+    if (!seekable_) {
         metrics->file_size = 0;
     } else {
         vx_fseek(input, 0, SEEK_END);
@@ -39,6 +61,9 @@ ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* 
     puller = VersionedPuller::factory(version, input, metrics);
     puller->pull_header(header);
     Header_derived();
+    // Pairing records across channels is what holds a faster channel's chunks back; one row per
+    // record drains every channel as its chunks arrive.
+    for (Parsed& state : parsed) state.may_defer = seekable_ && !per_channel_rows;
 }
 
 ReaderPull::~ReaderPull() = default;
@@ -49,7 +74,7 @@ void ReaderPull::Header_derived() {
         Parsed state;
         state.number = channel.number;
         // Only numbers with a value table can be decoded; anything else would write outside them.
-        if (channel.number < 0 || channel.number >= static_cast<std::int64_t>(table_count)) {
+        if (!has_value_table(channel.number)) {
             throw exception(error::unrecognised_format,
                             "Unrecognised file format: channel " + std::to_string(channel.number) + " is outside 0-" +
                                 std::to_string(table_count - 1));
@@ -83,6 +108,13 @@ void ReaderPull::Header_derived() {
     }
     if (operation_lists == 0) throw exception(error::unrecognised_format, "Bad output specification");
 
+    // Every column costs memory in the reader and in each writer before a row is written; an
+    // output specification of millions of columns is refused before they are made.
+    const std::string_view output_spec = header.output_spec;
+    const auto columns_claimed = static_cast<std::size_t>(std::count(output_spec.begin(), output_spec.end(), '{'));
+    if (columns_claimed > largest_column_count)
+        throw exception(error::bad_output_spec, "Bad output specification: " + std::to_string(columns_claimed) +
+                                                    " columns, at most " + std::to_string(largest_column_count));
     outputs = vx_parse_Replacement_list(header.output_spec);
     if (outputs.empty()) throw exception(error::bad_output_spec, "Bad output specification");
     for (Replacement& column : outputs) column.format = column.format.empty() ? "%.10e" : "%" + column.format;
@@ -148,15 +180,18 @@ void ReaderPull::Header_derived() {
 }
 
 bool ReaderPull::pull_chunk() {
-    try {
+    return read_unless_ended([this] {
         puller->pull_data(parsed);
+        if (!seekable_ && metrics->bytes_buffered > largest_stream_backlog)
+            throw exception(error::io_failure,
+                            "Channels too far apart to pair their records from standard input (more than " +
+                                std::to_string(largest_stream_backlog >> 20) + " MiB waiting); convert the file itself");
         if (driver != nullptr) driver->throttled_step(*metrics);
-        return true;
-    } catch (const exception& e) {
-        // A truncated or corrupt tail ends the data; a failing disk must not pass for one.
-        if (e.error_code() == error::io_failure) throw;
-        return false;
-    }
+    });
+}
+
+bool ReaderPull::take_deferred(Parsed& state) {
+    return read_unless_ended([&] { load_deferred(state, input_); });
 }
 
 ValueTable* const* ReaderPull::return_record() {
@@ -166,7 +201,7 @@ ValueTable* const* ReaderPull::return_record() {
 ValueTable* const* ReaderPull::next_record_per_row_set() {
     for (Parsed& state : parsed)
         while (state.queue.size() < state.record_bytes)
-            if (!pull_chunk()) return nullptr;
+            if (!(state.deferred.empty() ? pull_chunk() : take_deferred(state))) return nullptr;
     for (Parsed& state : parsed) process_single_channel(state);
     return tables.data();
 }

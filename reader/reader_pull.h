@@ -40,6 +40,8 @@ private:
     static constexpr std::size_t no_column = ~std::size_t{0};
 
     bool pull_chunk();
+    bool take_deferred(Parsed& state);
+
     ValueTable* const* next_record_per_row_set();
     ValueTable* const* next_record_per_channel();
     void finish_record(const Parsed& p);
@@ -50,6 +52,9 @@ private:
     void resolve_columns(std::size_t first, std::size_t last);
 
     std::size_t value_count_ = 0;  // V, the value slots of every table
+    std::FILE* input_;
+    // Standard input cannot be read twice: what waits for a slower channel has to stay in memory.
+    bool seekable_;
     // Row-set blocks need each channel to own its table: a shared table or the common one would
     // make one channel's record count depend on another's.
     bool channels_own_tables_ = true;

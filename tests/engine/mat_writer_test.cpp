@@ -254,7 +254,7 @@ TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
         temporary_files_left = -1;
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->code(), 4);
-        EXPECT_STREQ(failure->what(), "4: Failed to open temporary file");
+        EXPECT_STREQ(failure->what(), "4: Failed to open temporary file (24: Too many open files)");
         EXPECT_EQ(open_descriptor_count(), descriptors);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"run-temp-1.mat"});
     }
@@ -277,7 +277,9 @@ TEST(MatWriter, OutputFailureInTheFooterIsReported) {
             vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, 0, 0, 0);
             ADD_FAILURE() << "a file on a full device was reported as written";
         } catch (const exception& e) {
+            // Whichever call meets the full device, the system's reason is in the message.
             EXPECT_EQ(e.code(), 3) << e.what();
+            EXPECT_NE(std::string(e.what()).find(" (28: No space left on device)"), std::string::npos) << e.what();
         }
         EXPECT_EQ(open_descriptor_count(), descriptors);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"run-temp-1.mat"});

@@ -100,7 +100,7 @@ TEST(ExactIoTest, WriteToFullDiskIsCode3) {
         write_exact("abcd", 1, 4, f);
         FAIL() << "no exception";
     } catch (const exception& e) {
-        EXPECT_STREQ(e.what(), "3: Unknown error writing file");
+        EXPECT_STREQ(e.what(), "3: Unknown error writing file (28: No space left on device)");
     }
     std::fclose(f);
 }

@@ -8,5 +8,6 @@ add_unit_test(reader_tests
     ${CMAKE_CURRENT_LIST_DIR}/decode_plan_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/v1_puller_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/v3_puller_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/deferred_payload_test.cpp
   LIBS vxreader vxgen_lib)
 target_include_directories(reader_tests PRIVATE ${PROJECT_SOURCE_DIR})
