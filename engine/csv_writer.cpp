@@ -9,7 +9,7 @@ namespace vxfr {
 
 namespace {
 
-[[noreturn]] void throw_print_failure() { throw platform_exception(error::platform, "fprintf error"); }
+[[noreturn]] void throw_print_failure() { throw platform_exception(error::platform); }
 
 }  // namespace
 

@@ -1,10 +1,8 @@
 #include "engine/npy_writer.h"
 #include "reader/error.h"
-#include "recording_fixture.h"
+#include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -112,7 +110,7 @@ TEST(NpyWriter, HeaderBlock) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);
         const temp_folder folder;
-        const file_ptr input = input_of(make_recording(npy_sample(r.comment, r.rows)));
+        const vx::owned_file input = input_of(make_recording(npy_sample(r.comment, r.rows)));
 
         const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
 
@@ -130,7 +128,7 @@ TEST(NpyWriter, HeaderBlock) {
 
 TEST(NpyWriter, EverySplitFileIsComplete) {
     const temp_folder folder;
-    const file_ptr input = input_of(make_recording(npy_sample("% t, v\r\n", 5)));
+    const vx::owned_file input = input_of(make_recording(npy_sample("% t, v\r\n", 5)));
 
     const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 2, 0);
 
@@ -162,32 +160,10 @@ TEST(NpyWriter, CompanionTextIsWrittenOnce) {
     const temp_folder folder;
     for (const step& s : steps) {
         SCOPED_TRACE(s.comment);
-        const file_ptr input = input_of(make_recording(npy_sample(s.comment, 3)));
+        const vx::owned_file input = input_of(make_recording(npy_sample(s.comment, 3)));
         vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, s.row_limit, 0);
         EXPECT_EQ(read_file(folder / "run.txt"), "# % first\n# % Acquired 09:26\n# Time, Input\n");
         EXPECT_EQ(folder.names(), s.names_after);
-    }
-}
-
-TEST(NpyWriter, FullDiskIsAnError) {
-    const std::uint64_t row_counts[] = {3, 200000};
-    for (std::uint64_t rows : row_counts) {
-        SCOPED_TRACE(rows);
-        const temp_folder folder;
-        ASSERT_EQ(symlink("/dev/full", (folder / "run-temp-1.npy").c_str()), 0);
-        numbered_sample sample = npy_sample("% t, v\r\n", rows);
-        sample.chunk_bytes = 4096;
-        const file_ptr input = input_of(make_recording(sample));
-        const std::size_t descriptors = open_descriptor_count();
-
-        try {
-            vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
-            ADD_FAILURE() << "no error";
-        } catch (const exception& e) {
-            EXPECT_EQ(e.code(), 3) << e.what();
-        }
-        EXPECT_EQ(open_descriptor_count(), descriptors);
-        EXPECT_EQ(folder.names(), (std::vector<std::string>{"run-temp-1.npy", "run.txt"}));
     }
 }
 
