@@ -2,7 +2,7 @@
 // The progress state a conversion driver shares with its reader: the reader runs the same
 // throttled step after every chunk it pulls, the driver after headers, rows and files.
 
-#include "metrics.h"
+#include "reader/metrics.h"
 
 #include <cstdint>
 #include <functional>

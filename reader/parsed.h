@@ -1,9 +1,9 @@
 #pragma once
 // Decoding state of one channel, and the layout of a value table.
 
-#include "byte_queue.h"
-#include "processing_spec.h"
-#include "record_spec.h"
+#include "reader/byte_queue.h"
+#include "reader/processing_spec.h"
+#include "reader/record_spec.h"
 
 #include <cstddef>
 #include <cstdint>

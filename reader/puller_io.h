@@ -2,7 +2,7 @@
 // Field reads shared by the pullers of the fixed layouts: little-endian numbers and 16-bit
 // length-prefixed strings, each counted in bytes_read.
 
-#include "metrics.h"
+#include "reader/metrics.h"
 
 #include <cstdint>
 #include <cstdio>

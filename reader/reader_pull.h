@@ -1,9 +1,9 @@
 #pragma once
 // The reader that pulls chunks lazily from a versioned puller and assembles rows.
 
-#include "bit_queue.h"
-#include "reader.h"
-#include "versioned_puller.h"
+#include "reader/bit_queue.h"
+#include "reader/reader.h"
+#include "reader/versioned_puller.h"
 
 #include <memory>
 #include <vector>
