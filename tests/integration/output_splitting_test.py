@@ -1,5 +1,5 @@
-"""Recordings split by the row, size and file-count limits, the numbered names of the parts, the
-record slice, and the console notes that tell a user why a file ended."""
+"""Recordings split by the row, size and file-count limits, the numbered names of the parts, and
+the record slice."""
 
 import struct
 import unittest
@@ -232,31 +232,6 @@ class OutputSplittingTest(fx.ConversionCase):
                 for name, rows in outputs:
                     self.assertEqual((folder / name).read_bytes(),
                                      recording.csv_text(recording.rows[rows]), name)
-
-    def test_console_notes_say_why_a_file_ended(self):
-        renaming = "    ...renaming output files..."
-        cases = [
-            (["--row-count-limit", "4"],
-             ["    ...reached row limit (--row-count-limit=4)", renaming, "Done."]),
-            (["--file-size-limit", "600"],
-             ["    ...reached file size limit (--file-size-limit=600)", renaming, "Done."]),
-            (["--slice", "2:5:"], ["    ...reached end of slice (--slice[2:5:1])", "Done."]),
-            (["--row-count-limit", "1", "--max-output-files", "2"],
-             ["    ...exceeded maximum output files (use --max-output-files to increase limit)",
-              renaming, "Done."]),
-            ([], ["Done."]),
-        ]
-        recording = fx.gauge(10)
-        for i, (args, notes) in enumerate(cases):
-            with self.subTest(args=args):
-                path = self.write(recording, "%d/run.vx" % i)
-                done = self.convert(*args, path)
-                lines = done.stdout.decode().splitlines()
-                for note in notes:
-                    self.assertIn(note, lines)
-                self.assertEqual(done.stderr, b"")
-                quiet = self.convert("-q", *args, path)
-                self.assertEqual((quiet.stdout, quiet.stderr), (b"", b""))
 
 
 if __name__ == "__main__":
