@@ -117,7 +117,6 @@ int convert(const command_line& line, const std::vector<std::string>& recordings
     catch_interrupts();
 
     const input_guard guard(recordings);
-    const std::string extension = vx::convert::extension_for_format(line.format);
     for (const std::string& path : recordings) {
         if (interrupted()) {
             status.fail(path, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
@@ -125,11 +124,11 @@ int convert(const command_line& line, const std::vector<std::string>& recordings
         }
         vx::convert::conversion_job job = vx::convert::make_job(line.format);
         job.files = {path};
-        job.options = line.options;
-        job.slice = line.slice;
-        job.console_notes = !line.quiet;
+        job.settings.limits = line.options;
+        job.settings.slice = line.slice;
+        job.settings.console_notes = !line.quiet;
         if (line.output) job.output_name = line.output_to_stdout() ? vx::string() : vx::string(*line.output);
-        const vx::string output = job.output_name ? *job.output_name : vx::convert::output_name_for(path, extension);
+        const vx::string output = vx::convert::output_name_for(job, path);
         if (const std::optional<std::string> input = guard.overwritten_input(output)) {
             status.fail(path, 1, "1: Not converted: its output " + output.str() + " would write over the input " + *input);
             continue;

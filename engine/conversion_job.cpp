@@ -3,33 +3,15 @@
 #include "engine/vx_fopen.h"
 #include "reader/error.h"
 #include "support/core/main_thread_queue.h"
+#include "support/core/owned_file.h"
 #include "support/core/serial_queue.h"
 
 #include <exception>
-#include <memory>
 #include <utility>
 
 namespace vx::convert {
 
 namespace {
-
-struct input_closer {
-    void operator()(std::FILE* input) const noexcept { std::fclose(input); }
-};
-using owned_input = std::unique_ptr<std::FILE, input_closer>;
-
-// The writers take their console_notes from the thread that builds them; a job sets it for the
-// time its entry functions run and leaves the queue's thread as it found it.
-class console_notes_scope {
-public:
-    explicit console_notes_scope(bool notes) : saved_(std::exchange(vxfr::console_notes_by_default, notes)) {}
-    ~console_notes_scope() { vxfr::console_notes_by_default = saved_; }
-    console_notes_scope(const console_notes_scope&) = delete;
-    console_notes_scope& operator=(const console_notes_scope&) = delete;
-
-private:
-    bool saved_;
-};
 
 // A code-0 exception would turn a failed recording into a success; no such code travels, but a
 // failure must never read as one.
@@ -39,17 +21,16 @@ vxfr::error failure_code(std::int32_t code) {
 }
 
 std::vector<std::string> convert_one(conversion_job& job, std::FILE* input, const vx::string& path, int index) {
-    const vx::string output = job.output_name ? *job.output_name : output_name_for(path, job.extension);
-    const vxfr::progress_callback hook = [&job, index](double fraction) {
+    vxfr::conversion_settings settings = job.settings;
+    settings.output_name = output_name_for(job, path).str();
+    settings.progress = [&job, index](double fraction) {
         if (job.progress) {
             // A copy per call: the call may run after the job is gone.
             main_thread_queue::shared().post([progress = job.progress, index, fraction] { progress(index, fraction); });
         }
         return !job.cancelled->load();
     };
-    const options_t& limits = job.options;
-    return job.entry(input, output, hook, job.callback_interval, job.slice, limits.file_size_limit,
-                     limits.row_count_limit, limits.max_output_files);
+    return job.entry(input, std::move(settings));
 }
 
 batch_result convert_all(conversion_job& job) {
@@ -59,13 +40,12 @@ batch_result convert_all(conversion_job& job) {
         result.failure = "1: Unknown output format";
         return result;
     }
-    const console_notes_scope notes(job.console_notes);
     for (std::size_t k = 0; k < job.files.size(); ++k) {
         const vx::string& path = job.files[k];
-        const owned_input input(vx::fopen(path, "rb"));
+        const vx::owned_file input(vx::fopen(path, "rb"));
         if (!input) {
             result.code = vxfr::error::platform;
-            result.failure = vxfr::platform_exception(vxfr::error::platform, "Failed to open input file").what();
+            result.failure = vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text).what();
             return result;
         }
         try {
@@ -101,20 +81,18 @@ void run_job(conversion_job& job) {
 
 conversion_job make_job(DEVezoVerurizurFormat format) {
     conversion_job job;
-    switch (format) {
-    case DEVezoVerurizurFormatCSV: job.entry = vxfr::vx_to_csv; break;
-    case DEVezoVerurizurFormatHDF5: job.entry = vxfr::vx_to_hdf5; break;
-    case DEVezoVerurizurFormatMATLAB: job.entry = vxfr::vx_to_mat; break;
-    case DEVezoVerurizurFormatNumPy: job.entry = vxfr::vx_to_npy; break;
+    if (const output_format* row = find_format(format)) {
+        job.entry = row->entry;
+        job.extension = row->extension;
     }
-    job.extension = extension_for_format(format);
     job.cancelled = std::make_shared<std::atomic<bool>>(false);
     return job;
 }
 
-vx::string output_name_for(vx::string path, std::string_view extension) {
+vx::string output_name_for(const conversion_job& job, vx::string path) {
+    if (job.output_name) return *job.output_name;
     path.remove_path_extension();
-    return path.string_by_appending_path_extension(extension);
+    return path.string_by_appending_path_extension(job.extension);
 }
 
 cancellation_flag start_job(conversion_job job) {

@@ -221,11 +221,15 @@ void vx_to_hdf5_impl::close_file() {
     rows_stored = 0;
 }
 
+std::vector<std::string> convert_to_hdf5(std::FILE* input, conversion_settings settings) {
+    return run_writer<vx_to_hdf5_impl>(input, std::move(settings));
+}
+
 std::vector<std::string> vx_to_hdf5(std::FILE* input, std::string output_name, progress_callback progress,
                                     std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
                                     std::uint64_t row_count_limit, std::uint64_t max_output_files) {
-    return run_writer<vx_to_hdf5_impl>(input, std::move(output_name), std::move(progress), callback_interval, slice,
-                                       file_size_limit, row_count_limit, max_output_files);
+    return convert_to_hdf5(input, entry_settings(std::move(output_name), std::move(progress), callback_interval, slice,
+                                                 file_size_limit, row_count_limit, max_output_files));
 }
 
 }  // namespace vxfr

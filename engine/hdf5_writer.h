@@ -76,4 +76,6 @@ protected:
     void write_buffer(const std::vector<double>& values, std::uint64_t first_row) const;
 };
 
+conversion_entry convert_to_hdf5;
+
 }  // namespace vxfr
