@@ -45,8 +45,8 @@ TEST(FullDisk, IsAnErrorThatLeavesTheTemporaryFile) {
          "3: Unknown error writing file (28: ", {"run-temp-1.csv"}},
         {"CSV, noticed in a print", to_csv, "csv", 100000, csv.comment, csv.output_spec, 1, "1: fprintf error (28: ",
          {"run-temp-1.csv"}},
-        {"NumPy, noticed when the seek back to the header flushes", to_npy, "npy", 3, "% t, v\r\n", "{n},{ch0[0]}", 3,
-         "3: fseek failed (28: ", {"run-temp-1.npy", "run.txt"}},
+        {"NumPy, noticed when the rows are flushed before the header", to_npy, "npy", 3, "% t, v\r\n", "{n},{ch0[0]}",
+         3, "3: Unknown error writing file (28: ", {"run-temp-1.npy", "run.txt"}},
         {"NumPy, noticed in a row write", to_npy, "npy", 200000, "% t, v\r\n", "{n},{ch0[0]}", 3,
          "3: Unknown error writing file", {"run-temp-1.npy", "run.txt"}},
     };
