@@ -12,12 +12,12 @@
 #include "reader/error.h"
 #include "reader/version.h"
 #include "support/core/main_thread_queue.h"
+#include "support/core/owned_file.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,9 +73,9 @@ std::vector<std::string> expand_paths(const std::vector<std::string>& paths, exi
 int print_info(const std::vector<std::string>& recordings, exit_status& status) {
     bool first = true;
     for (const std::string& path : recordings) {
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(vx::fopen(path, "rb"), std::fclose);
+        const vx::owned_file input(vx::fopen(path, "rb"));
         if (!input) {
-            status.fail(path, 1, vxfr::platform_exception(vxfr::error::platform, "Failed to open input file").what());
+            status.fail(path, 1, vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text).what());
             continue;
         }
         try {

@@ -17,10 +17,10 @@ constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t output_buffer_bytes = std::size_t{1} << 20;
 
 void go_on(bool answer) {
-    if (!answer) throw exception(error::cancelled, "Cancelled");
+    if (!answer) throw exception(error::cancelled);
 }
 
-[[noreturn]] void throw_write_failure() { throw platform_exception(error::io_failure, "Unknown error writing file"); }
+[[noreturn]] void throw_write_failure() { throw platform_exception(error::io_failure, write_failure_text); }
 
 }  // namespace
 

@@ -3,20 +3,15 @@
 #include "engine/vx_fopen.h"
 #include "reader/error.h"
 #include "support/core/main_thread_queue.h"
+#include "support/core/owned_file.h"
 #include "support/core/serial_queue.h"
 
 #include <exception>
-#include <memory>
 #include <utility>
 
 namespace vx::convert {
 
 namespace {
-
-struct input_closer {
-    void operator()(std::FILE* input) const noexcept { std::fclose(input); }
-};
-using owned_input = std::unique_ptr<std::FILE, input_closer>;
 
 // A code-0 exception would turn a failed recording into a success; no such code travels, but a
 // failure must never read as one.
@@ -49,11 +44,11 @@ batch_result convert_all(conversion_job& job) {
     }
     for (std::size_t k = 0; k < job.files.size(); ++k) {
         const vx::string& path = job.files[k];
-        const owned_input input(vx::fopen(path, "rb"));
+        const vx::owned_file input(vx::fopen(path, "rb"));
         if (!input) {
             result.failed_input = path;
             result.code = vxfr::error::platform;
-            result.failure = vxfr::platform_exception(vxfr::error::platform, "Failed to open input file").what();
+            result.failure = vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text).what();
             return result;
         }
         try {

@@ -59,7 +59,7 @@ void vx_to_mat_s::write_header() {
     const std::size_t columns = reader->outputs.size();
     for (std::size_t i = 0; i < columns; ++i) {
         std::FILE* staging = std::tmpfile();
-        if (staging == nullptr) throw platform_exception(error::temporary_file, "Failed to open temporary file");
+        if (staging == nullptr) throw platform_exception(error::temporary_file);
         column_files.emplace_back(staging);
     }
     block_rows_ = std::max<std::size_t>(1, staging_block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
@@ -136,7 +136,7 @@ void vx_to_mat_s::write_data_field() {
 
 void vx_to_mat_s::copy_columns() {
     std::vector<unsigned char> block(copy_block_bytes);
-    for (owned_file& column : column_files) {
+    for (vx::owned_file& column : column_files) {
         vx_fseek(column.get(), 0, SEEK_SET);
         for (std::uint64_t left = rows_staged_ * sizeof(double); left > 0;) {
             const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));

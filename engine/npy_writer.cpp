@@ -3,6 +3,7 @@
 #include "reader/error.h"
 #include "reader/exact_io.h"
 #include "reader/string_view_helpers.h"
+#include "support/core/utf8.h"
 
 #include <unistd.h>
 
@@ -28,34 +29,6 @@ constexpr std::uint64_t largest_version1_block = 65545;
 
 std::uint64_t round_up_16(std::uint64_t n) { return (n + 15) / 16 * 16; }
 
-// Length of the well-formed UTF-8 sequence at the start of `text`, 0 if it is not one.
-std::size_t utf8_sequence_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) return 0;
-        code = (code << 6) | (byte(i) & 0x3Fu);
-    }
-    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
 // Appends the name as the inside of a single-quoted Python string literal, so that the header
 // stays a literal NumPy can evaluate whatever the recording calls its columns. Well-formed UTF-8
 // stays as it is (the header is then written as UTF-8); other bytes become \xNN escapes.
@@ -63,16 +36,17 @@ void append_python_text(std::string& out, std::string_view name) {
     static constexpr char hex[] = "0123456789abcdef";
     while (!name.empty()) {
         const auto c = static_cast<unsigned char>(name.front());
+        const vx::utf8_sequence sequence = vx::next_utf8_sequence(name, 0);
         std::size_t taken = 1;
         if (c == '\'' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
-        } else if (c >= 0x80 && (taken = utf8_sequence_length(name)) != 0) {
+        } else if (c >= 0x80 && sequence.well_formed) {
+            taken = sequence.length;
             out.append(name.substr(0, taken));
         } else {
-            taken = 1;
             out += "\\x";
             out += hex[c >> 4];
             out += hex[c & 0xFu];
@@ -166,7 +140,7 @@ void vx_to_npy_s::write_row() {
 
 void vx_to_npy_s::write_block() {
     // With the stream's buffer empty, the block goes straight to the file instead of through it.
-    if (std::fflush(file) != 0) throw platform_exception(error::io_failure, "Unknown error writing file");
+    if (std::fflush(file) != 0) throw platform_exception(error::io_failure, write_failure_text);
     write_exact(block_.data(), sizeof(double), block_.size(), file);
     block_.clear();
 }
@@ -185,7 +159,7 @@ void vx_to_npy_s::write_footer() {
     const int printed = std::fprintf(file, "%.*s%llu%.*s", static_cast<int>(header_parts[0].size()),
                                      header_parts[0].c_str(), static_cast<unsigned long long>(metrics.rows_written),
                                      static_cast<int>(header_parts[1].size()), header_parts[1].c_str());
-    if (printed < 0) throw platform_exception(error::platform, "fprintf error");
+    if (printed < 0) throw platform_exception(error::platform);
 }
 
 std::vector<std::string> convert_to_npy(std::FILE* input, conversion_settings settings) {

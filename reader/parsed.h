@@ -1,10 +1,10 @@
 #pragma once
 // Decoding state of one channel, and the layout of a value table.
 
-#include "byte_queue.h"
-#include "decode_plan.h"
-#include "processing_spec.h"
-#include "record_spec.h"
+#include "reader/byte_queue.h"
+#include "reader/decode_plan.h"
+#include "reader/processing_spec.h"
+#include "reader/record_spec.h"
 
 #include <cstddef>
 #include <cstdint>

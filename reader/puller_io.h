@@ -2,8 +2,8 @@
 // Field reads shared by the pullers of the fixed layouts: little-endian numbers and 16-bit
 // length-prefixed strings, each counted in bytes_read.
 
-#include "byte_queue.h"
-#include "metrics.h"
+#include "reader/byte_queue.h"
+#include "reader/metrics.h"
 
 #include <cstdint>
 #include <cstdio>

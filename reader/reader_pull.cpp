@@ -55,7 +55,7 @@ ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* 
     char preamble[3];
     read_exact(preamble, 1, sizeof preamble, input);
     metrics->bytes_read += sizeof preamble;
-    if (preamble[0] != 'V' || preamble[1] != 'X') throw exception(error::unrecognised_format, "Unrecognised file format");
+    if (preamble[0] != 'V' || preamble[1] != 'X') throw exception(error::unrecognised_format);
 
     version = preamble[2];
     puller = VersionedPuller::factory(version, input, metrics);
@@ -81,24 +81,24 @@ void ReaderPull::Header_derived() {
         }
 
         state.records = vx_parse_Record_list(channel.record_spec);
-        if (state.records.empty()) throw exception(error::bad_record_spec, "Bad record specification");
+        if (state.records.empty()) throw exception(error::bad_record_spec);
 
         std::uint64_t bits = 0;
         std::size_t value_fields = 0;
         for (const Record& field : state.records) {
             // A field is taken into one 64-bit integer.
-            if (field.width > 64) throw exception(error::bad_record_size, "Bad record size");
+            if (field.width > 64) throw exception(error::bad_record_size);
             bits += field.width;
             value_fields += is_value_field(field) ? 1 : 0;
         }
         // An empty record would yield rows forever without reading anything.
-        if (bits % 8 != 0 || bits == 0) throw exception(error::bad_record_size, "Bad record size");
+        if (bits % 8 != 0 || bits == 0) throw exception(error::bad_record_size);
         state.record_bytes = bits / 8;
         metrics->record_bytes += state.record_bytes;
 
         state.operations = vx_parse_Operation_list_list(channel.processing_spec, channel.constant);
         if (state.operations.empty() || state.operations.size() < value_fields)
-            throw exception(error::bad_processing_spec, "Bad processing specification");
+            throw exception(error::bad_processing_spec);
 
         operation_lists += state.operations.size();
         value_count_ = std::max(value_count_, state.operations.size());
@@ -106,7 +106,7 @@ void ReaderPull::Header_derived() {
         state.plan = DecodePlan(state.records, state.operations, state.record_bytes, DecodePlan::paths::fast);
         parsed.push_back(std::move(state));
     }
-    if (operation_lists == 0) throw exception(error::unrecognised_format, "Bad output specification");
+    if (operation_lists == 0) throw exception(error::unrecognised_format, error_text(error::bad_output_spec));
 
     // Every column costs memory in the reader and in each writer before a row is written; an
     // output specification of millions of columns is refused before they are made.
@@ -116,13 +116,12 @@ void ReaderPull::Header_derived() {
         throw exception(error::bad_output_spec, "Bad output specification: " + std::to_string(columns_claimed) +
                                                     " columns, at most " + std::to_string(largest_column_count));
     outputs = vx_parse_Replacement_list(header.output_spec);
-    if (outputs.empty()) throw exception(error::bad_output_spec, "Bad output specification");
+    if (outputs.empty()) throw exception(error::bad_output_spec);
     for (Replacement& column : outputs) column.format = column.format.empty() ? "%.10e" : "%" + column.format;
 
+    tables.allocate(slot_values + value_count_);
     for (std::size_t i = 0; i < table_count; ++i) {
-        auto* table = static_cast<ValueTable*>(std::calloc(slot_values + value_count_, sizeof(double)));
-        if (table == nullptr) throw std::bad_alloc();
-        tables[i] = table;
+        ValueTable* table = tables[i];
         table[slot_k] = static_cast<double>(i + 1);
         table[slot_d] = header.time_step;
     }

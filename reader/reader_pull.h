@@ -1,9 +1,9 @@
 #pragma once
 // The reader that pulls chunks lazily from a versioned puller and assembles rows.
 
-#include "decode_plan.h"
-#include "reader.h"
-#include "versioned_puller.h"
+#include "reader/decode_plan.h"
+#include "reader/reader.h"
+#include "reader/versioned_puller.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "string_view_helpers.h"
+#include "reader/string_view_helpers.h"
 
-#include "text_scan.h"
+#include "reader/text_scan.h"
 
 #include <algorithm>
 

@@ -60,7 +60,7 @@ capnp::AnyStruct::Reader struct_field(const capnp::AnyStruct::Reader& s, unsigne
 capnp::List<capnp::AnyStruct>::Reader struct_list_field(const capnp::AnyStruct::Reader& s, unsigned index) {
     const capnp::AnyList::Reader list = pointer_field(s, index).getAs<capnp::AnyList>();
     if (list.getElementSize() == capnp::ElementSize::BIT)
-        throw exception(error::unrecognised_format, "Unrecognised file format");
+        throw exception(error::unrecognised_format);
     return list.as<capnp::List<capnp::AnyStruct>>();
 }
 
@@ -114,9 +114,9 @@ void V2Puller::read_message(Read&& read) {
         read(message);
     } catch (const kj::Exception&) {
         std::FILE* input = stream_.file();
-        if (std::ferror(input)) throw exception(error::io_failure, "Unknown error reading file");
-        if (std::feof(input)) throw exception(error::end_of_file, "Unexpected end of file while reading");
-        throw exception(error::unrecognised_format, "Unrecognised file format");
+        if (std::ferror(input)) throw exception(error::io_failure);
+        if (std::feof(input)) throw exception(error::end_of_file);
+        throw exception(error::unrecognised_format);
     }
 }
 

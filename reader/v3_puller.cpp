@@ -43,7 +43,7 @@ void V3Puller::pull_data(std::vector<Parsed>& parsed) {
     const std::uint64_t offset = read_u64(input_, m);
 
     auto state = std::find_if(parsed.begin(), parsed.end(), [&](const Parsed& p) { return p.number == number; });
-    if (state == parsed.end()) throw exception(error::unexpected_channel, "Found chunk for unexpected channel");
+    if (state == parsed.end()) throw exception(error::unexpected_channel);
     state->chunk_offset = offset;
     state->chunk_end = offset + length;
 

@@ -1,7 +1,7 @@
 #include "engine/conversion_driver.h"
 #include "engine/csv_writer.h"
 #include "reader/error.h"
-#include "recording_fixture.h"
+#include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ TEST(ConversionDriver, SplitsSlicesAndNamesFiles) {
         numbered_sample sample;
         sample.rows = c.rows;
         for (const expected_file& f : c.files) write_file(folder / f.name, "stale\r\n");
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
 
         const std::vector<std::string> written = vx_to_csv(input.get(), folder / "run.csv", {}, 262144, c.slice,
                                                            c.size_limit, c.row_limit, c.max_files);
@@ -157,6 +157,18 @@ TEST(ConversionDriver, ConsoleNotes) {
          "    ...exceeded maximum output files (use --max-output-files to increase limit)\n"
          "Done.\n",
          {}},
+        {"second of two files allowed", false, true, 1, 0, 2, every_record,
+         "    ...reached row limit (--row-count-limit=1)\n"
+         "    ...reached row limit (--row-count-limit=1)\n"
+         "    ...exceeded maximum output files (use --max-output-files to increase limit)\n"
+         "    ...renaming output files...\n"
+         "Done.\n",
+         {}},
+        {"end of slice, step 1", false, true, 0, 0, 0, {2, 5, 1},
+         "    ...reached end of slice (--slice[2:5:1])\n"
+         "Done.\n",
+         {}},
+        {"no limit", false, true, 0, 0, 0, every_record, "Done.\n", {}},
         {"notes off", false, false, 2, 0, 0, every_record, "", {}},
         {"rows on standard output: notes on standard error", true, true, 0, 0, 0, {0, 2, 1},
          "    ...reached end of slice (--slice[0:2:1])\n"
@@ -170,7 +182,7 @@ TEST(ConversionDriver, ConsoleNotes) {
         const temp_folder folder;
         numbered_sample sample;
         sample.rows = 5;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
         vx_to_csv_impl writer;
         writer.input = input.get();
         writer.settings.output_name = r.to_stdout ? "" : folder / "run.csv";
@@ -221,7 +233,7 @@ TEST(ConversionDriver, FileLimitReachedOnlyWhenItCutTheRecordingShort) {
         }
         numbered_sample sample;
         sample.rows = r.rows;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
         std::vector<std::uint64_t> calls;
         std::vector<std::string> names_at_call;
         vx_to_csv_impl writer;
@@ -271,7 +283,7 @@ TEST(ConversionDriver, ProgressIsThrottledAndReachesOne) {
         sample.rows = r.rows;
         const vxgen::recording recording = make_recording(sample);
         const auto file_size = static_cast<double>(vxgen::write(recording).size());
-        const file_ptr input = input_of(recording);
+        const vx::owned_file input = input_of(recording);
         progress_log log;
 
         const auto written =
@@ -318,7 +330,7 @@ TEST(ConversionDriver, CancellationKeepsTemporaryFiles) {
         const temp_folder folder;
         numbered_sample sample;
         sample.rows = 5;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
         int calls = 0;
         const progress_callback cancel = [&](double) { return ++calls < r.cancel_at_call; };
         const std::size_t descriptors = open_descriptor_count();
@@ -377,7 +389,7 @@ TEST(ConversionDriver, OutputFailuresAreErrors) {
         r.prepare(folder);
         numbered_sample sample;
         sample.rows = 3;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
         const std::size_t descriptors = open_descriptor_count();
 
         try {
@@ -438,7 +450,7 @@ TEST(ConversionDriver, NeverRenamesOverWhatIsNotARegularFile) {
         std::sort(expected_names.begin(), expected_names.end());
         numbered_sample sample;
         sample.rows = 3;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
 
         try {
             vx_to_csv(input.get(), folder / "run.csv", {}, 262144, every_record, 0, r.row_limit, 0);

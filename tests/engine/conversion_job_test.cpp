@@ -1,8 +1,8 @@
 #include "engine/conversion_job.h"
 
-#include "batch_fixture.h"
 #include "engine/csv_writer.h"
-#include "recording_fixture.h"
+#include "tests/engine/batch_fixture.h"
+#include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>
 

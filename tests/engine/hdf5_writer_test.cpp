@@ -1,8 +1,8 @@
 #include "engine/hdf5_writer.h"
 #include "reader/error.h"
 #include "reader/version.h"
-#include "recording_fixture.h"
-#include "row_table_fixture.h"
+#include "tests/engine/recording_fixture.h"
+#include "tests/engine/row_table_fixture.h"
 #include "tests/engine/hdf5_library_leaks.h"
 
 #include <gtest/gtest.h>
@@ -192,7 +192,7 @@ TEST(Hdf5Writer, LibraryReadsEveryFileBack) {
     for (const read_back_case& c : cases) {
         SCOPED_TRACE(c.label);
         temp_folder dir;
-        const file_ptr input = input_of(table_recording(c.table));
+        const vx::owned_file input = input_of(table_recording(c.table));
         const std::vector<std::string> outputs =
             vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, c.row_limit, 0);
         std::vector<std::string> expected_outputs;
@@ -278,7 +278,7 @@ TEST(Hdf5Writer, UnwritableFolderIsCode3AndReportsNoFile) {
         SCOPED_TRACE(c.label);
         temp_folder dir;
         write_file(dir / "folder", "not a folder");
-        const file_ptr input = input_of(table_recording({"a, b\r\n", 2, 3}));
+        const vx::owned_file input = input_of(table_recording({"a, b\r\n", 2, 3}));
         expect_clean_failure(
             [&] { vx_to_hdf5(input.get(), dir / c.output, {}, 262144, every_record, 0, 0, 0); }, dir / c.output,
             c.message);
@@ -297,7 +297,7 @@ TEST(Hdf5Writer, FullDiskAtAnyWriteIsCode3AndReportsNoFile) {
         long writes = 0;
         {
             temp_folder dir;
-            const file_ptr input = input_of(table_recording(table));
+            const vx::owned_file input = input_of(table_recording(table));
             output_writes = 0;
             vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, 0, 0);
             writes = output_writes;
@@ -306,7 +306,7 @@ TEST(Hdf5Writer, FullDiskAtAnyWriteIsCode3AndReportsNoFile) {
         for (long allowed = 0; allowed < writes; ++allowed) {
             SCOPED_TRACE("writes before the disk is full: " + std::to_string(allowed));
             temp_folder dir;
-            const file_ptr input = input_of(table_recording(table));
+            const vx::owned_file input = input_of(table_recording(table));
             writes_before_full = allowed;
             const hdf5_library_leaks_ignored ignored;
             expect_clean_failure(
@@ -326,7 +326,7 @@ TEST(Hdf5Writer, FullDiskDuringRowsReleasesEveryIdentifier) {
     for (const row_table& table : tables) {
         SCOPED_TRACE("rows: " + std::to_string(table.rows));
         temp_folder dir;
-        const file_ptr input = input_of(table_recording(table));
+        const vx::owned_file input = input_of(table_recording(table));
         full_from_write_of = 65536;
         const hdf5_library_leaks_ignored ignored;
         expect_clean_failure([&] { vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, 0, 0); },
@@ -370,7 +370,7 @@ TEST(Hdf5Writer, RowTypeBeyondTheObjectHeaderIsRefused) {
         }
         const row_table table{comment + "\r\n", r.columns, 2};
         temp_folder dir;
-        const file_ptr input = input_of(table_recording(table));
+        const vx::owned_file input = input_of(table_recording(table));
         if (r.refusal == nullptr) {
             EXPECT_EQ(vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, 0, 0),
                       std::vector<std::string>{dir / "run.hdf5"});

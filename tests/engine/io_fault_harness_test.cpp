@@ -216,7 +216,7 @@ TEST(IoFaultHarness, EveryOutputCallFailsInTurn) {
         const temp_folder reference;
         long calls = 0;
         {
-            const file_ptr input = input_of(recording);
+            const vx::owned_file input = input_of(recording);
             const armed_run counting(reference, -1);
             format.convert(input.get(), reference / output, {}, 262144, {}, 0, 0, 0);
             calls = steps;
@@ -227,7 +227,7 @@ TEST(IoFaultHarness, EveryOutputCallFailsInTurn) {
         for (long failing = 0; failing < calls; ++failing) {
             SCOPED_TRACE("failing call " + std::to_string(failing) + " of " + std::to_string(calls));
             const temp_folder folder;
-            const file_ptr input = input_of(recording);
+            const vx::owned_file input = input_of(recording);
             const std::size_t descriptors = open_descriptor_count();
             int code = 0;
             {

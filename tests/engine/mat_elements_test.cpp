@@ -1,4 +1,5 @@
 #include "engine/mat_elements.h"
+#include "support/core/owned_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +7,12 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace vxfr {
 namespace {
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 struct written {
     std::string bytes;
@@ -25,7 +21,7 @@ struct written {
 
 // Runs `write` on an empty temporary file; returns the file's bytes and what `write` returned.
 written write_with(const std::function<std::uint64_t(std::FILE*)>& write) {
-    std::unique_ptr<std::FILE, file_closer> file(std::tmpfile());
+    vx::owned_file file(std::tmpfile());
     if (!file) throw std::runtime_error("tmpfile failed");
     written result;
     result.reported = write(file.get());

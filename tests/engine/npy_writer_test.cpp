@@ -1,10 +1,8 @@
 #include "engine/npy_writer.h"
 #include "reader/error.h"
-#include "recording_fixture.h"
+#include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -113,7 +111,7 @@ TEST(NpyWriter, HeaderBlock) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);
         const temp_folder folder;
-        const file_ptr input = input_of(make_recording(npy_sample(r.comment, r.rows)));
+        const vx::owned_file input = input_of(make_recording(npy_sample(r.comment, r.rows)));
 
         const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
 
@@ -141,7 +139,7 @@ TEST(NpyWriter, WideRecordingNamesEveryColumn) {
         // Version 2: the other layouts cannot say the length of so long a header.
         vxgen::recording recording = make_recording(sample);
         recording.version = '2';
-        const file_ptr input = input_of(recording);
+        const vx::owned_file input = input_of(recording);
 
         vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
 
@@ -163,7 +161,7 @@ TEST(NpyWriter, WideRecordingNamesEveryColumn) {
 
 TEST(NpyWriter, EverySplitFileIsComplete) {
     const temp_folder folder;
-    const file_ptr input = input_of(make_recording(npy_sample("% t, v\r\n", 5)));
+    const vx::owned_file input = input_of(make_recording(npy_sample("% t, v\r\n", 5)));
 
     const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 2, 0);
 
@@ -186,7 +184,7 @@ TEST(NpyWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
     const numbered_sample sample = npy_sample("% t, v\r\n", rows);
     const std::uint64_t header_size = [&] {
         const temp_folder folder;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
         vx_to_npy(input.get(), folder / "whole.npy", {}, 262144, every_record, 0, 0, 0);
         return parse_npy(read_file(folder / "whole.npy")).header_size;
     }();
@@ -194,7 +192,7 @@ TEST(NpyWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
     for (const std::uint64_t per_file : rows_per_file) {
         SCOPED_TRACE(per_file);
         const temp_folder folder;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
         // The last row of a file brings it exactly to the limit, or 8 bytes past it.
         const std::uint64_t limit = header_size + 16 * per_file - (per_file % 2 == 0 ? 0 : 8);
 
@@ -225,7 +223,7 @@ TEST(NpyWriter, CompanionTextIsWrittenOnce) {
     const temp_folder folder;
     for (const step& s : steps) {
         SCOPED_TRACE(s.comment);
-        const file_ptr input = input_of(make_recording(npy_sample(s.comment, 3)));
+        const vx::owned_file input = input_of(make_recording(npy_sample(s.comment, 3)));
         vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, s.row_limit, 0);
         EXPECT_EQ(read_file(folder / "run.txt"), "# % first\n# % Acquired 09:26\n# Time, Input\n");
         EXPECT_EQ(folder.names(), s.names_after);
@@ -251,7 +249,7 @@ TEST(NpyWriter, CompanionTextIsWholeOrAbsent) {
         SCOPED_TRACE(r.label);
         const temp_folder folder;
         ASSERT_EQ(symlink(r.link_target, (folder / r.link_name).c_str()), 0);
-        const file_ptr input = input_of(make_recording(npy_sample("% t, v\r\n", 3)));
+        const vx::owned_file input = input_of(make_recording(npy_sample("% t, v\r\n", 3)));
 
         const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
 
@@ -263,29 +261,6 @@ TEST(NpyWriter, CompanionTextIsWholeOrAbsent) {
         if (r.link_kept) {
             EXPECT_STREQ(target, r.link_target);
         }
-    }
-}
-
-TEST(NpyWriter, FullDiskIsAnError) {
-    const std::uint64_t row_counts[] = {3, 200000};
-    for (std::uint64_t rows : row_counts) {
-        SCOPED_TRACE(rows);
-        const temp_folder folder;
-        ASSERT_EQ(symlink("/dev/full", (folder / "run-temp-1.npy").c_str()), 0);
-        numbered_sample sample = npy_sample("% t, v\r\n", rows);
-        sample.chunk_bytes = 4096;
-        const file_ptr input = input_of(make_recording(sample));
-        const std::size_t descriptors = open_descriptor_count();
-
-        try {
-            vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
-            ADD_FAILURE() << "no error";
-        } catch (const exception& e) {
-            EXPECT_EQ(e.code(), 3) << e.what();
-            EXPECT_NE(std::string(e.what()).find(" (28: No space left on device)"), std::string::npos) << e.what();
-        }
-        EXPECT_EQ(open_descriptor_count(), descriptors);
-        EXPECT_EQ(folder.names(), (std::vector<std::string>{"run-temp-1.npy", "run.txt"}));
     }
 }
 

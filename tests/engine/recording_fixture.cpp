@@ -1,4 +1,4 @@
-#include "recording_fixture.h"
+#include "tests/engine/recording_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,9 +63,9 @@ std::string numbered_csv(const std::string& comment, const std::vector<std::uint
     return text;
 }
 
-file_ptr input_of(const vxgen::recording& recording) {
+vx::owned_file input_of(const vxgen::recording& recording) {
     const std::string bytes = vxgen::write(recording);
-    file_ptr file(std::tmpfile());
+    vx::owned_file file(std::tmpfile());
     if (!file) throw std::runtime_error("tmpfile failed");
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0) {
         throw std::runtime_error("writing the recording failed");

@@ -87,23 +87,6 @@ class MatOutputTest(fx.ConversionCase):
                                  recording.header_text.encode()[:96].ljust(96, b"\0"))
                 self.assertEqual(head[116:128], b"\0" * 8 + b"\x00\x01IM")
 
-    def test_size_limit_above_one_and_a_half_gibibytes_is_reduced_with_a_note(self):
-        note = b"Option --mat applies --file-size-limit=1610612736"
-        cases = [
-            ("2G", True),
-            ("1610612737", True),
-            ("1610612736", False),
-            ("1G", False),
-            ("0", False),
-        ]
-        recording = fx.gauge(5)
-        path = self.write(recording)
-        for limit, noted in cases:
-            with self.subTest(limit):
-                done = self.convert("-f", "mat", "--file-size-limit", limit, path)
-                self.assertEqual(note in done.stderr, noted, done.stderr)
-                self.assertEqual(self.files(), ["run.mat", "run.vx"])
-
     def test_non_ascii_texts_read_alike_in_octave_and_scipy(self):
         legend = ["Zeit — s", "Temperatur °C", "Spannung µV"]
         # The first line holds a character beyond U+FFFF, which takes the comment to UTF-32.

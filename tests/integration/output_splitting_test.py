@@ -1,5 +1,5 @@
-"""Recordings split by the row, size and file-count limits, the numbered names of the parts, the
-record slice, and the console notes that tell a user why a file ended."""
+"""Recordings split by the row, size and file-count limits, the numbered names of the parts, and
+the record slice."""
 
 import struct
 import unittest

@@ -92,7 +92,7 @@ std::pair<pulled, pulled> read_both_ways(const vxgen::recording& recording) {
     vxgen::write_file(recording, path);
 
     vx_metrics file_metrics{};
-    const file_ptr file(std::fopen(path, "rb"));
+    const vx::owned_file file(std::fopen(path, "rb"));
     pulled from_file = pull_all(*Reader::from(file.get(), &file_metrics, nullptr));
 
     vx_metrics stream_metrics{};

@@ -387,7 +387,7 @@ TEST(V2PullerTest, ChannelListOfEmptyStructsStopsAtItsFirstChannel) {
                      list_pointer(2, 5, composite_elements, 0), 0, 0, composite_tag(8000000, 0, 0)};
     const std::string message = framed({s});
 
-    const file_ptr file = stream_of(message);
+    const vx::owned_file file = stream_of(message);
     vx_metrics metrics{};
     Reader::Header header;
     make_V2Puller(file.get(), &metrics)->pull_header(header);
@@ -474,7 +474,7 @@ TEST(V2PullerTest, ChannelNumbersOutsideTheTablesAreRefused) {
         rec.chunks = {vxgen::chunk{r.number, "\x09", 0}};
 
         // The puller hands the number on sign-extended; refusing it is header derivation's part.
-        const file_ptr file = stream_of(vxgen::header_bytes(rec).substr(3));
+        const vx::owned_file file = stream_of(vxgen::header_bytes(rec).substr(3));
         vx_metrics metrics{};
         Reader::Header header;
         make_V2Puller(file.get(), &metrics)->pull_header(header);
@@ -522,7 +522,7 @@ TEST(V2PullerTest, ChannelListedTwiceIsRefused) {
         rec.chunks = {vxgen::chunk{r.numbers.front(), std::string(1 << 20, '\x01'), 0}};
         EXPECT_EQ(construction_failure(rec), r.expected);
 
-        const file_ptr file = stream_of(vxgen::header_bytes(rec).substr(3));
+        const vx::owned_file file = stream_of(vxgen::header_bytes(rec).substr(3));
         vx_metrics metrics{};
         Reader::Header header;
         std::string refused;
@@ -579,7 +579,7 @@ TEST(V2PullerTest, ReadErrorIsCode3) {
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
-        const file_ptr stream = failing_stream_of(bytes, c.fail_at);
+        const vx::owned_file stream = failing_stream_of(bytes, c.fail_at);
         vx_metrics metrics{};
         try {
             auto reader = Reader::from(stream.get(), &metrics, nullptr);

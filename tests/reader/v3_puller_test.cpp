@@ -62,7 +62,7 @@ TEST(V3PullerTest, MoreChannelsThanTablesAreRefusedAtTheCount) {
         EXPECT_EQ(construction_failure(rec), r.expected);
         if (*r.expected == '\0') continue;
 
-        const file_ptr file = stream_of(vxgen::header_bytes(rec).substr(3));
+        const vx::owned_file file = stream_of(vxgen::header_bytes(rec).substr(3));
         vx_metrics metrics{};
         Reader::Header header;
         EXPECT_THROW(make_V3Puller(file.get(), &metrics)->pull_header(header), exception);
