@@ -93,7 +93,7 @@ int main(int argc, char* argv[]) {
     ok = saveNextDialog<QMessageBox>(folder, "failure-box.png", [&] {
              batch->done({vxfr::error::io_failure, {},
                           "3: Failed to create output file (28: No space left on device)",
-                          recordings[1].toLocalFile().toStdString()});
+                          recordings[1].toLocalFile().toStdString(), {}});
          }) && ok;
     return ok ? 0 : 1;
 }
