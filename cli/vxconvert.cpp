@@ -1,5 +1,7 @@
 // vxconvert: converts recordings from the command line through the same batch worker as the window.
 
+#include "cli/batch_progress.h"
+#include "cli/column_choice.h"
 #include "cli/command_line.h"
 #include "cli/input_guard.h"
 #include "cli/interrupt.h"
@@ -11,14 +13,19 @@
 #include "reader/error.h"
 #include "reader/version.h"
 #include "support/core/main_thread_queue.h"
+#include "support/core/serial_queue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -35,114 +42,291 @@ int usage_failure(const std::string& why) {
     return bad_command_line;
 }
 
-// The exit status: the code of the first failure, 0 while there is none.
+// Where a failure stands in argument order: before recording `recording` (a folder that could
+// not be read) or at it. Recordings finish out of order when several convert at once; the exit
+// status is still that of the first failure in the order the user gave.
+struct place {
+    std::size_t recording = 0;
+    bool at_recording = true;
+
+    auto operator<=>(const place&) const = default;
+};
+
+// The exit status: the code of the first failure in argument order, 0 while there is none.
 class exit_status {
 public:
-    void fail(const std::string& path, int code, const std::string& why) {
+    void fail(place where, const std::string& path, int code, const std::string& why) {
         std::fprintf(stderr, "vxconvert: %s: %s\n", path.c_str(), why.c_str());
         std::fflush(stderr);
-        if (status_ == 0) status_ = code;
+        if (!first_ || where < first_->first) first_ = {where, code};
     }
-    int value() const { return status_; }
+    int value() const { return first_ ? first_->second : 0; }
 
 private:
-    int status_ = 0;
+    std::optional<std::pair<place, int>> first_;
+};
+
+// A recording to convert, and its path below the folder argument that found it (its file name
+// when it was given itself): what -O mirrors.
+struct recording {
+    std::string path;
+    fs::path below_argument;
 };
 
 // The recordings the paths name, in order: a file as given, a folder by its *.vx files.
-std::vector<std::string> expand_paths(const std::vector<std::string>& paths, exit_status& status) {
-    std::vector<std::string> recordings;
+std::vector<recording> expand_paths(const std::vector<std::string>& paths, exit_status& status) {
+    std::vector<recording> recordings;
     for (const std::string& path : paths) {
         std::error_code ignored;
         if (!fs::is_directory(path, ignored)) {
-            recordings.push_back(path);
+            recordings.push_back({path, fs::path(path).filename()});
             continue;
         }
         try {
             const std::vector<std::string> found = find_recordings(path);
             if (found.empty()) std::fprintf(stderr, "vxconvert: %s: no recordings (*.vx) in this folder\n", path.c_str());
-            recordings.insert(recordings.end(), found.begin(), found.end());
+            for (const std::string& file : found) recordings.push_back({file, fs::path(file).lexically_relative(path)});
         } catch (const fs::filesystem_error& failure) {
-            status.fail(path, 1, "1: Cannot read the folder (" + failure.code().message() + ")");
+            status.fail({recordings.size(), false}, path, 1, "1: Cannot read the folder (" + failure.code().message() + ")");
         }
     }
     return recordings;
 }
 
-int print_info(const std::vector<std::string>& recordings, exit_status& status) {
+using owned_file = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// Opens a recording to read its header; fails with code 1 as its conversion would.
+owned_file open_recording(const std::string& path) {
+    owned_file input(vx::fopen(path, "rb"), std::fclose);
+    if (!input) throw vxfr::platform_exception(vxfr::error::platform, "Failed to open input file");
+    return input;
+}
+
+int print_info(const command_line& line, const std::vector<recording>& recordings, exit_status& status) {
     bool first = true;
-    for (const std::string& path : recordings) {
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(vx::fopen(path, "rb"), std::fclose);
-        if (!input) {
-            status.fail(path, 1, vxfr::platform_exception(vxfr::error::platform, "Failed to open input file").what());
-            continue;
-        }
+    for (std::size_t k = 0; k < recordings.size(); ++k) {
+        const std::string& path = recordings[k].path;
         try {
-            const std::string text = describe_recording(input.get());
-            std::printf("%sRecording:   %s\n%s", first ? "" : "\n", path.c_str(), text.c_str());
+            const owned_file input = open_recording(path);
+            if (line.json) {
+                std::printf("%s\n", describe_recording_json(input.get(), path).c_str());
+            } else {
+                const std::string text = describe_recording(input.get());
+                std::printf("%sRecording:   %s\n%s", first ? "" : "\n", path.c_str(), text.c_str());
+            }
             first = false;
         } catch (const vxfr::exception& failure) {
-            status.fail(path, failure.code(), failure.what());
+            status.fail({k}, path, failure.code(), failure.what());
         } catch (const std::exception& failure) {
-            status.fail(path, 1, std::string("1: ") + failure.what());
+            status.fail({k}, path, 1, std::string("1: ") + failure.what());
         }
     }
     return status.value();
 }
 
-// Runs one batch and drains the main-thread queue until its result arrives, passing a Ctrl-C on
-// to the batch's cancellation flag.
-vx::convert::batch_result run_batch(vx::convert::conversion_job job) {
-    std::optional<vx::convert::batch_result> result;
-    job.done = [&result](vx::convert::batch_result r) { result = std::move(r); };
-    const vx::convert::cancellation_flag cancel = vx::convert::start_job(std::move(job));
-    vx::main_thread_queue& queue = vx::main_thread_queue::shared();
-    while (!result) {
-        queue.wait_for_task(std::chrono::milliseconds(50));
-        if (interrupted()) cancel->store(true);
-        queue.drain();
+// The workers that convert recordings at once: the process's conversion queue, which the window
+// uses too, and one more serial queue per further job.
+class workers {
+public:
+    explicit workers(std::size_t count) {
+        for (std::size_t w = 1; w < count; ++w) {
+            extra_.push_back(std::make_unique<vx::serial_queue>("com.vardeninstruments.vxfileconverter.worker" +
+                                                                std::to_string(w)));
+        }
     }
-    return std::move(*result);
+    std::size_t size() const { return extra_.size() + 1; }
+    vx::serial_queue& operator[](std::size_t w) { return w == 0 ? vx::serial_queue::conversion_queue() : *extra_[w - 1]; }
+
+private:
+    std::vector<std::unique_ptr<vx::serial_queue>> extra_;
+};
+
+unsigned default_jobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::uint64_t size_of(const std::string& path) {
+    std::error_code unknown;
+    const std::uintmax_t size = fs::file_size(path, unknown);
+    return unknown ? 0 : size;
 }
 
-int convert(const command_line& line, const std::vector<std::string>& recordings, exit_status& status) {
+// Prepares the jobs, hands them to free workers and collects their results, in the thread that
+// drains the main-thread queue; everything here is touched by that thread only.
+class conversion_run {
+public:
+    conversion_run(const command_line& line, const std::vector<recording>& recordings, exit_status& status)
+        : line_(line), recordings_(recordings), status_(status), guard_(paths_of(recordings)),
+          extension_(vx::convert::extension_for_format(line.format)),
+          workers_(std::min<std::size_t>(line.jobs != 0 ? line.jobs : default_jobs(), std::max<std::size_t>(recordings.size(), 1))),
+          running_(workers_.size()), progress_(sizes_of(recordings)) {}
+
+    void run(std::FILE* notes, std::optional<progress_bar>& bar) {
+        bar_ = &bar;
+        notes_ = notes;
+        for (;;) {
+            start_on_free_workers();
+            if (busy_ == 0) break;
+            vx::main_thread_queue& queue = vx::main_thread_queue::shared();
+            queue.wait_for_task(std::chrono::milliseconds(50));
+            if (interrupted()) cancel_all();
+            queue.drain();
+        }
+    }
+
+private:
+    struct running_job {
+        std::size_t index;
+        vx::convert::cancellation_flag cancelled;
+    };
+
+    static std::vector<std::string> paths_of(const std::vector<recording>& recordings) {
+        std::vector<std::string> paths;
+        for (const recording& r : recordings) paths.push_back(r.path);
+        return paths;
+    }
+
+    static std::vector<std::uint64_t> sizes_of(const std::vector<recording>& recordings) {
+        std::vector<std::uint64_t> sizes;
+        for (const recording& r : recordings) sizes.push_back(size_of(r.path));
+        return sizes;
+    }
+
+    void start_on_free_workers() {
+        for (std::size_t w = 0; w < workers_.size() && !stopping_; ++w) {
+            while (!running_[w] && next_ < recordings_.size() && !stopping_) {
+                const std::size_t k = next_++;
+                if (interrupted()) {
+                    // Nothing is running to carry the cancellation: this recording reports it.
+                    if (busy_ == 0) fail(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
+                    stopping_ = true;
+                    break;
+                }
+                std::optional<vx::convert::conversion_job> job = prepare(k);
+                if (!job) continue;
+                job->done = [this, w](vx::convert::batch_result result) { finished(w, std::move(result)); };
+                running_[w] = running_job{k, vx::convert::start_job(std::move(*job), workers_[w])};
+                ++busy_;
+            }
+        }
+    }
+
+    // The job for recording k, or nothing when it must not be converted (reported here).
+    std::optional<vx::convert::conversion_job> prepare(std::size_t k) {
+        const recording& r = recordings_[k];
+        vx::convert::conversion_job job = vx::convert::make_job(line_.format);
+        job.files = {r.path};
+        job.options = line_.options;
+        job.slice = line_.slice;
+        job.console_notes = !line_.quiet;
+        if (line_.output) {
+            job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
+        } else if (line_.output_dir) {
+            job.output_name = vx::convert::output_name_for((fs::path(*line_.output_dir) / r.below_argument).string(), extension_);
+        }
+        if (!line_.columns.empty()) {
+            // Names differ from recording to recording, so each is resolved against its own.
+            try {
+                job.columns = resolve_columns(line_.columns, recording_column_names(open_recording(r.path).get()));
+            } catch (const unknown_column& failure) {
+                return refuse(k, bad_command_line, failure.what());
+            } catch (const vxfr::exception& failure) {
+                return refuse(k, failure.code(), failure.what());
+            }
+        }
+        const vx::string output = job.output_name ? *job.output_name : vx::convert::output_name_for(r.path, extension_);
+        if (const std::optional<std::string> input = guard_.overwritten_input(output)) {
+            return refuse(k, 1, "1: Not converted: its output " + output.str() + " would write over the input " + *input);
+        }
+        if (!output.str().empty()) {
+            // Two recordings converting into one name at once would write the same temporary files.
+            const fs::path key = fs::absolute(output.str()).lexically_normal();
+            const auto [taken, fresh] = outputs_.emplace(key, r.path);
+            if (!fresh) {
+                return refuse(k, 1, "1: Not converted: its output " + output.str() + " is also the output of " + taken->second);
+            }
+        }
+        if (line_.output_dir) {
+            std::error_code failure;
+            const fs::path folder = fs::path(output.str()).parent_path();
+            if (!folder.empty()) fs::create_directories(folder, failure);
+            if (failure) return refuse(k, 3, "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")");
+        }
+        if (bar_->has_value()) {
+            job.progress = [this, k](int, double fraction) {
+                progress_.update(k, fraction);
+                show_progress(k);
+            };
+        }
+        return job;
+    }
+
+    std::nullopt_t refuse(std::size_t k, int code, const std::string& why) {
+        fail(k, code, why);
+        return std::nullopt;
+    }
+
+    void fail(std::size_t k, int code, const std::string& why) {
+        if (bar_->has_value()) (*bar_)->clear();
+        status_.fail({k}, recordings_[k].path, code, why);
+        progress_.finish(k);
+    }
+
+    void finished(std::size_t w, vx::convert::batch_result result) {
+        const std::size_t k = running_[w]->index;
+        running_[w].reset();
+        --busy_;
+        if (bar_->has_value()) (*bar_)->clear();
+        std::fflush(notes_);
+        if (result.code != vxfr::error::none) {
+            fail(k, static_cast<int>(result.code), result.failure);
+            if (result.code == vxfr::error::cancelled) stopping_ = true;
+        }
+        progress_.finish(k);
+    }
+
+    void cancel_all() {
+        stopping_ = true;
+        for (const std::optional<running_job>& job : running_) {
+            if (job) job->cancelled->store(true);
+        }
+    }
+
+    // One bar for the whole run; with several recordings it names one still converting and counts
+    // the finished ones.
+    void show_progress(std::size_t k) {
+        std::string label = recordings_[k].path;
+        if (progress_.size() > 1) {
+            label += " (" + std::to_string(progress_.finished()) + "/" + std::to_string(progress_.size()) + " done)";
+        }
+        (*bar_)->show(label, progress_.fraction());
+    }
+
+    const command_line& line_;
+    const std::vector<recording>& recordings_;
+    exit_status& status_;
+    const input_guard guard_;
+    const std::string extension_;
+    workers workers_;
+    std::vector<std::optional<running_job>> running_;  // one per worker
+    batch_progress progress_;
+    std::map<fs::path, std::string> outputs_;  // output name -> the recording it belongs to
+    std::optional<progress_bar>* bar_ = nullptr;
+    std::FILE* notes_ = nullptr;
+    std::size_t next_ = 0;
+    std::size_t busy_ = 0;
+    bool stopping_ = false;
+};
+
+int convert(const command_line& line, const std::vector<recording>& recordings, exit_status& status) {
     std::FILE* const notes = line.output_to_stdout() ? stderr : stdout;
     std::optional<progress_bar> bar;
     if (!line.quiet && isatty(STDERR_FILENO)) {
-        // The notes wait in their stream's buffer while the bar is drawn, and follow it once the
+        // The notes wait in their stream's buffer while the bar is drawn, and follow it once a
         // recording is done; the bar itself goes past the buffer.
         std::setvbuf(notes, nullptr, _IOFBF, 1 << 16);
         bar.emplace(STDERR_FILENO);
     }
     catch_interrupts();
-
-    const input_guard guard(recordings);
-    const std::string extension = vx::convert::extension_for_format(line.format);
-    for (const std::string& path : recordings) {
-        if (interrupted()) {
-            status.fail(path, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
-            break;
-        }
-        vx::convert::conversion_job job = vx::convert::make_job(line.format);
-        job.files = {path};
-        job.options = line.options;
-        job.slice = line.slice;
-        job.console_notes = !line.quiet;
-        if (line.output) job.output_name = line.output_to_stdout() ? vx::string() : vx::string(*line.output);
-        const vx::string output = job.output_name ? *job.output_name : vx::convert::output_name_for(path, extension);
-        if (const std::optional<std::string> input = guard.overwritten_input(output)) {
-            status.fail(path, 1, "1: Not converted: its output " + output.str() + " would write over the input " + *input);
-            continue;
-        }
-        if (bar) job.progress = [&bar, &path](int, double fraction) { bar->show(path, fraction); };
-
-        const vx::convert::batch_result result = run_batch(std::move(job));
-        if (bar) bar->clear();
-        std::fflush(notes);
-        if (result.code == vxfr::error::none) continue;
-        status.fail(path, static_cast<int>(result.code), result.failure);
-        if (result.code == vxfr::error::cancelled) break;
-    }
+    conversion_run(line, recordings, status).run(notes, bar);
     return status.value();
 }
 
@@ -163,8 +347,8 @@ int main(int argc, char** argv) {
     }
 
     exit_status status;
-    const std::vector<std::string> recordings = expand_paths(line.paths, status);
+    const std::vector<recording> recordings = expand_paths(line.paths, status);
     if (line.output && recordings.size() > 1) return usage_failure("-o takes a single recording, but the folder holds several");
-    if (line.what == action::info) return print_info(recordings, status);
+    if (line.what == action::info) return print_info(line, recordings, status);
     return convert(line, recordings, status);
 }

@@ -117,10 +117,12 @@ vx::string output_name_for(vx::string path, std::string_view extension) {
     return path.string_by_appending_path_extension(extension);
 }
 
-cancellation_flag start_job(conversion_job job) {
+cancellation_flag start_job(conversion_job job) { return start_job(std::move(job), serial_queue::conversion_queue()); }
+
+cancellation_flag start_job(conversion_job job, serial_queue& queue) {
     if (!job.cancelled) job.cancelled = std::make_shared<std::atomic<bool>>(false);
     cancellation_flag flag = job.cancelled;
-    serial_queue::conversion_queue().async([job = std::move(job)]() mutable { run_job(job); });
+    queue.async([job = std::move(job)]() mutable { run_job(job); });
     return flag;
 }
 

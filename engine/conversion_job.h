@@ -10,6 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace vx {
+class serial_queue;
+}
 
 namespace vx::convert {
 
@@ -30,6 +35,8 @@ struct conversion_job {
     // an empty name sends the rows to standard output, which only the CSV writer supports.
     std::optional<vx::string> output_name;
     vxfr::slice slice;
+    std::vector<std::size_t> columns;  // positions from 0 of the columns to write; empty = all
+    unsigned hdf5_compression = 0;     // deflate level of HDF5 outputs; 0 = the plain layout
     std::uint64_t callback_interval = 262144;
     bool console_notes = true;
     vx::function<void(int, double)> progress;
@@ -48,5 +55,9 @@ vx::string output_name_for(vx::string path, std::string_view extension);
 // converts the recordings in order and posts progress and, at the end or at the first failure,
 // the one result to the main-thread queue.
 cancellation_flag start_job(conversion_job job);
+
+// The same on a queue of the caller's: vxconvert keeps one per worker to convert several
+// recordings at once, each job on its own thread.
+cancellation_flag start_job(conversion_job job, serial_queue& queue);
 
 }  // namespace vx::convert

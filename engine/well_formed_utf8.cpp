@@ -1,0 +1,64 @@
+#include "engine/well_formed_utf8.h"
+
+namespace vxfr {
+
+namespace {
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+struct utf8_sequence {
+    std::size_t length;  // bytes taken: the whole sequence, or its maximal ill-formed subpart
+    bool well_formed;
+};
+
+// Ranges of the second byte follow the table of well-formed sequences: they rule out overlong
+// forms, surrogates and code points above U+10FFFF.
+utf8_sequence next_utf8_sequence(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return {1, true};
+    std::size_t trailing = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trailing = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trailing = 2;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trailing = 3;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {1, false};
+    }
+    std::size_t length = 1;
+    for (std::size_t k = 0; k < trailing; ++k, ++length) {
+        if (at + length >= text.size()) return {length, false};
+        const auto next = static_cast<unsigned char>(text[at + length]);
+        if (next < low || next > high) return {length, false};
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {length, true};
+}
+
+}  // namespace
+
+utf8_characters well_formed_utf8(std::string_view text) {
+    utf8_characters result;
+    result.text.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8_sequence sequence = next_utf8_sequence(text, at);
+        if (sequence.well_formed) {
+            result.text.append(text.substr(at, sequence.length));
+        } else {
+            result.text.append(replacement_character);
+        }
+        ++result.count;
+        at += sequence.length;
+    }
+    return result;
+}
+
+}  // namespace vxfr
