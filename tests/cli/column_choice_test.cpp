@@ -11,6 +11,24 @@ namespace vxconvert {
 namespace {
 
 column_ref named(const char* name) { return {0, name}; }
+
+struct refusal_case {
+    const char* text;
+    const char* message;
+};
+
+// Each text, through `call`, raises Error saying the case's message.
+template <class Error, std::size_t N, class Call>
+void expect_each_refused(const refusal_case (&cases)[N], Call call) {
+    for (const refusal_case& c : cases) {
+        try {
+            call(c.text);
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
 column_ref numbered(std::size_t number) { return {number, {}}; }
 
 TEST(ColumnChoice, ReadsNamesAndNumbersInTheOrderGiven) {
@@ -31,11 +49,7 @@ TEST(ColumnChoice, ReadsNamesAndNumbersInTheOrderGiven) {
 }
 
 TEST(ColumnChoice, RefusesEmptyEntriesAndTheNumberZero) {
-    struct row {
-        const char* text;
-        const char* message;
-    };
-    const row rows[] = {
+    const refusal_case rows[] = {
         {"", "empty column in '' for --columns"},
         {"Time,", "empty column in 'Time,' for --columns"},
         {",Time", "empty column in ',Time' for --columns"},
@@ -44,14 +58,7 @@ TEST(ColumnChoice, RefusesEmptyEntriesAndTheNumberZero) {
         {"1,00", "invalid column number '00' for --columns (counted from 1)"},
         {"99999999999999999999", "invalid column number '99999999999999999999' for --columns (counted from 1)"},
     };
-    for (const row& r : rows) {
-        try {
-            parse_columns(r.text);
-            ADD_FAILURE() << "accepted " << r.text;
-        } catch (const usage_error& e) {
-            EXPECT_STREQ(e.what(), r.message);
-        }
-    }
+    expect_each_refused<usage_error>(rows, [](const char* text) { parse_columns(text); });
 }
 
 TEST(ColumnChoice, ResolvesAgainstTheRecordingsNames) {
@@ -71,23 +78,12 @@ TEST(ColumnChoice, ResolvesAgainstTheRecordingsNames) {
 
 TEST(ColumnChoice, AnUnknownEntryListsTheNames) {
     const std::vector<std::string> names = {"Time", "Load"};
-    struct row {
-        const char* text;
-        const char* message;
-    };
-    const row rows[] = {
+    const refusal_case rows[] = {
         {"Time,Force", "unknown column 'Force' (the columns are Time, Load)"},
         {"time", "unknown column 'time' (the columns are Time, Load)"},
         {"3", "unknown column 3 (the columns are Time, Load)"},
     };
-    for (const row& r : rows) {
-        try {
-            resolve_columns(parse_columns(r.text), names);
-            ADD_FAILURE() << "accepted " << r.text;
-        } catch (const unknown_column& e) {
-            EXPECT_STREQ(e.what(), r.message);
-        }
-    }
+    expect_each_refused<unknown_column>(rows, [&names](const char* text) { resolve_columns(parse_columns(text), names); });
 }
 
 }  // namespace

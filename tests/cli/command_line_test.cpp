@@ -69,6 +69,21 @@ struct refused_case {
     const char* message;
 };
 
+template <std::size_t N>
+void expect_each_refused(const refused_case (&cases)[N]) {
+    for (const refused_case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.arguments) trace += a + " ";
+        SCOPED_TRACE(trace);
+        try {
+            parse_command_line(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const usage_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
 TEST(CommandLine, RefusesWhatCannotRunWithOneLineSayingWhy) {
     const refused_case cases[] = {
         {{}, "no recording given"},
@@ -91,17 +106,7 @@ TEST(CommandLine, RefusesWhatCannotRunWithOneLineSayingWhy) {
         {{"--output=", "a.vx"}, "option '--output' needs a file name"},
         {{"-o", "-", "-f", "npy", "a.vx"}, "only CSV can go to standard output (-o -)"},
     };
-    for (const refused_case& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.arguments) trace += a + " ";
-        SCOPED_TRACE(trace);
-        try {
-            parse_command_line(c.arguments);
-            ADD_FAILURE() << "accepted";
-        } catch (const usage_error& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-    }
+    expect_each_refused(cases);
 }
 
 struct batch_case {
@@ -160,17 +165,7 @@ TEST(CommandLine, RefusesBatchOptionsThatCannotRun) {
         {{"--info=yes", "a.vx"}, "option '--info' takes no value"},
         {{"--json=1", "--info", "a.vx"}, "option '--json' takes no value"},
     };
-    for (const refused_case& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.arguments) trace += a + " ";
-        SCOPED_TRACE(trace);
-        try {
-            parse_command_line(c.arguments);
-            ADD_FAILURE() << "accepted";
-        } catch (const usage_error& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-    }
+    expect_each_refused(cases);
 }
 
 struct size_case {
