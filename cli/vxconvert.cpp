@@ -157,7 +157,8 @@ public:
         : line_(line), recordings_(recordings), status_(status), guard_(paths_of(recordings)),
           extension_(vx::convert::extension_for_format(line.format)),
           workers_(std::min<std::size_t>(line.jobs != 0 ? line.jobs : default_jobs(), std::max<std::size_t>(recordings.size(), 1))),
-          running_(workers_.size()), progress_(sizes_of(recordings)) {}
+          running_(workers_.size()), progress_(sizes_of(recordings)), failures_(recordings.size()),
+          settled_(recordings.size(), false) {}
 
     void run(std::FILE* notes, std::optional<progress_bar>& bar) {
         bar_ = &bar;
@@ -178,6 +179,11 @@ private:
         vx::convert::cancellation_flag cancelled;
     };
 
+    struct failure_text {
+        int code;
+        std::string why;
+    };
+
     static std::vector<std::string> paths_of(const std::vector<recording>& recordings) {
         std::vector<std::string> paths;
         for (const recording& r : recordings) paths.push_back(r.path);
@@ -196,7 +202,7 @@ private:
                 const std::size_t k = next_++;
                 if (interrupted()) {
                     // Nothing is running to carry the cancellation: this recording reports it.
-                    if (busy_ == 0) fail(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
+                    if (busy_ == 0) refuse(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
                     stopping_ = true;
                     break;
                 }
@@ -217,6 +223,7 @@ private:
         job.options = line_.options;
         job.slice = line_.slice;
         job.console_notes = !line_.quiet;
+        job.hdf5_compression = line_.hdf5_compression;
         if (line_.output) {
             job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
         } else if (line_.output_dir) {
@@ -260,14 +267,9 @@ private:
     }
 
     std::nullopt_t refuse(std::size_t k, int code, const std::string& why) {
-        fail(k, code, why);
+        failures_[k] = failure_text{code, why};
+        settle(k);
         return std::nullopt;
-    }
-
-    void fail(std::size_t k, int code, const std::string& why) {
-        if (bar_->has_value()) (*bar_)->clear();
-        status_.fail({k}, recordings_[k].path, code, why);
-        progress_.finish(k);
     }
 
     void finished(std::size_t w, vx::convert::batch_result result) {
@@ -277,10 +279,22 @@ private:
         if (bar_->has_value()) (*bar_)->clear();
         std::fflush(notes_);
         if (result.code != vxfr::error::none) {
-            fail(k, static_cast<int>(result.code), result.failure);
+            failures_[k] = failure_text{static_cast<int>(result.code), result.failure};
             if (result.code == vxfr::error::cancelled) stopping_ = true;
         }
+        settle(k);
+    }
+
+    // Recording k needs nothing more. Failures are reported in argument order, as one job at a
+    // time would report them: each once every recording before it has settled.
+    void settle(std::size_t k) {
+        settled_[k] = true;
         progress_.finish(k);
+        for (; reported_ < recordings_.size() && settled_[reported_]; ++reported_) {
+            if (!failures_[reported_]) continue;
+            if (bar_->has_value()) (*bar_)->clear();
+            status_.fail({reported_}, recordings_[reported_].path, failures_[reported_]->code, failures_[reported_]->why);
+        }
     }
 
     void cancel_all() {
@@ -309,6 +323,9 @@ private:
     std::vector<std::optional<running_job>> running_;  // one per worker
     batch_progress progress_;
     std::map<fs::path, std::string> outputs_;  // output name -> the recording it belongs to
+    std::vector<std::optional<failure_text>> failures_;  // per recording
+    std::vector<bool> settled_;                      // per recording
+    std::size_t reported_ = 0;                       // failures of the recordings before it are out
     std::optional<progress_bar>* bar_ = nullptr;
     std::FILE* notes_ = nullptr;
     std::size_t next_ = 0;

@@ -1,5 +1,6 @@
 #include "engine/conversion_driver.h"
 
+#include "engine/column_selection.h"
 #include "engine/header_text.h"
 #include "reader/error.h"
 
@@ -43,6 +44,7 @@ void vx_to_something_s::convert_all() {
     if (slice.step == 0) slice.step = 1;
 
     reader = Reader::from(input, &metrics, this);
+    select_columns(*reader, column_positions);
 
     std::uint64_t latest = 0;  // record number of the latest row pulled
     for (std::uint64_t file_number = 1;; ++file_number) {

@@ -26,9 +26,13 @@ struct slice {
 
 using progress_callback = std::function<bool(double)>;
 
-// The console_notes a writer starts with. The entry functions take no switch for the notes, so a
-// caller that wants them quiet clears this on its own thread while its entry functions run.
+// What a writer starts with beyond the entry functions' parameters: its console_notes, the
+// positions of the columns it writes (empty: all) and, for HDF5, the deflate level. The entry
+// functions take no switch for these, so a caller sets them on its own thread while its entry
+// functions run.
 inline thread_local bool console_notes_by_default = true;
+inline thread_local std::vector<std::size_t> columns_by_default;
+inline thread_local unsigned hdf5_compression_by_default = 0;
 
 class vx_to_something_s : public driver_progress {
 public:
@@ -62,6 +66,8 @@ public:
     // The "    ...reached ..." and "Done." lines: standard output, or standard error when the rows
     // themselves go to standard output. Off for callers that want a quiet run.
     bool console_notes = console_notes_by_default;
+    // Positions from 0 of the output columns written, in order (select_columns); empty = all.
+    std::vector<std::size_t> column_positions = columns_by_default;
 
 protected:
     vx_to_something_s() = default;

@@ -18,17 +18,21 @@ struct input_closer {
 };
 using owned_input = std::unique_ptr<std::FILE, input_closer>;
 
-// The writers take their console_notes from the thread that builds them; a job sets it for the
-// time its entry functions run and leaves the queue's thread as it found it.
-class console_notes_scope {
+// The writers take their console notes, columns and HDF5 compression from the thread that builds
+// them; a job sets each for the time its entry functions run and leaves the queue's thread as it
+// found it.
+template <class T>
+class thread_default_scope {
 public:
-    explicit console_notes_scope(bool notes) : saved_(std::exchange(vxfr::console_notes_by_default, notes)) {}
-    ~console_notes_scope() { vxfr::console_notes_by_default = saved_; }
-    console_notes_scope(const console_notes_scope&) = delete;
-    console_notes_scope& operator=(const console_notes_scope&) = delete;
+    thread_default_scope(T& thread_default, T value)
+        : default_(thread_default), saved_(std::exchange(thread_default, std::move(value))) {}
+    ~thread_default_scope() { default_ = std::move(saved_); }
+    thread_default_scope(const thread_default_scope&) = delete;
+    thread_default_scope& operator=(const thread_default_scope&) = delete;
 
 private:
-    bool saved_;
+    T& default_;
+    T saved_;
 };
 
 // A code-0 exception would turn a failed recording into a success; no such code travels, but a
@@ -59,7 +63,9 @@ batch_result convert_all(conversion_job& job) {
         result.failure = "1: Unknown output format";
         return result;
     }
-    const console_notes_scope notes(job.console_notes);
+    const thread_default_scope notes(vxfr::console_notes_by_default, job.console_notes);
+    const thread_default_scope columns(vxfr::columns_by_default, job.columns);
+    const thread_default_scope compression(vxfr::hdf5_compression_by_default, job.hdf5_compression);
     for (std::size_t k = 0; k < job.files.size(); ++k) {
         const vx::string& path = job.files[k];
         const owned_input input(vx::fopen(path, "rb"));

@@ -63,7 +63,7 @@ public:
     detail::h5_handle file_type;
     std::uint64_t rows_stored = 0;
     std::uint64_t column_count = 0;
-    unsigned compression_level = 0;
+    unsigned compression_level = hdf5_compression_by_default;
     // Values of the rows not yet written, row after row.
     std::vector<double> row_buffer;
 

@@ -97,7 +97,9 @@ class JobsTest(fx.ConversionCase):
                                  "-O", out, self.folder / "in")
                     contents[jobs] = {n: (out / n).read_bytes() for n in self.files(out)}
                 self.assertEqual(contents["1"], contents["3"])
-                self.assertEqual(len(contents["1"]), 12 if form != "npy" else 18)
+                # 300, 397, 494, 591 and 688 rows and 250 rows, 200 rows a file; plus the
+                # header text of each NumPy output.
+                self.assertEqual(len(contents["1"]), 16 if form != "npy" else 22)
 
     def test_the_exit_status_is_that_of_the_first_failure_in_argument_order(self):
         # The second recording fails late, at a damaged marker near its end; the third at once.
@@ -153,7 +155,9 @@ class ColumnsTest(fx.ConversionCase):
                         tarn = scipy.io.loadmat(output, chars_as_strings=False)["tarn"][0, 0]
                         self.assertEqual(numpy.ascontiguousarray(tarn["data"]).tobytes(),
                                          chosen.value_matrix().tobytes())
-                        self.assertEqual([mat_text(e) for e in tarn["legend"].ravel()], names)
+                        # The legend names as written, repeats included.
+                        self.assertEqual([mat_text(e) for e in tarn["legend"].ravel()],
+                                         chosen.names)
                         self.assertEqual(mat_text(tarn["comment"]), chosen.header_text)
                     else:
                         with h5py.File(output, "r") as f:
