@@ -1,9 +1,9 @@
 #include "cli/command_line.h"
 
-#include "engine/output_format.h"
-
 #include <charconv>
 #include <limits>
+#include <optional>
+#include <span>
 
 namespace vxconvert {
 
@@ -84,6 +84,20 @@ bool read_decimal(std::string_view text, std::uint64_t& value) {
     return failure == std::errc{} && stop == end;
 }
 
+// One text of every format, in the table's order: "csv, hdf5, mat or npy". The format `marked`
+// is followed by " (default)".
+std::string listed(std::string_view vx::convert::output_format::*text,
+                   std::optional<DEVezoVerurizurFormat> marked = std::nullopt) {
+    const std::span<const vx::convert::output_format> formats = vx::convert::output_formats();
+    std::string list;
+    for (std::size_t k = 0; k < formats.size(); ++k) {
+        if (k > 0) list += k + 1 == formats.size() ? " or " : ", ";
+        list += formats[k].*text;
+        if (formats[k].value == marked) list += " (default)";
+    }
+    return list;
+}
+
 }  // namespace
 
 std::uint64_t parse_count(std::string_view text, std::string_view option) {
@@ -149,10 +163,10 @@ vxfr::slice parse_slice(std::string_view text) {
 }
 
 DEVezoVerurizurFormat parse_format(std::string_view text) {
-    for (const DEVezoVerurizurFormat format : vxenum::all_values<DEVezoVerurizurFormat>()) {
-        if (vx::convert::extension_for_format(format) == text) return format;
+    for (const vx::convert::output_format& format : vx::convert::output_formats()) {
+        if (format.name == text) return format.value;
     }
-    throw usage_error("unknown format " + quoted(text) + " (csv, hdf5, mat or npy)");
+    throw usage_error("unknown format " + quoted(text) + " (" + listed(&vx::convert::output_format::name) + ")");
 }
 
 command_line parse_command_line(const std::vector<std::string>& arguments) {
@@ -217,11 +231,13 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
 
 std::string usage_text() {
     return R"(Usage: vxconvert [options] PATH...
-Converts .vx recordings into CSV, HDF5, MATLAB MAT (Level 5) or NumPy .npy files.
+Converts .vx recordings into )" +
+           listed(&vx::convert::output_format::description) + R"( files.
 
   PATH                        a recording, or a folder searched recursively for *.vx (any case;
                               hidden entries skipped, links to folders not followed)
-  -f, --format FMT            csv (default), hdf5, mat or npy
+  -f, --format FMT            )" +
+           listed(&vx::convert::output_format::name, command_line{}.format) + R"(
   -o, --output FILE           output name, only with a single recording; "-" writes CSV to
                               standard output (no limits apply then)
       --file-size-limit N     bytes per output file, 0 = none; suffixes k, M, G (powers of 1024)

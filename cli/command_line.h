@@ -2,8 +2,8 @@
 // What vxconvert was asked to do, read from its arguments.
 
 #include "cli/column_choice.h"
-#include "engine/batch_service.h"
-#include "engine/conversion_driver.h"
+#include "engine/conversion_settings.h"
+#include "engine/output_format.h"
 
 #include <optional>
 #include <stdexcept>
@@ -20,7 +20,7 @@ struct command_line {
     DEVezoVerurizurFormat format = DEVezoVerurizurFormatCSV;
     // -o: the one recording's output name; "-" sends CSV to standard output.
     std::optional<std::string> output;
-    vx::convert::options_t options{0, 0, 1000};
+    vx::convert::options_t options;
     vxfr::slice slice;
     bool quiet = false;
     std::vector<std::string> paths;  // recordings and folders, in the order given

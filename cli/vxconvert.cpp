@@ -66,11 +66,11 @@ private:
     std::optional<std::pair<place, int>> first_;
 };
 
-// A recording to convert, and its path below the folder argument that found it (its file name
-// when it was given itself): what -O mirrors.
+// A recording to convert, and the folder argument that found it (empty when it was given
+// itself): -O mirrors the tree below that folder.
 struct recording {
     std::string path;
-    fs::path below_argument;
+    std::string folder_argument;
 };
 
 // The recordings the paths name, in order: a file as given, a folder by its *.vx files.
@@ -79,13 +79,13 @@ std::vector<recording> expand_paths(const std::vector<std::string>& paths, exit_
     for (const std::string& path : paths) {
         std::error_code ignored;
         if (!fs::is_directory(path, ignored)) {
-            recordings.push_back({path, fs::path(path).filename()});
+            recordings.push_back({path, {}});
             continue;
         }
         try {
             const std::vector<std::string> found = find_recordings(path);
             if (found.empty()) std::fprintf(stderr, "vxconvert: %s: no recordings (*.vx) in this folder\n", path.c_str());
-            for (const std::string& file : found) recordings.push_back({file, fs::path(file).lexically_relative(path)});
+            for (const std::string& file : found) recordings.push_back({file, path});
         } catch (const fs::filesystem_error& failure) {
             status.fail({recordings.size(), false}, path, 1, "1: Cannot read the folder (" + failure.code().message() + ")");
         }
@@ -155,7 +155,6 @@ class conversion_run {
 public:
     conversion_run(const command_line& line, const std::vector<recording>& recordings, exit_status& status)
         : line_(line), recordings_(recordings), status_(status), guard_(paths_of(recordings)),
-          extension_(vx::convert::extension_for_format(line.format)),
           workers_(std::min<std::size_t>(line.jobs != 0 ? line.jobs : default_jobs(), std::max<std::size_t>(recordings.size(), 1))),
           running_(workers_.size()), progress_(sizes_of(recordings)), failures_(recordings.size()),
           settled_(recordings.size(), false) {}
@@ -220,26 +219,23 @@ private:
         const recording& r = recordings_[k];
         vx::convert::conversion_job job = vx::convert::make_job(line_.format);
         job.files = {r.path};
-        job.options = line_.options;
-        job.slice = line_.slice;
-        job.console_notes = !line_.quiet;
-        job.hdf5_compression = line_.hdf5_compression;
-        if (line_.output) {
-            job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
-        } else if (line_.output_dir) {
-            job.output_name = vx::convert::output_name_for((fs::path(*line_.output_dir) / r.below_argument).string(), extension_);
-        }
+        job.settings.limits = line_.options;
+        job.settings.slice = line_.slice;
+        job.settings.console_notes = !line_.quiet;
+        job.settings.hdf5_compression = line_.hdf5_compression;
+        if (line_.output) job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
+        if (line_.output_dir) job.output_dir = vx::convert::output_folder{*line_.output_dir, r.folder_argument};
         if (!line_.columns.empty()) {
             // Names differ from recording to recording, so each is resolved against its own.
             try {
-                job.columns = resolve_columns(line_.columns, recording_column_names(open_recording(r.path).get()));
+                job.settings.columns = resolve_columns(line_.columns, recording_column_names(open_recording(r.path).get()));
             } catch (const unknown_column& failure) {
                 return refuse(k, bad_command_line, failure.what());
             } catch (const vxfr::exception& failure) {
                 return refuse(k, failure.code(), failure.what());
             }
         }
-        const vx::string output = job.output_name ? *job.output_name : vx::convert::output_name_for(r.path, extension_);
+        const vx::string output = vx::convert::output_name_for(job, r.path);
         if (const std::optional<std::string> input = guard_.overwritten_input(output)) {
             return refuse(k, 1, "1: Not converted: its output " + output.str() + " would write over the input " + *input);
         }
@@ -318,7 +314,6 @@ private:
     const std::vector<recording>& recordings_;
     exit_status& status_;
     const input_guard guard_;
-    const std::string extension_;
     workers workers_;
     std::vector<std::optional<running_job>> running_;  // one per worker
     batch_progress progress_;

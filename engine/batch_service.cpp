@@ -11,7 +11,7 @@ cancellation_flag files(vx::strarray files, DEVezoVerurizurFormat format, option
                         vx::function<void(vxfr::error, vx::strarray)> done) {
     conversion_job job = make_job(format);
     job.files = std::move(files);
-    job.options = options;
+    job.settings.limits = options;
     job.progress = std::move(progress);
     if (done) {
         job.done = [done = std::move(done)](batch_result result) { done(result.code, std::move(result.outputs)); };

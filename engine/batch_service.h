@@ -2,22 +2,16 @@
 // The batch entry of the engine: converts a list of recordings one after another on the
 // process-wide serial conversion queue and reports back through the main-thread queue.
 
+#include "engine/conversion_settings.h"
 #include "engine/output_format.h"
 #include "reader/error.h"
 #include "support/core/vx_function.h"
 #include "support/core/vx_strarray.h"
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 
 namespace vx::convert {
-
-struct options_t {
-    std::uint64_t file_size_limit = 0;   // bytes per output file, 0 = none
-    std::uint64_t row_count_limit = 0;   // rows per output file, 0 = none
-    std::uint64_t max_output_files = 0;  // files per recording, 0 = none
-};
 
 // Shared by the caller and the running job; set it to true to cancel.
 using cancellation_flag = std::shared_ptr<std::atomic<bool>>;

@@ -4,7 +4,9 @@
 #include "engine/header_text.h"
 #include "reader/error.h"
 
+#include <limits>
 #include <string>
+#include <utility>
 
 namespace vxfr {
 
@@ -23,6 +25,18 @@ void go_on(bool answer) {
 
 }  // namespace
 
+conversion_settings entry_settings(std::string output_name, progress_callback progress,
+                                   std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
+                                   std::uint64_t row_count_limit, std::uint64_t max_output_files) {
+    conversion_settings settings;
+    settings.output_name = std::move(output_name);
+    settings.progress = std::move(progress);
+    settings.callback_interval = callback_interval;
+    settings.slice = slice;
+    settings.limits = {file_size_limit, row_count_limit, max_output_files};
+    return settings;
+}
+
 vx_to_something_s::~vx_to_something_s() = default;
 
 std::vector<std::string> vx_to_something_s::execute() {
@@ -36,15 +50,17 @@ std::vector<std::string> vx_to_something_s::execute() {
 }
 
 void vx_to_something_s::convert_all() {
-    const bool to_stdout = output_name.empty();
-    for (std::uint64_t* limit : {&file_size_limit, &row_count_limit, &max_output_files}) {
+    const bool to_stdout = settings.output_name.empty();
+    vx::convert::options_t& limits = settings.limits;
+    for (std::uint64_t* limit : {&limits.file_size_limit, &limits.row_count_limit, &limits.max_output_files}) {
         if (to_stdout || *limit == 0) *limit = unlimited;
     }
+    vxfr::slice& slice = settings.slice;
     // A step of 0 would divide by zero below; it can only mean "every record".
     if (slice.step == 0) slice.step = 1;
 
     reader = Reader::from(input, &metrics, this);
-    select_columns(*reader, column_positions);
+    select_columns(*reader, settings.columns);
 
     std::uint64_t latest = 0;  // record number of the latest row pulled
     for (std::uint64_t file_number = 1;; ++file_number) {
@@ -66,12 +82,13 @@ void vx_to_something_s::convert_all() {
                      std::to_string(slice.stop) + ":" + std::to_string(slice.step) + "])\n");
                 break;
             }
-            if (metrics.rows_written >= row_count_limit) {
-                note("    ...reached row limit (--row-count-limit=" + std::to_string(row_count_limit) + ")\n");
+            if (metrics.rows_written >= limits.row_count_limit) {
+                note("    ...reached row limit (--row-count-limit=" + std::to_string(limits.row_count_limit) + ")\n");
                 break;
             }
-            if (metrics.bytes_written + metrics.bytes_pending >= file_size_limit) {
-                note("    ...reached file size limit (--file-size-limit=" + std::to_string(file_size_limit) + ")\n");
+            if (metrics.bytes_written + metrics.bytes_pending >= limits.file_size_limit) {
+                note("    ...reached file size limit (--file-size-limit=" + std::to_string(limits.file_size_limit) +
+                     ")\n");
                 break;
             }
         }
@@ -80,7 +97,7 @@ void vx_to_something_s::convert_all() {
         go_on(invoke_callback_explicit());
 
         if (last_record == nullptr || latest >= slice.stop) break;
-        if (file_number == max_output_files) {
+        if (file_number == limits.max_output_files) {
             note("    ...exceeded maximum output files (use --max-output-files to increase limit)\n");
             break;
         }
@@ -92,6 +109,7 @@ void vx_to_something_s::convert_all() {
 
 // A file that cannot get its final name is not reported under that name: the run fails instead.
 void vx_to_something_s::rename_outputs() {
+    const std::string& output_name = settings.output_name;
     if (output_files.size() == 1) {
         vx_remove(output_name);
         if (vx_rename(output_files.front(), output_name) != 0) throw_write_failure();
@@ -109,13 +127,13 @@ void vx_to_something_s::rename_outputs() {
 }
 
 void vx_to_something_s::note(const std::string& line) const {
-    if (!console_notes) return;
+    if (!settings.console_notes) return;
     // With the rows on standard output the notes must not end up among them.
-    std::fputs(line.c_str(), output_name.empty() ? stderr : stdout);
+    std::fputs(line.c_str(), settings.output_name.empty() ? stderr : stdout);
 }
 
 std::string vx_to_something_s::generate_filename(bool temporary) const {
-    return numbered_filename(output_name, output_files.size() + 1, 0, temporary);
+    return numbered_filename(settings.output_name, output_files.size() + 1, 0, temporary);
 }
 
 std::vector<std::string> vx_to_something_s::get_column_names() const {
@@ -124,9 +142,18 @@ std::vector<std::string> vx_to_something_s::get_column_names() const {
 
 std::string vx_to_something_s::get_header_timestamp() const { return header_timestamp(reader->header.comment); }
 
+bool vx_to_something_s::throttled_step(const vx_metrics& counters) {
+    if (!settings.progress) return true;
+    if (vxfr::compute_bytes_progress(counters) < static_cast<double>(next_callback_at)) return true;
+    next_callback_at += settings.callback_interval;
+    return settings.progress(vxfr::compute_fractional_progress(counters));
+}
+
 bool vx_to_something_s::invoke_callback_throttled() { return throttled_step(metrics); }
 
-bool vx_to_something_s::invoke_callback_explicit() const { return explicit_step(metrics); }
+bool vx_to_something_s::invoke_callback_explicit() const {
+    return !settings.progress || settings.progress(compute_fractional_progress());
+}
 
 double vx_to_something_s::compute_bytes_progress() const { return vxfr::compute_bytes_progress(metrics); }
 
@@ -135,7 +162,7 @@ double vx_to_something_s::compute_fractional_progress() const { return vxfr::com
 vx_to_something_s_stdfile::~vx_to_something_s_stdfile() = default;
 
 void vx_to_something_s_stdfile::open_file() {
-    if (output_name.empty()) {
+    if (settings.output_name.empty()) {
         file = stdout;
         return;
     }

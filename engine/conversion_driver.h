@@ -2,6 +2,7 @@
 // The conversion driver: pulls rows from a reader, applies the slice and the output limits,
 // splits and names the output files, and hands each row to a format writer.
 
+#include "engine/conversion_settings.h"
 #include "engine/output_files.h"
 #include "reader/driver_progress.h"
 #include "reader/metrics.h"
@@ -9,30 +10,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace vxfr {
-
-struct slice {
-    std::uint64_t start = 0;
-    std::uint64_t stop = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t step = 1;
-};
-
-using progress_callback = std::function<bool(double)>;
-
-// What a writer starts with beyond the entry functions' parameters: its console_notes, the
-// positions of the columns it writes (empty: all) and, for HDF5, the deflate level. The entry
-// functions take no switch for these, so a caller sets them on its own thread while its entry
-// functions run.
-inline thread_local bool console_notes_by_default = true;
-inline thread_local std::vector<std::size_t> columns_by_default;
-inline thread_local unsigned hdf5_compression_by_default = 0;
 
 class vx_to_something_s : public driver_progress {
 public:
@@ -52,22 +35,16 @@ public:
     double compute_bytes_progress() const;
     double compute_fractional_progress() const;
 
+    // The progress step the reader also runs after each chunk it pulls.
+    bool throttled_step(const vx_metrics& metrics) final;
+
     std::FILE* input = nullptr;
-    std::string output_name;
-    // progress, next_callback_at and callback_interval come from driver_progress.
-    vxfr::slice slice;
-    std::uint64_t file_size_limit = 0;
-    std::uint64_t row_count_limit = 0;
-    std::uint64_t max_output_files = 1000;
+    conversion_settings settings;
+    std::uint64_t next_callback_at = 0;  // progress threshold in estimated input bytes
     std::unique_ptr<Reader> reader;
     ValueTable* const* last_record = nullptr;
     vx_metrics metrics{};
     std::vector<std::string> output_files;
-    // The "    ...reached ..." and "Done." lines: standard output, or standard error when the rows
-    // themselves go to standard output. Off for callers that want a quiet run.
-    bool console_notes = console_notes_by_default;
-    // Positions from 0 of the output columns written, in order (select_columns); empty = all.
-    std::vector<std::size_t> column_positions = columns_by_default;
 
 protected:
     vx_to_something_s() = default;
@@ -104,8 +81,8 @@ private:
     std::unique_ptr<char[]> stream_buffer_;
 };
 
-// Entry functions, one per format: each builds its writer, runs execute() and returns the final
-// names of the files written. The batch service keeps them as entry_function pointers.
+// The fixed entry functions, one per format, each an adapter over its format's conversion_entry
+// with every other setting at its default.
 using entry_function = std::vector<std::string>(std::FILE* input, std::string output_name,
                                                 progress_callback progress, std::uint64_t callback_interval,
                                                 vxfr::slice slice, std::uint64_t file_size_limit,
@@ -115,22 +92,17 @@ entry_function vx_to_npy;
 entry_function vx_to_mat;
 entry_function vx_to_hdf5;
 
-// The body every entry function shares: a Writer on the stack, the arguments copied into the
-// fields of the same names, one execute().
+// The settings the arguments of an entry function stand for.
+conversion_settings entry_settings(std::string output_name, progress_callback progress,
+                                   std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
+                                   std::uint64_t row_count_limit, std::uint64_t max_output_files);
+
+// The body every conversion_entry shares: a Writer on the stack holding the settings, one execute().
 template <class Writer>
-std::vector<std::string> run_writer(std::FILE* input, std::string output_name, progress_callback progress,
-                                    std::uint64_t callback_interval, vxfr::slice slice,
-                                    std::uint64_t file_size_limit, std::uint64_t row_count_limit,
-                                    std::uint64_t max_output_files) {
+std::vector<std::string> run_writer(std::FILE* input, conversion_settings settings) {
     Writer writer;
     writer.input = input;
-    writer.output_name = std::move(output_name);
-    writer.progress = std::move(progress);
-    writer.callback_interval = callback_interval;
-    writer.slice = slice;
-    writer.file_size_limit = file_size_limit;
-    writer.row_count_limit = row_count_limit;
-    writer.max_output_files = max_output_files;
+    writer.settings = std::move(settings);
     return writer.execute();
 }
 

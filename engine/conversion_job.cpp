@@ -6,6 +6,7 @@
 #include "support/core/serial_queue.h"
 
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -18,23 +19,6 @@ struct input_closer {
 };
 using owned_input = std::unique_ptr<std::FILE, input_closer>;
 
-// The writers take their console notes, columns and HDF5 compression from the thread that builds
-// them; a job sets each for the time its entry functions run and leaves the queue's thread as it
-// found it.
-template <class T>
-class thread_default_scope {
-public:
-    thread_default_scope(T& thread_default, T value)
-        : default_(thread_default), saved_(std::exchange(thread_default, std::move(value))) {}
-    ~thread_default_scope() { default_ = std::move(saved_); }
-    thread_default_scope(const thread_default_scope&) = delete;
-    thread_default_scope& operator=(const thread_default_scope&) = delete;
-
-private:
-    T& default_;
-    T saved_;
-};
-
 // A code-0 exception would turn a failed recording into a success; no such code travels, but a
 // failure must never read as one.
 vxfr::error failure_code(std::int32_t code) {
@@ -43,17 +27,16 @@ vxfr::error failure_code(std::int32_t code) {
 }
 
 std::vector<std::string> convert_one(conversion_job& job, std::FILE* input, const vx::string& path, int index) {
-    const vx::string output = job.output_name ? *job.output_name : output_name_for(path, job.extension);
-    const vxfr::progress_callback hook = [&job, index](double fraction) {
+    vxfr::conversion_settings settings = job.settings;
+    settings.output_name = output_name_for(job, path).str();
+    settings.progress = [&job, index](double fraction) {
         if (job.progress) {
             // A copy per call: the call may run after the job is gone.
             main_thread_queue::shared().post([progress = job.progress, index, fraction] { progress(index, fraction); });
         }
         return !job.cancelled->load();
     };
-    const options_t& limits = job.options;
-    return job.entry(input, output, hook, job.callback_interval, job.slice, limits.file_size_limit,
-                     limits.row_count_limit, limits.max_output_files);
+    return job.entry(input, std::move(settings));
 }
 
 batch_result convert_all(conversion_job& job) {
@@ -63,9 +46,6 @@ batch_result convert_all(conversion_job& job) {
         result.failure = "1: Unknown output format";
         return result;
     }
-    const thread_default_scope notes(vxfr::console_notes_by_default, job.console_notes);
-    const thread_default_scope columns(vxfr::columns_by_default, job.columns);
-    const thread_default_scope compression(vxfr::hdf5_compression_by_default, job.hdf5_compression);
     for (std::size_t k = 0; k < job.files.size(); ++k) {
         const vx::string& path = job.files[k];
         const owned_input input(vx::fopen(path, "rb"));
@@ -107,20 +87,27 @@ void run_job(conversion_job& job) {
 
 conversion_job make_job(DEVezoVerurizurFormat format) {
     conversion_job job;
-    switch (format) {
-    case DEVezoVerurizurFormatCSV: job.entry = vxfr::vx_to_csv; break;
-    case DEVezoVerurizurFormatHDF5: job.entry = vxfr::vx_to_hdf5; break;
-    case DEVezoVerurizurFormatMATLAB: job.entry = vxfr::vx_to_mat; break;
-    case DEVezoVerurizurFormatNumPy: job.entry = vxfr::vx_to_npy; break;
+    if (const output_format* row = find_format(format)) {
+        job.entry = row->entry;
+        job.extension = row->extension;
     }
-    job.extension = extension_for_format(format);
     job.cancelled = std::make_shared<std::atomic<bool>>(false);
     return job;
 }
 
-vx::string output_name_for(vx::string path, std::string_view extension) {
+vx::string output_name_for(const conversion_job& job, vx::string path) {
+    if (job.output_name) return *job.output_name;
+    if (job.output_dir) {
+        const std::filesystem::path file(path.str());
+        std::filesystem::path below = file.filename();
+        if (!job.output_dir->source.empty()) {
+            const std::filesystem::path relative = file.lexically_relative(job.output_dir->source);
+            if (!relative.empty() && *relative.begin() != "..") below = relative;
+        }
+        path = (std::filesystem::path(job.output_dir->folder) / below).string();
+    }
     path.remove_path_extension();
-    return path.string_by_appending_path_extension(extension);
+    return path.string_by_appending_path_extension(job.extension);
 }
 
 cancellation_flag start_job(conversion_job job) { return start_job(std::move(job), serial_queue::conversion_queue()); }

@@ -4,13 +4,11 @@
 // window and the command line share one worker.
 
 #include "engine/batch_service.h"
-#include "engine/conversion_driver.h"
+#include "engine/conversion_settings.h"
+#include "engine/output_format.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace vx {
 class serial_queue;
@@ -26,30 +24,38 @@ struct batch_result {
     std::string failure;
 };
 
+// Where the outputs of recordings found below `source` go: the same path below `folder`. A
+// recording outside `source`, or any when `source` is empty, goes straight into `folder`.
+struct output_folder {
+    std::string folder;
+    std::string source;
+};
+
 struct conversion_job {
-    vxfr::entry_function* entry = nullptr;
+    vxfr::conversion_entry* entry = nullptr;
     std::string extension;  // of the derived output names
     vx::strarray files;
-    options_t options;
+    // What every recording is converted with; the job fills in each one's output name and
+    // progress hook.
+    vxfr::conversion_settings settings;
     // Replaces the derived output name of every recording when set (meant for a batch of one);
     // an empty name sends the rows to standard output, which only the CSV writer supports.
     std::optional<vx::string> output_name;
-    vxfr::slice slice;
-    std::vector<std::size_t> columns;  // positions from 0 of the columns to write; empty = all
-    unsigned hdf5_compression = 0;     // deflate level of HDF5 outputs; 0 = the plain layout
-    std::uint64_t callback_interval = 262144;
-    bool console_notes = true;
+    // Outputs go below this folder instead of beside their recordings when set.
+    std::optional<output_folder> output_dir;
     vx::function<void(int, double)> progress;
     vx::function<void(batch_result)> done;
     cancellation_flag cancelled;
 };
 
 // A job for the format with a fresh cancellation flag and nothing to convert yet. A value outside
-// the enumeration gets no entry function; its batch ends with code 1 without touching a file.
+// the table of formats gets no entry function; its batch ends with code 1 without touching a file.
 conversion_job make_job(DEVezoVerurizurFormat format);
 
-// The output name of a recording: its extension, if any, replaced by `extension`.
-vx::string output_name_for(vx::string path, std::string_view extension);
+// The name the job converts the recording at `path` to: the job's own output name when it has one,
+// else the path, moved below the job's output folder if it has one, with its extension, if any,
+// replaced by the job's.
+vx::string output_name_for(const conversion_job& job, vx::string path);
 
 // Queues the job on the process's conversion queue and returns its cancellation flag. The worker
 // converts the recordings in order and posts progress and, at the end or at the first failure,

@@ -39,11 +39,15 @@ void vx_to_csv_impl::write_row() {
 
 void vx_to_csv_impl::write_footer() {}
 
+std::vector<std::string> convert_to_csv(std::FILE* input, conversion_settings settings) {
+    return run_writer<vx_to_csv_impl>(input, std::move(settings));
+}
+
 std::vector<std::string> vx_to_csv(std::FILE* input, std::string output_name, progress_callback progress,
                                    std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
                                    std::uint64_t row_count_limit, std::uint64_t max_output_files) {
-    return run_writer<vx_to_csv_impl>(input, std::move(output_name), std::move(progress), callback_interval, slice,
-                                      file_size_limit, row_count_limit, max_output_files);
+    return convert_to_csv(input, entry_settings(std::move(output_name), std::move(progress), callback_interval, slice,
+                                                file_size_limit, row_count_limit, max_output_files));
 }
 
 }  // namespace vxfr

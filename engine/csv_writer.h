@@ -34,4 +34,6 @@ private:
     std::string row_;
 };
 
+conversion_entry convert_to_csv;
+
 }  // namespace vxfr

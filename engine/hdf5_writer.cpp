@@ -104,11 +104,11 @@ void vx_to_hdf5_impl::write_header() {
     dcpl_id = owned(H5Pcreate(H5P_DATASET_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
     const hsize_t chunk[1] = {block_rows};
     check(H5Pset_chunk(dcpl_id.get(), 1, chunk), "H5Pset_chunk");
-    if (compression_level != 0) {
+    if (settings.hdf5_compression != 0) {
         // Shuffle before deflate: with the bytes of the doubles grouped by significance, the
         // sign, exponent and high mantissa bytes of neighbouring rows repeat and compress well.
         check(H5Pset_shuffle(dcpl_id.get()), "H5Pset_shuffle");
-        check(H5Pset_deflate(dcpl_id.get(), compression_level), "H5Pset_deflate");
+        check(H5Pset_deflate(dcpl_id.get(), settings.hdf5_compression), "H5Pset_deflate");
     }
 
     const std::vector<std::string> names = get_column_names();
@@ -227,11 +227,15 @@ void vx_to_hdf5_impl::close_file() {
     rows_stored = 0;
 }
 
+std::vector<std::string> convert_to_hdf5(std::FILE* input, conversion_settings settings) {
+    return run_writer<vx_to_hdf5_impl>(input, std::move(settings));
+}
+
 std::vector<std::string> vx_to_hdf5(std::FILE* input, std::string output_name, progress_callback progress,
                                     std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
                                     std::uint64_t row_count_limit, std::uint64_t max_output_files) {
-    return run_writer<vx_to_hdf5_impl>(input, std::move(output_name), std::move(progress), callback_interval, slice,
-                                       file_size_limit, row_count_limit, max_output_files);
+    return convert_to_hdf5(input, entry_settings(std::move(output_name), std::move(progress), callback_interval, slice,
+                                                 file_size_limit, row_count_limit, max_output_files));
 }
 
 }  // namespace vxfr

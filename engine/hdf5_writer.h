@@ -7,7 +7,7 @@
 //   file_size_limit   8 bytes per value written, not the size of the HDF5 file; 0 = none
 //   row_count_limit   rows per file, 0 = none
 //   max_output_files  files per recording, 0 = none
-//   compression_level deflate level 0 to 9 with the shuffle filter, on the same chunks; 0 = no
+//   hdf5_compression  deflate level 0 to 9 with the shuffle filter, on the same chunks; 0 = no
 //                     filters, the plain layout
 //
 // Every library call is checked: a failure raises code 3 "HDF5: <call> failed", so a broken file is
@@ -63,7 +63,6 @@ public:
     detail::h5_handle file_type;
     std::uint64_t rows_stored = 0;
     std::uint64_t column_count = 0;
-    unsigned compression_level = hdf5_compression_by_default;
     // Values of the rows not yet written, row after row.
     std::vector<double> row_buffer;
 
@@ -78,5 +77,7 @@ protected:
     void write_attrs(std::int64_t space) const;
     void write_buffer(const std::vector<double>& values, std::uint64_t first_row) const;
 };
+
+conversion_entry convert_to_hdf5;
 
 }  // namespace vxfr

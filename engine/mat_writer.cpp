@@ -166,17 +166,22 @@ void vx_to_mat_s::write_legend_field() {
     written += legend.close();
 }
 
-std::vector<std::string> vx_to_mat(std::FILE* input, std::string output_name, progress_callback progress,
-                                   std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
-                                   std::uint64_t row_count_limit, std::uint64_t max_output_files) {
+std::vector<std::string> convert_to_mat(std::FILE* input, conversion_settings settings) {
+    std::uint64_t& file_size_limit = settings.limits.file_size_limit;
     if (file_size_limit == 0) {
         file_size_limit = mat_file_size_limit;
     } else if (file_size_limit > mat_file_size_limit) {
         file_size_limit = mat_file_size_limit;
         std::fprintf(stderr, "Option --mat applies --file-size-limit=%zu\n", static_cast<std::size_t>(file_size_limit));
     }
-    return run_writer<vx_to_mat_s>(input, std::move(output_name), std::move(progress), callback_interval, slice,
-                                   file_size_limit, row_count_limit, max_output_files);
+    return run_writer<vx_to_mat_s>(input, std::move(settings));
+}
+
+std::vector<std::string> vx_to_mat(std::FILE* input, std::string output_name, progress_callback progress,
+                                   std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
+                                   std::uint64_t row_count_limit, std::uint64_t max_output_files) {
+    return convert_to_mat(input, entry_settings(std::move(output_name), std::move(progress), callback_interval, slice,
+                                                file_size_limit, row_count_limit, max_output_files));
 }
 
 }  // namespace vxfr

@@ -57,4 +57,6 @@ private:
     std::uint64_t rows_staged_ = 0;
 };
 
+conversion_entry convert_to_mat;
+
 }  // namespace vxfr

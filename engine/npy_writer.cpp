@@ -103,7 +103,7 @@ std::array<std::string, 2> vx_to_npy_s::npy_header() const {
         descr += "', '<f8'), ";
     }
     descr += "]";
-    write_companion_text(vx_change_extension(output_name, "txt"), reader->header.comment);
+    write_companion_text(vx_change_extension(settings.output_name, "txt"), reader->header.comment);
     return {"{'descr':" + descr + ", 'fortran_order':False, 'shape':(", ", ), }"};
 }
 
@@ -148,11 +148,15 @@ void vx_to_npy_s::write_footer() {
     if (printed < 0) throw platform_exception(error::platform, "fprintf error");
 }
 
+std::vector<std::string> convert_to_npy(std::FILE* input, conversion_settings settings) {
+    return run_writer<vx_to_npy_s>(input, std::move(settings));
+}
+
 std::vector<std::string> vx_to_npy(std::FILE* input, std::string output_name, progress_callback progress,
                                    std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
                                    std::uint64_t row_count_limit, std::uint64_t max_output_files) {
-    return run_writer<vx_to_npy_s>(input, std::move(output_name), std::move(progress), callback_interval, slice,
-                                   file_size_limit, row_count_limit, max_output_files);
+    return convert_to_npy(input, entry_settings(std::move(output_name), std::move(progress), callback_interval, slice,
+                                                file_size_limit, row_count_limit, max_output_files));
 }
 
 }  // namespace vxfr

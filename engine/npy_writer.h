@@ -43,4 +43,6 @@ private:
     std::vector<double> row_;  // one row gathered from the columns, written in one call
 };
 
+conversion_entry convert_to_npy;
+
 }  // namespace vxfr

@@ -2,14 +2,16 @@
 
 namespace vx::convert {
 
-std::string extension_for_format(DEVezoVerurizurFormat format) {
-    switch (format) {
-    case DEVezoVerurizurFormatCSV: return "csv";
-    case DEVezoVerurizurFormatHDF5: return "hdf5";
-    case DEVezoVerurizurFormatMATLAB: return "mat";
-    case DEVezoVerurizurFormatNumPy: return "npy";
+const output_format* find_format(DEVezoVerurizurFormat format) {
+    for (const output_format& row : output_formats()) {
+        if (row.value == format) return &row;
     }
-    return {};
+    return nullptr;
+}
+
+std::string extension_for_format(DEVezoVerurizurFormat format) {
+    const output_format* row = find_format(format);
+    return row != nullptr ? std::string(row->extension) : std::string();
 }
 
 }  // namespace vx::convert

@@ -1,10 +1,13 @@
 #pragma once
-// The output formats a batch can write, and their file extensions.
+// The output formats a batch can write. The table of formats is the one list of them: the job's
+// writers, the output names, the command line's --format and --help, and the window's buttons all
+// read it, so a new format is its writer and one row.
 
-#include "support/core/vxenum.h"
+#include "engine/conversion_settings.h"
 
-#include <array>
+#include <span>
 #include <string>
+#include <string_view>
 
 enum DEVezoVerurizurFormat : int {
     DEVezoVerurizurFormatCSV = 0,
@@ -13,19 +16,24 @@ enum DEVezoVerurizurFormat : int {
     DEVezoVerurizurFormatNumPy = 3,
 };
 
-template <>
-struct vxenum::traits<DEVezoVerurizurFormat> {
-    static constexpr std::array<entry<DEVezoVerurizurFormat>, 4> entries{{
-        {DEVezoVerurizurFormatCSV, "DEVezoVerurizurFormatCSV"},
-        {DEVezoVerurizurFormatHDF5, "DEVezoVerurizurFormatHDF5"},
-        {DEVezoVerurizurFormatMATLAB, "DEVezoVerurizurFormatMATLAB"},
-        {DEVezoVerurizurFormatNumPy, "DEVezoVerurizurFormatNumPy"},
-    }};
-};
-
 namespace vx::convert {
 
-// "csv", "hdf5", "mat" or "npy"; empty for a value outside the enumeration.
+struct output_format {
+    DEVezoVerurizurFormat value;
+    std::string_view enumerator;   // "DEVezoVerurizurFormatCSV": how the window's settings store it
+    std::string_view name;         // "csv": what --format takes
+    std::string_view extension;    // of the output names, without the dot
+    vxfr::conversion_entry* entry;
+    std::string_view description;  // "CSV": the format as a sentence names it
+};
+
+// Every format, in the order of the enumeration.
+std::span<const output_format> output_formats();
+
+// The row of `format`; null for a value outside the table.
+const output_format* find_format(DEVezoVerurizurFormat format);
+
+// "csv", "hdf5", "mat" or "npy"; empty for a value outside the table.
 std::string extension_for_format(DEVezoVerurizurFormat format);
 
 }  // namespace vx::convert

@@ -14,16 +14,4 @@ double compute_fractional_progress(const vx_metrics& m) {
     return compute_bytes_progress(m) / static_cast<double>(m.file_size);
 }
 
-bool driver_progress::throttled_step(const vx_metrics& metrics) {
-    if (!progress) return true;
-    if (compute_bytes_progress(metrics) < static_cast<double>(next_callback_at)) return true;
-    next_callback_at += callback_interval;
-    return progress(compute_fractional_progress(metrics));
-}
-
-bool driver_progress::explicit_step(const vx_metrics& metrics) const {
-    if (!progress) return true;
-    return progress(compute_fractional_progress(metrics));
-}
-
 }  // namespace vxfr

@@ -1,11 +1,8 @@
 #pragma once
-// The progress state a conversion driver shares with its reader: the reader runs the same
-// throttled step after every chunk it pulls, the driver after headers, rows and files.
+// The progress estimate, and the step a conversion driver shares with its reader: the reader runs
+// the driver's throttled step after every chunk it pulls, the driver after headers, rows and files.
 
 #include "metrics.h"
-
-#include <cstdint>
-#include <functional>
 
 namespace vxfr {
 
@@ -15,15 +12,9 @@ double compute_bytes_progress(const vx_metrics& metrics);
 double compute_fractional_progress(const vx_metrics& metrics);
 
 struct driver_progress {
-    std::function<bool(double)> progress;
-    std::uint64_t next_callback_at = 0;
-    std::uint64_t callback_interval = 0;
-
-    // Calls progress once the estimate reaches next_callback_at, then moves the threshold on by
-    // one interval. Returns the callback's answer; true when nothing was called.
-    bool throttled_step(const vx_metrics& metrics);
-    // Calls progress with the current fraction whatever the threshold; true without a callback.
-    bool explicit_step(const vx_metrics& metrics) const;
+    // Calls the progress callback once the estimate reaches the next threshold, then moves the
+    // threshold on by one interval. Returns the callback's answer; true when nothing was called.
+    virtual bool throttled_step(const vx_metrics& metrics) = 0;
 
 protected:
     ~driver_progress() = default;

@@ -9,16 +9,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-// The button id of a format; anything outside the enumeration counts as CSV, so a stored or
-// computed value from elsewhere can never leave every button unchecked.
-int idOf(DEVezoVerurizurFormat format) {
-    return vxenum::name(format).empty() ? DEVezoVerurizurFormatCSV : format;
-}
-
-}  // namespace
-
 VXConverterFormatView::VXConverterFormatView(QWidget* parent)
     : QWidget(parent),
       verticalLayout(new QVBoxLayout),
@@ -41,9 +31,13 @@ VXConverterFormatView::VXConverterFormatView(QWidget* parent)
 void VXConverterFormatView::addFormat(const QString& text, DEVezoVerurizurFormat format) {
     auto* button = new TNRadioButton(QLatin1Char('.') + text);
     horizontalLayout->addWidget(button);
-    buttonGroup->addButton(button, idOf(format));
+    buttonGroup->addButton(button, format);
 }
 
 void VXConverterFormatView::setFormat(DEVezoVerurizurFormat format) {
-    if (QAbstractButton* button = buttonGroup->button(idOf(format))) button->setChecked(true);
+    // A value without a button counts as CSV, so a stored or computed value from elsewhere can
+    // never leave every button unchecked.
+    QAbstractButton* button = buttonGroup->button(format);
+    if (button == nullptr) button = buttonGroup->button(DEVezoVerurizurFormatCSV);
+    if (button != nullptr) button->setChecked(true);
 }

@@ -203,7 +203,7 @@ void VXConverterOptionsWindow::synchroniseRadioButtons() {
 }
 
 void VXConverterOptionsWindow::handleReset() {
-    options = {0, 0, 1000};
+    options = Options{};  // what the main window starts from
     sizeLimited = false;
     rowsLimited = false;
     options.file_size_limit = displayDefaults[0];

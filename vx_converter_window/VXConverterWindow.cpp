@@ -1,7 +1,6 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
 #include "support/core/cpprintf.h"
-#include "support/core/vxenum.h"
 #include "support/qt/VXColorPalette.h"
 #include "support/qt/cpprintf_qstring.h"
 #include "vx_converter_window/TNProgressBar.h"
@@ -78,6 +77,8 @@ bool folderFullyWritable(const QString& input) {
 
 QString fromUtf8(const vx::string& text) { return QString::fromStdString(text.str()); }
 
+QString fromUtf8View(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
 }  // namespace
 
 VXConverterWindow::VXConverterWindow(QWidget* parent) : VXConverterWindow(vx::convert::files, parent) {}
@@ -90,7 +91,6 @@ VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
       cancelButton(new QPushButton),
       dropLabel(new QLabel),
       cancelFlag(std::make_shared<std::atomic<bool>>(false)),
-      options{0, 0, 1000},
       startBatch(std::move(starter)) {
     loadOptions();
 
@@ -156,8 +156,8 @@ void VXConverterWindow::buildLayout() {
     line->setStyleSheet(QStringLiteral("QFrame { color: #747C89; }"));
     column->addWidget(line);
 
-    for (const DEVezoVerurizurFormat format : vxenum::all_values<DEVezoVerurizurFormat>())
-        formatView->addFormat(QString::fromStdString(vx::convert::extension_for_format(format)), format);
+    for (const vx::convert::output_format& format : vx::convert::output_formats())
+        formatView->addFormat(fromUtf8View(format.extension), format.value);
     column->addWidget(formatView, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
@@ -193,15 +193,18 @@ DEVezoVerurizurFormat VXConverterWindow::defaultFormat() const {
     settings.beginGroup(formatGroup);
     const QVariant stored = settings.value(formatKey);
     if (!stored.isValid()) return DEVezoVerurizurFormatCSV;
-    return vxenum::from_name<DEVezoVerurizurFormat>(stored.toString().toStdString()).value_or(DEVezoVerurizurFormatCSV);
+    const QString name = stored.toString();
+    for (const vx::convert::output_format& format : vx::convert::output_formats())
+        if (fromUtf8View(format.enumerator) == name) return format.value;
+    return DEVezoVerurizurFormatCSV;
 }
 
 void VXConverterWindow::setDefaultFormat(DEVezoVerurizurFormat format) {
-    std::string_view name = vxenum::name(format);
-    if (name.empty()) name = vxenum::name(DEVezoVerurizurFormatCSV);
+    const vx::convert::output_format* row = vx::convert::find_format(format);
+    if (row == nullptr) row = vx::convert::find_format(DEVezoVerurizurFormatCSV);
     QSettings settings;
     settings.beginGroup(formatGroup);
-    settings.setValue(formatKey, QString::fromUtf8(name.data(), qsizetype(name.size())));
+    settings.setValue(formatKey, fromUtf8View(row->enumerator));
     settings.endGroup();
 }
 

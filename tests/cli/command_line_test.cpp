@@ -198,5 +198,14 @@ TEST(CommandLine, HelpNamesEveryOption) {
     }
 }
 
+// The lines the table of formats writes, as they have always read.
+TEST(CommandLine, HelpNamesEveryFormat) {
+    const std::string help = usage_text();
+    for (const char* line : {"\nConverts .vx recordings into CSV, HDF5, MATLAB MAT (Level 5) or NumPy .npy files.\n",
+                             "\n  -f, --format FMT            csv (default), hdf5, mat or npy\n"}) {
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+    }
+}
+
 }  // namespace
 }  // namespace vxconvert

@@ -169,12 +169,10 @@ TEST(ConversionDriver, ConsoleNotes) {
         const file_ptr input = input_of(make_recording(sample));
         vx_to_csv_impl writer;
         writer.input = input.get();
-        writer.output_name = r.to_stdout ? "" : folder / "run.csv";
-        writer.console_notes = r.notes;
-        writer.row_count_limit = r.row_limit;
-        writer.file_size_limit = r.size_limit;
-        writer.max_output_files = r.max_files;
-        writer.slice = r.slice;
+        writer.settings.output_name = r.to_stdout ? "" : folder / "run.csv";
+        writer.settings.console_notes = r.notes;
+        writer.settings.limits = {r.size_limit, r.row_limit, r.max_files};
+        writer.settings.slice = r.slice;
 
         const captured_run run = run_captured(writer);
 

@@ -1,6 +1,7 @@
 #include "engine/conversion_job.h"
 
 #include "batch_fixture.h"
+#include "engine/csv_writer.h"
 #include "recording_fixture.h"
 #include "support/core/serial_queue.h"
 
@@ -36,15 +37,12 @@ batch_outcome run(vx::convert::conversion_job job) {
 // The CSV entry, except that its second recording waits until the batch has been cancelled; the
 // cancellation is asked for by the test's progress callback, so it lands while that recording
 // is being converted, whatever the threads' timing.
-std::vector<std::string> csv_cancelled_in_second(std::FILE* input, std::string output_name, progress_callback progress,
-                                                 std::uint64_t interval, vxfr::slice slice, std::uint64_t size_limit,
-                                                 std::uint64_t row_limit, std::uint64_t max_files) {
+std::vector<std::string> csv_cancelled_in_second(std::FILE* input, conversion_settings settings) {
     static int calls = 0;  // the conversion worker is the only caller
     if (++calls == 2) {
-        while (progress(0.0)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (settings.progress(0.0)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return vx_to_csv(input, std::move(output_name), std::move(progress), interval, slice, size_limit, row_limit,
-                     max_files);
+    return convert_to_csv(input, std::move(settings));
 }
 
 TEST(ConversionJob, CancellingDuringTheSecondOfThreeReportsTheFirstOnly) {
@@ -72,7 +70,7 @@ TEST(ConversionJob, WritesTheGivenNameAndSlice) {
     vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
     job.files = {write_numbered(folder, "run.vx", 9)};
     job.output_name = vx::string(folder / "chosen.txt");
-    job.slice = {2, 7, 2};
+    job.settings.slice = {2, 7, 2};
     const batch_outcome outcome = run(std::move(job));
     EXPECT_EQ(outcome.code, error::none);
     EXPECT_EQ(outcome.outputs, std::vector<std::string>{folder / "chosen.txt"});
@@ -94,8 +92,8 @@ TEST(ConversionJob, ConsoleNotesFollowTheJob) {
         temp_folder folder;
         vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
         job.files = {write_numbered(folder, "run.vx", 3)};
-        job.options = {0, 2, 0};
-        job.console_notes = c.notes;
+        job.settings.limits = {0, 2, 0};
+        job.settings.console_notes = c.notes;
         std::fflush(stdout);
         ::testing::internal::CaptureStdout();
         const batch_outcome outcome = run(std::move(job));
@@ -108,28 +106,24 @@ TEST(ConversionJob, ConsoleNotesFollowTheJob) {
 
 struct failure_case {
     const char* label;
-    entry_function* entry;
+    conversion_entry* entry;
     error code;
     const char* failure;
 };
 
-std::vector<std::string> throws_code_zero(std::FILE*, std::string, progress_callback, std::uint64_t, vxfr::slice,
-                                          std::uint64_t, std::uint64_t, std::uint64_t) {
+std::vector<std::string> throws_code_zero(std::FILE*, conversion_settings) {
     throw exception(error::none, "reported as no error");
 }
 
-std::vector<std::string> throws_standard(std::FILE*, std::string, progress_callback, std::uint64_t, vxfr::slice,
-                                         std::uint64_t, std::uint64_t, std::uint64_t) {
+std::vector<std::string> throws_standard(std::FILE*, conversion_settings) {
     throw std::length_error("too long");
 }
 
-std::vector<std::string> throws_other(std::FILE*, std::string, progress_callback, std::uint64_t, vxfr::slice,
-                                      std::uint64_t, std::uint64_t, std::uint64_t) {
+std::vector<std::string> throws_other(std::FILE*, conversion_settings) {
     throw 42;
 }
 
-std::vector<std::string> throws_version(std::FILE*, std::string, progress_callback, std::uint64_t, vxfr::slice,
-                                        std::uint64_t, std::uint64_t, std::uint64_t) {
+std::vector<std::string> throws_version(std::FILE*, conversion_settings) {
     throw exception(error::unsupported_version);
 }
 
@@ -176,8 +170,8 @@ TEST(ConversionJob, JobsOnQueuesOfTheirOwnConvertAlongside) {
     const auto job_for = [&formats](const temp_folder& folder, int k) {
         vx::convert::conversion_job job = vx::convert::make_job(formats[k]);
         job.files = {write_numbered(folder, "run" + std::to_string(k) + ".vx", 20000 + 1000 * static_cast<std::uint64_t>(k))};
-        job.options.row_count_limit = 15000;
-        job.console_notes = false;
+        job.settings.limits.row_count_limit = 15000;
+        job.settings.console_notes = false;
         return job;
     };
 
@@ -206,6 +200,27 @@ TEST(ConversionJob, JobsOnQueuesOfTheirOwnConvertAlongside) {
                 EXPECT_EQ(read_file(together / name), read_file(alone / name));
             }
         }
+    }
+}
+
+TEST(ConversionJob, AnOutputFolderMirrorsTheTreeBelowItsSource) {
+    struct row {
+        const char* path;
+        const char* source;
+        const char* output;
+    };
+    const row rows[] = {
+        {"campaign/day1/run.vx", "campaign", "out/day1/run.hdf5"},
+        {"campaign/run.VX", "campaign/", "out/run.hdf5"},
+        {"./campaign/a.b/run", ".", "out/campaign/a.b/run.hdf5"},
+        {"/archive/c/deep/run.vx", "/archive/c", "out/deep/run.hdf5"},
+        {"day1/run.vx", "", "out/run.hdf5"},           // a recording given itself
+        {"elsewhere/run.vx", "campaign", "out/run.hdf5"},  // not below the source
+    };
+    for (const row& r : rows) {
+        vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatHDF5);
+        job.output_dir = vx::convert::output_folder{"out", r.source};
+        EXPECT_EQ(vx::convert::output_name_for(job, vx::string(r.path)).str(), r.output) << r.path;
     }
 }
 

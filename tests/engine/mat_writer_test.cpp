@@ -196,8 +196,8 @@ TEST(MatWriter, CountsEveryByteItWrites) {
         const file_ptr input = input_of(table_recording(c.table));
         vx_to_mat_s writer;
         writer.input = input.get();
-        writer.output_name = dir / "run.mat";
-        writer.console_notes = false;
+        writer.settings.output_name = dir / "run.mat";
+        writer.settings.console_notes = false;
         const std::vector<std::string> outputs = writer.execute();
         ASSERT_EQ(outputs.size(), 1u);
         EXPECT_EQ(writer.metrics.bytes_written, read_file(outputs.front()).size());
@@ -213,10 +213,10 @@ TEST(MatWriter, ProgressMovesWhileColumnsAreCopied) {
     std::vector<double> fractions;
     vx_to_mat_s writer;
     writer.input = input.get();
-    writer.output_name = dir / "run.mat";
-    writer.console_notes = false;
-    writer.callback_interval = 16384;
-    writer.progress = [&fractions](double fraction) {
+    writer.settings.output_name = dir / "run.mat";
+    writer.settings.console_notes = false;
+    writer.settings.callback_interval = 16384;
+    writer.settings.progress = [&fractions](double fraction) {
         fractions.push_back(fraction);
         return true;
     };

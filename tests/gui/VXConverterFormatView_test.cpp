@@ -24,9 +24,7 @@ constexpr std::pair<DEVezoVerurizurFormat, const char*> texts[] = {
 
 std::unique_ptr<VXConverterFormatView> makeView() {
     auto view = std::make_unique<VXConverterFormatView>();
-    for (DEVezoVerurizurFormat format : vxenum::all_values<DEVezoVerurizurFormat>())
-        for (const auto& [f, text] : texts)
-            if (f == format) view->addFormat(QString::fromLatin1(text), format);
+    for (const auto& [format, text] : texts) view->addFormat(QString::fromLatin1(text), format);
     return view;
 }
 

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -720,7 +721,7 @@ void VXConverterWindowTest::storedFormat() {
     auto window = makeWindow();
     window->start();
 
-    const auto name = vxenum::name(DEVezoVerurizurFormat(format));
+    const std::string_view name = vx::convert::find_format(DEVezoVerurizurFormat(format))->enumerator;
     QCOMPARE(batches.calls[0].format, DEVezoVerurizurFormat(format));
     QCOMPARE(
         checkedLabel(*window),

@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     bool ok = true;
     {
         // Both dialogs delete themselves when closed; closing them here ends their lives.
-        auto* options = new VXConverterOptionsWindow(vx::convert::options_t{0, 0, 1000});
+        auto* options = new VXConverterOptionsWindow(vx::convert::options_t{});
         options->show();
         screenshots::settle(200);
         ok = screenshots::save(*options, folder, "options-dialog.png") && ok;

@@ -1,0 +1,60 @@
+#pragma once
+// Everything a conversion is asked for besides the recording itself: where the rows go, which
+// rows, how the output is split and who hears about progress. The job builds one per recording
+// and the driver keeps it for the run, so a new per-conversion option is one more field here.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vx::convert {
+
+// Files per recording unless the user says otherwise: room for any split a user asks for, yet a
+// mistaken tiny limit cannot fill a folder.
+inline constexpr std::uint64_t default_max_output_files = 1000;
+
+struct options_t {
+    std::uint64_t file_size_limit = 0;                          // bytes per output file, 0 = none
+    std::uint64_t row_count_limit = 0;                          // rows per output file, 0 = none
+    std::uint64_t max_output_files = default_max_output_files;  // files per recording, 0 = none
+};
+
+}  // namespace vx::convert
+
+namespace vxfr {
+
+struct slice {
+    std::uint64_t start = 0;
+    std::uint64_t stop = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t step = 1;
+};
+
+using progress_callback = std::function<bool(double)>;
+
+struct conversion_settings {
+    // Empty: the rows go to standard output, which only the CSV writer supports.
+    std::string output_name;
+    vxfr::slice slice;
+    vx::convert::options_t limits;
+    // Called with the fraction done; false cancels. May be empty.
+    progress_callback progress;
+    // Estimated input bytes between two throttled progress calls.
+    std::uint64_t callback_interval = 262144;
+    // The "    ...reached ..." and "Done." lines: standard output, or standard error when the
+    // rows themselves go to standard output. Off for callers that want a quiet run.
+    bool console_notes = true;
+    // Positions from 0 of the output columns to write, in this order (a column may come twice);
+    // empty: every column. The names line of the header text is renamed after them.
+    std::vector<std::size_t> columns;
+    // Deflate level of HDF5 outputs, with the shuffle filter; 0: no filters, the plain layout.
+    unsigned hdf5_compression = 0;
+};
+
+// A format's way in: converts the open recording (not closed here) and returns the final names of
+// the files written.
+using conversion_entry = std::vector<std::string>(std::FILE* input, conversion_settings settings);
+
+}  // namespace vxfr

@@ -1,0 +1,49 @@
+#include "tests/engine/added_format.h"
+
+#include "engine/conversion_driver.h"
+#include "engine/csv_writer.h"
+#include "reader/error.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace vxfr::testing {
+
+namespace {
+
+// All a new format brings besides its row: a writer and its entry.
+class tally_writer : public vx_to_something_s_stdfile {
+protected:
+    void write_header() override {}
+    void write_row() override {
+        const std::string line = std::to_string(static_cast<std::uint64_t>(last_record[common_table][slot_n])) + "\n";
+        if (std::fputs(line.c_str(), file) == EOF) throw exception(error::platform, "fputs failed");
+        metrics.bytes_written += line.size();
+    }
+    void write_footer() override {}
+};
+
+}  // namespace
+
+std::vector<std::string> convert_to_tally(std::FILE* input, conversion_settings settings) {
+    return run_writer<tally_writer>(input, std::move(settings));
+}
+
+}  // namespace vxfr::testing
+
+namespace vx::convert {
+
+// Takes the place of the product's table, whose object the linker then leaves out. The name
+// differs from the extension so that a caller taking one for the other shows.
+std::span<const output_format> output_formats() {
+    static constexpr std::array<output_format, 2> table{{
+        {DEVezoVerurizurFormatCSV, "DEVezoVerurizurFormatCSV", "csv", "csv", vxfr::convert_to_csv, "CSV"},
+        {vxfr::testing::tally_format, "DEVezoVerurizurFormatTally", "tally", "tly", vxfr::testing::convert_to_tally,
+         "record-number tally"},
+    }};
+    return table;
+}
+
+}  // namespace vx::convert
