@@ -73,7 +73,8 @@ void vx_to_something_s::convert_all() {
 
         while ((last_record = reader->return_record()) != nullptr) {
             latest = static_cast<std::uint64_t>(last_record[common_table][slot_n]);
-            if (latest < slice.start || (latest - slice.start) % slice.step != 0) continue;
+            // Without a step there is no division per row.
+            if (latest < slice.start || (slice.step != 1 && (latest - slice.start) % slice.step != 0)) continue;
             write_row();
             ++metrics.rows_written;
             go_on(invoke_callback_throttled());

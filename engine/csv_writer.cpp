@@ -3,11 +3,20 @@
 #include "reader/error.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace vxfr {
 
 namespace {
+
+// Large enough that a block costs one write to the stream, which passes it straight through.
+constexpr std::size_t block_bytes = std::size_t{1} << 20;
+// A block, and room behind it for one more value on the fast path and its separator. At least
+// the stream's buffer, so that a block passes straight through it.
+constexpr std::size_t text_room = block_bytes + value_format::fast_chars + 2;
 
 [[noreturn]] void throw_print_failure() { throw platform_exception(error::platform, "fprintf error"); }
 
@@ -23,21 +32,62 @@ void vx_to_csv_impl::write_header() {
 
     if (formats_.empty())
         for (const Replacement& column : reader->outputs) formats_.emplace_back(column.format);
+    if (!text_) text_ = std::make_unique_for_overwrite<char[]>(text_room);
 }
 
 void vx_to_csv_impl::write_row() {
-    // The row is built in one reused buffer and written with one call.
-    row_.clear();
+    // Rows are formatted into one buffer that is written a block at a time; the bytes count as
+    // written as soon as they are formatted, so the file size limit ends a file after the same row.
     const std::vector<Replacement>& columns = reader->outputs;
+    std::uint64_t bytes = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (!formats_[i].append(row_, *columns[i].value)) throw_print_failure();
-        row_.append(i + 1 < columns.size() ? ", " : "\r\n");
+        if (used_ >= block_bytes) write_block();
+        char* const at = text_.get() + used_;
+        if (const char* end = formats_[i].write_fast(at, *columns[i].value)) {
+            const auto size = static_cast<std::size_t>(end - at);
+            used_ += size;
+            bytes += size;
+        } else {
+            general_.clear();
+            if (!formats_[i].append(general_, *columns[i].value)) throw_print_failure();
+            put(general_);
+            bytes += general_.size();
+        }
+        if (text_room - used_ < 2) write_block();
+        std::memcpy(text_.get() + used_, i + 1 < columns.size() ? ", " : "\r\n", 2);
+        used_ += 2;
+        bytes += 2;
     }
-    if (std::fwrite(row_.data(), 1, row_.size(), file) != row_.size()) throw_print_failure();
-    metrics.bytes_written += row_.size();
+    metrics.bytes_written += bytes;
 }
 
-void vx_to_csv_impl::write_footer() {}
+// The rest goes through the stream's buffer: a small output that cannot be written fails when the
+// file is closed, as any buffered write does.
+void vx_to_csv_impl::write_footer() { write_text(); }
+
+void vx_to_csv_impl::put(std::string_view text) {
+    if (text_room - used_ < text.size()) {
+        write_block();
+        if (text.size() > text_room) {
+            if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) throw_print_failure();
+            return;
+        }
+    }
+    std::memcpy(text_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+}
+
+void vx_to_csv_impl::write_block() {
+    // With the stream's buffer empty, a block at least as large goes straight to the file
+    // instead of being copied through the buffer first.
+    if (std::fflush(file) != 0) throw_print_failure();
+    write_text();
+}
+
+void vx_to_csv_impl::write_text() {
+    if (std::fwrite(text_.get(), 1, used_, file) != used_) throw_print_failure();
+    used_ = 0;
+}
 
 std::vector<std::string> convert_to_csv(std::FILE* input, conversion_settings settings) {
     return run_writer<vx_to_csv_impl>(input, std::move(settings));

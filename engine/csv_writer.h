@@ -14,7 +14,9 @@
 #include "engine/conversion_driver.h"
 #include "engine/value_format.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vxfr {
@@ -30,8 +32,14 @@ protected:
     void write_footer() override;
 
 private:
+    void put(std::string_view text);
+    void write_block();
+    void write_text();
+
     std::vector<value_format> formats_;  // one per output column
-    std::string row_;
+    std::unique_ptr<char[]> text_;       // formatted rows not yet written
+    std::size_t used_ = 0;
+    std::string general_;  // a value the fast path does not take
 };
 
 conversion_entry convert_to_csv;

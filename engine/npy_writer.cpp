@@ -17,6 +17,8 @@ static_assert(std::endian::native == std::endian::little, "rows are written in m
 namespace {
 
 constexpr std::string_view magic = "\x93NUMPY";
+// Rows are gathered and written this many bytes at a time.
+constexpr std::size_t block_bytes = std::size_t{1} << 20;
 // The fields of a version 1.0 header block must fit its 16-bit length.
 constexpr std::uint64_t largest_version1_block = 65545;
 
@@ -122,17 +124,29 @@ void vx_to_npy_s::write_header() {
     placeholder += '\n';
     write_exact(placeholder.data(), 1, placeholder.size(), file);
     metrics.bytes_written += header_size;
-    row_.resize(reader->outputs.size());
+    const std::size_t columns = std::max<std::size_t>(1, reader->outputs.size());
+    block_values_ = std::max<std::size_t>(1, block_bytes / (sizeof(double) * columns)) * columns;
+    block_.clear();
+    block_.reserve(block_values_);
 }
 
 void vx_to_npy_s::write_row() {
     const std::vector<Replacement>& columns = reader->outputs;
-    for (std::size_t i = 0; i < columns.size(); ++i) row_[i] = *columns[i].value;
-    write_exact(row_.data(), sizeof(double), row_.size(), file);
-    metrics.bytes_written += sizeof(double) * row_.size();
+    for (const Replacement& column : columns) block_.push_back(*column.value);
+    // Counted when gathered, so the file size limit ends a file after the same row.
+    metrics.bytes_written += sizeof(double) * columns.size();
+    if (block_.size() >= block_values_) write_block();
+}
+
+void vx_to_npy_s::write_block() {
+    // With the stream's buffer empty, the block goes straight to the file instead of through it.
+    if (std::fflush(file) != 0) throw platform_exception(error::io_failure, "Unknown error writing file");
+    write_exact(block_.data(), sizeof(double), block_.size(), file);
+    block_.clear();
 }
 
 void vx_to_npy_s::write_footer() {
+    write_block();
     vx_fseek(file, 0, SEEK_SET);
     unsigned char prefix[12] = {};
     std::copy(magic.begin(), magic.end(), prefix);

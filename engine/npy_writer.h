@@ -39,8 +39,11 @@ protected:
     std::array<std::string, 2> npy_header() const;
 
 private:
+    void write_block();
+
     std::uint8_t major_version_ = 1;
-    std::vector<double> row_;  // one row gathered from the columns, written in one call
+    std::vector<double> block_;  // rows gathered from the columns, row after row
+    std::size_t block_values_ = 0;
 };
 
 conversion_entry convert_to_npy;

@@ -1,5 +1,7 @@
 #include "engine/value_format.h"
 
+#include "engine/decimal_fast_path.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -14,6 +16,11 @@ namespace {
 // general path rather than a bigger buffer.
 constexpr int max_fast_precision = 100;
 constexpr std::size_t fast_buffer = 512;
+static_assert(fast_buffer >= value_format::fast_chars);
+
+void upper_case(char* begin, char* end) {
+    for (char* p = begin; p != end; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+}
 
 }  // namespace
 
@@ -43,9 +50,22 @@ value_format::value_format(std::string printf_format) : printf_format_(std::move
     precision_ = precision;
 }
 
+char* value_format::write_fast(char* out, double value) const {
+    char* end = !fast_                 ? nullptr
+                : conversion_ == 'e' ? scientific_fast(out, value, precision_)
+                : conversion_ == 'f' ? fixed_fast(out, value, precision_)
+                                     : nullptr;
+    if (end != nullptr && upper_) upper_case(out, end);
+    return end;
+}
+
 bool value_format::append(std::string& out, double value) const {
+    char buffer[fast_buffer];
+    if (char* end = write_fast(buffer, value)) {
+        out.append(buffer, end);
+        return true;
+    }
     if (!fast_) {
-        char buffer[fast_buffer];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         const int n = std::snprintf(buffer, sizeof buffer, printf_format_.c_str(), value);
@@ -61,14 +81,12 @@ bool value_format::append(std::string& out, double value) const {
 #pragma GCC diagnostic pop
         return true;
     }
-    char buffer[fast_buffer];
     const std::chars_format style = conversion_ == 'e'   ? std::chars_format::scientific
                                     : conversion_ == 'f' ? std::chars_format::fixed
                                                          : std::chars_format::general;
     const auto [end, status] = std::to_chars(buffer, buffer + sizeof buffer, value, style, precision_);
     if (status != std::errc()) return false;
-    if (upper_)
-        for (char* p = buffer; p != end; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    if (upper_) upper_case(buffer, end);
     out.append(buffer, end);
     return true;
 }

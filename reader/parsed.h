@@ -2,6 +2,7 @@
 // Decoding state of one channel, and the layout of a value table.
 
 #include "byte_queue.h"
+#include "decode_plan.h"
 #include "processing_spec.h"
 #include "record_spec.h"
 
@@ -19,6 +20,7 @@ struct Parsed {
     std::vector<std::vector<Operation>> operations;
     std::uint64_t record_bytes = 0;
     std::uint64_t chunk_end = 0;
+    DecodePlan plan;  // compiled from records and operations by header derivation
 };
 
 // A value table is one zero-filled heap block of 5 + V doubles: the five slots below, then the

@@ -45,6 +45,10 @@ public:
 
     // The address of `tables` when a new row is ready, null once the data has ended.
     virtual ValueTable* const* return_record() = 0;
+    // Up to max_rows rows, each the values of `outputs` in order, written one after another into
+    // `rows`; fewer only when the data has ended. The tables then show the last row, as after
+    // return_record(), and the two calls may take turns.
+    virtual std::size_t return_rows(double* rows, std::size_t max_rows) = 0;
 
     char version = 0;
     Header header;

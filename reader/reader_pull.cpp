@@ -15,6 +15,9 @@ namespace {
 
 bool is_value_field(const Record& field) { return field.marker.type == 0 && field.type != 'p'; }
 
+// Taking no bytes gives the read position without consuming anything.
+const std::uint8_t* oldest_record(Parsed& state) { return state.queue.will_get(0); }
+
 }  // namespace
 
 ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* driver_) : Reader(metrics_, driver_) {
@@ -70,6 +73,8 @@ void ReaderPull::Header_derived() {
 
         operation_lists += state.operations.size();
         value_count_ = std::max(value_count_, state.operations.size());
+        // The plan points into the vectors' blocks, which moving the state leaves in place.
+        state.plan = DecodePlan(state.records, state.operations, state.record_bytes, DecodePlan::paths::fast);
         parsed.push_back(std::move(state));
     }
     if (operation_lists == 0) throw exception(error::unrecognised_format, "Bad output specification");
@@ -89,31 +94,49 @@ void ReaderPull::Header_derived() {
     const auto invalid_identifier = [] {
         return exception(error::bad_output_spec, "Invalid identifier in output specification");
     };
-    ValueTable* common = tables[common_table];
     for (Replacement& column : outputs) {
         const std::string& name = column.name;
+        std::size_t table = common_table;
+        std::size_t slot = 0;
         switch (name.empty() ? '\0' : name[0]) {
-        case 'T': column.value = &common[slot_T]; break;
-        case 'd': column.value = &common[slot_d]; break;
+        case 'T': slot = slot_T; break;
+        case 'd': slot = slot_d; break;
         case 'k':
-            column.value = &common[slot_k];
+            slot = slot_k;
             per_channel_rows = true;
             break;
-        case 'n': column.value = &common[slot_n]; break;
-        case 't': column.value = &common[slot_t]; break;
+        case 'n': slot = slot_n; break;
+        case 't': slot = slot_t; break;
         case 'c': {
             const bool common_values = name == "ch";
             const bool channel_values = name.size() == 3 && name[1] == 'h' && name[2] >= '0' && name[2] <= '9';
             if (!common_values && !channel_values) throw invalid_identifier();
             // An index past the value slots would read outside the table.
             if (column.index < 0 || static_cast<std::uint64_t>(column.index) >= value_count_) throw invalid_identifier();
-            ValueTable* table = common_values ? common : tables[static_cast<std::size_t>(name[2] - '0')];
-            column.value = &table[slot_values + static_cast<std::size_t>(column.index)];
+            if (channel_values) table = static_cast<std::size_t>(name[2] - '0');
+            slot = slot_values + static_cast<std::size_t>(column.index);
             break;
         }
         default: throw invalid_identifier();
         }
+        column.value = &tables[table][slot];
+        column_slots_.emplace_back(table, slot);
     }
+    sources_.resize(outputs.size());
+
+    // Blocks are decoded a tile of rows at a time, so that the rows being filled stay in the
+    // first-level cache while each field and column passes over them.
+    constexpr std::size_t tile_values = 4096;
+    constexpr std::size_t max_tile_rows = 512;
+    tile_rows_ = std::clamp<std::size_t>(tile_values / outputs.size(), 1, max_tile_rows);
+    for (const Parsed& state : parsed) {
+        const auto same_table = [&](const Parsed& other) { return &other != &state && other.number == state.number; };
+        if (state.number == static_cast<std::int64_t>(common_table) || std::any_of(parsed.begin(), parsed.end(), same_table))
+            channels_own_tables_ = false;
+        value_columns_.emplace_back(state.plan.value_count());
+        targets_.resize(std::max(targets_.size(), state.plan.value_count()));
+    }
+    block_start_n_.resize(parsed.size());
 
     metrics->row_bytes = 8 * outputs.size();
     metrics->input_share =
@@ -156,47 +179,174 @@ ValueTable* const* ReaderPull::next_record_per_channel() {
     }
 }
 
+void ReaderPull::decode_with(DecodePlan::paths which) {
+    for (Parsed& state : parsed) state.plan = DecodePlan(state.records, state.operations, state.record_bytes, which);
+}
+
 void ReaderPull::process_single_channel(Parsed& p) {
-    const std::uint64_t record_bits_count = p.record_bytes * 8;
-    record_bits.put(to_bit_ptr(p.queue.will_get(p.record_bytes)), record_bits_count);
-
-    ValueTable* table = tables[static_cast<std::size_t>(p.number)];
-    std::size_t slot = slot_values;
-    std::size_t list = 0;
-    for (Record& field : p.records) {
-        const std::uint64_t bits = record_bits.get_bits(static_cast<unsigned>(field.width));
-        Number number{bits, static_cast<std::int32_t>(field.width), field.type};
-
-        if (field.marker.type != 0) {
-            if (number != field.marker) {
-                std::fputs("Input file corrupted, aborting...\n", stderr);
-                throw exception(error::bad_record_spec, "Input file corrupted");
-            }
-            continue;
-        }
-        if (field.type == 'z') {
-            const std::int64_t x = fix_sign(static_cast<std::int64_t>(bits), number.width);
-            if (!field.first_seen) {
-                field.first_value = x;
-                field.first_seen = true;
-            }
-            // Unsigned subtraction: the difference of two 64-bit values may wrap, never overflow.
-            number.bits = static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(field.first_value);
-            number.width = 64;
-        }
-        if (field.type == 'p') continue;
-
-        table[slot++] = apply_operations(static_cast<double>(number), p.operations[list++]);
+    const std::size_t available = p.queue.size();
+    const std::uint8_t* record = p.queue.will_get(p.record_bytes);
+    if (p.plan.intact_records(record, 1) == 0) {
+        std::fputs("Input file corrupted, aborting...\n", stderr);
+        throw exception(error::bad_record_spec, "Input file corrupted");
     }
+    p.plan.decode_record(record, available, tables[static_cast<std::size_t>(p.number)] + slot_values);
     metrics->bytes_buffered -= p.record_bytes;
+    finish_record(p);
+}
 
+void ReaderPull::finish_record(const Parsed& p) {
+    ValueTable* table = tables[static_cast<std::size_t>(p.number)];
     const double n = table[slot_n];
     table[slot_t] = header.time_step * n + header.time_offset;
     table[slot_T] = table[slot_t] + static_cast<double>(header.start_time);
     table[slot_n] = n + 1.0;
 
     ValueTable* common = tables[common_table];
-    if (table != common) std::memcpy(common, table, slot * sizeof(double));
+    if (table != common) std::memcpy(common, table, (slot_values + p.plan.value_count()) * sizeof(double));
+}
+
+std::size_t ReaderPull::return_rows(double* rows, std::size_t max_rows) {
+    const std::size_t width = outputs.size();
+    std::size_t done = 0;
+    while (done < max_rows) {
+        double* row = rows + done * width;
+        const std::size_t block = per_channel_rows ? channel_block(row, max_rows - done) : row_set_block(row, max_rows - done);
+        if (block != 0) {
+            done += block;
+            continue;
+        }
+        // One row the record-by-record way: it pulls chunks, and raises for a corrupt record.
+        if (return_record() == nullptr) break;
+        for (std::size_t j = 0; j < width; ++j) row[j] = *outputs[j].value;
+        ++done;
+    }
+    return done;
+}
+
+std::size_t ReaderPull::row_set_block(double* rows, std::size_t max_rows) {
+    if (!channels_own_tables_) return 0;
+    std::size_t count = max_rows;
+    for (const Parsed& state : parsed) count = std::min<std::size_t>(count, state.queue.size() / state.record_bytes);
+    for (Parsed& state : parsed) count = state.plan.intact_records(oldest_record(state), count);
+    return count == 0 ? 0 : decoded_block(0, parsed.size(), count, rows);
+}
+
+std::size_t ReaderPull::channel_block(double* rows, std::size_t max_rows) {
+    for (std::size_t c = 0; c < parsed.size(); ++c) {
+        Parsed& state = parsed[c];
+        const std::size_t buffered = state.queue.size() / state.record_bytes;
+        if (buffered == 0) continue;
+        const std::size_t count = state.plan.intact_records(oldest_record(state), std::min(max_rows, buffered));
+        return count == 0 ? 0 : decoded_block(c, c + 1, count, rows);
+    }
+    return 0;
+}
+
+// Decodes `count` records of each channel in [first, last) into `count` rows, field by field
+// straight into the columns that show them; the tables end as the last of those rows leaves them.
+std::size_t ReaderPull::decoded_block(std::size_t first, std::size_t last, std::size_t count, double* rows) {
+    resolve_columns(first, last);
+    for (std::size_t c = first; c < last; ++c) block_start_n_[c] = tables[static_cast<std::size_t>(parsed[c].number)][slot_n];
+    const std::size_t width = outputs.size();
+    for (std::size_t done = 0; done < count; done += tile_rows_) {
+        const std::size_t tile = std::min(tile_rows_, count - done);
+        double* tile_start = rows + done * width;
+        for (std::size_t c = first; c < last; ++c) {
+            Parsed& state = parsed[c];
+            const std::vector<std::size_t>& columns = value_columns_[c];
+            for (std::size_t v = 0; v < columns.size(); ++v)
+                targets_[v] = columns[v] == no_column ? DecodePlan::value_target{} : DecodePlan::value_target{tile_start + columns[v], width};
+            const std::size_t available = state.queue.size();
+            state.plan.decode(state.queue.will_get(tile * state.record_bytes), tile, available, targets_.data());
+            metrics->bytes_buffered -= tile * state.record_bytes;
+        }
+        fill_rows(done, tile, tile_start);
+    }
+
+    // The last record is decoded once more into its table, values no column shows included; the
+    // queue has not moved since, so its bytes are still in place.
+    for (std::size_t c = first; c < last; ++c) {
+        Parsed& state = parsed[c];
+        ValueTable* table = tables[static_cast<std::size_t>(state.number)];
+        state.plan.decode_record(oldest_record(state) - state.record_bytes, state.queue.size() + state.record_bytes,
+                                 table + slot_values);
+        table[slot_n] = block_start_n_[c] + static_cast<double>(count - 1);
+        finish_record(state);
+    }
+    return count;
+}
+
+// Rows first_row .. first_row + count - 1 of the block, apart from the values decoded into them.
+void ReaderPull::fill_rows(std::size_t first_row, std::size_t count, double* rows) const {
+    const std::size_t width = outputs.size();
+    const double start_time = static_cast<double>(header.start_time);
+    for (std::size_t j = 0; j < width; ++j) {
+        const column_source& source = sources_[j];
+        const double n0 = block_start_n_[source.channel] + static_cast<double>(first_row);
+        double* out = rows + j;
+        switch (source.what) {
+        case column_source::kind::decoded: break;
+        case column_source::kind::constant:
+            for (std::size_t i = 0; i < count; ++i) out[i * width] = *source.constant;
+            break;
+        case column_source::kind::copy: {
+            const double* shown = rows + source.column;
+            for (std::size_t i = 0; i < count; ++i) out[i * width] = shown[i * width];
+            break;
+        }
+        case column_source::kind::time:
+            for (std::size_t i = 0; i < count; ++i)
+                out[i * width] = header.time_step * (n0 + static_cast<double>(i)) + header.time_offset;
+            break;
+        case column_source::kind::absolute_time:
+            for (std::size_t i = 0; i < count; ++i)
+                out[i * width] = (header.time_step * (n0 + static_cast<double>(i)) + header.time_offset) + start_time;
+            break;
+        case column_source::kind::count:
+            for (std::size_t i = 0; i < count; ++i) out[i * width] = (n0 + static_cast<double>(i)) + 1.0;
+            break;
+        }
+    }
+}
+
+// A column shows the channel that writes its slot last in a row; a slot no channel of the block
+// writes keeps its value. The first column to show a value has it decoded into it, others copy.
+void ReaderPull::resolve_columns(std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) std::fill(value_columns_[c].begin(), value_columns_[c].end(), no_column);
+    for (std::size_t j = 0; j < outputs.size(); ++j) {
+        const auto [table, slot] = column_slots_[j];
+        column_source source;
+        source.constant = outputs[j].value;
+        for (std::size_t c = last; c-- > first;) {
+            const Parsed& state = parsed[c];
+            const auto own = static_cast<std::size_t>(state.number);
+            const bool written = slot < slot_values + state.plan.value_count() &&
+                                 (table == common_table || (table == own && slot != slot_d && slot != slot_k));
+            if (!written) continue;
+            source.channel = c;
+            switch (slot) {
+            case slot_t: source.what = column_source::kind::time; break;
+            case slot_T: source.what = column_source::kind::absolute_time; break;
+            case slot_n: source.what = column_source::kind::count; break;
+            case slot_d:
+            case slot_k: source.constant = &tables[own][slot]; break;
+            default: {
+                std::size_t& shown_by = value_columns_[c][slot - slot_values];
+                if (shown_by == no_column) {
+                    shown_by = j;
+                    source.what = column_source::kind::decoded;
+                } else {
+                    source.what = column_source::kind::copy;
+                    source.column = shown_by;
+                }
+                break;
+            }
+            }
+            break;
+        }
+        sources_[j] = source;
+    }
 }
 
 }  // namespace vxfr

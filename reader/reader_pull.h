@@ -1,7 +1,7 @@
 #pragma once
 // The reader that pulls chunks lazily from a versioned puller and assembles rows.
 
-#include "bit_queue.h"
+#include "decode_plan.h"
 #include "reader.h"
 #include "versioned_puller.h"
 
@@ -16,22 +16,49 @@ public:
     ~ReaderPull() override;
 
     ValueTable* const* return_record() override;
+    std::size_t return_rows(double* rows, std::size_t max_rows) override;
 
     // Parses the specifications and builds channel states, value tables and column bindings.
     void Header_derived();
     // Decodes the oldest buffered record of one channel into its value table.
     void process_single_channel(Parsed& p);
+    // Recompiles every channel's decoding plan; before the first row, general_only gives the
+    // reference decoding that the fast paths are checked against.
+    void decode_with(DecodePlan::paths which);
 
     std::vector<Parsed> parsed;
-    BitQueue record_bits;
     std::unique_ptr<VersionedPuller> puller;
 
 private:
+    // Where a column's value comes from while a block of rows is decoded.
+    struct column_source {
+        enum class kind { constant, decoded, copy, time, absolute_time, count } what = kind::constant;
+        std::size_t channel = 0;  // index into parsed
+        std::size_t column = 0;   // copy: the column that has the value decoded into it
+        const double* constant = nullptr;
+    };
+    static constexpr std::size_t no_column = ~std::size_t{0};
+
     bool pull_chunk();
     ValueTable* const* next_record_per_row_set();
     ValueTable* const* next_record_per_channel();
+    void finish_record(const Parsed& p);
+    std::size_t row_set_block(double* rows, std::size_t max_rows);
+    std::size_t channel_block(double* rows, std::size_t max_rows);
+    std::size_t decoded_block(std::size_t first, std::size_t last, std::size_t count, double* rows);
+    void fill_rows(std::size_t first_row, std::size_t count, double* rows) const;
+    void resolve_columns(std::size_t first, std::size_t last);
 
     std::size_t value_count_ = 0;  // V, the value slots of every table
+    // Row-set blocks need each channel to own its table: a shared table or the common one would
+    // make one channel's record count depend on another's.
+    bool channels_own_tables_ = true;
+    std::size_t tile_rows_ = 1;
+    std::vector<double> block_start_n_;                    // per channel: its table's n before the block
+    std::vector<std::vector<std::size_t>> value_columns_;  // per channel and value: the column decoded into
+    std::vector<DecodePlan::value_target> targets_;        // per value of the channel being decoded
+    std::vector<std::pair<std::size_t, std::size_t>> column_slots_;  // per column: table, slot
+    std::vector<column_source> sources_;                              // per column
 };
 
 }  // namespace vxfr

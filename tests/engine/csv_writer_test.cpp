@@ -67,6 +67,38 @@ TEST(CsvWriter, WritesHeaderTextAndFormattedRows) {
     }
 }
 
+// Rows are written a block at a time, but a size limit still ends each file after the first row
+// that reaches it, wherever that row falls in a block.
+TEST(CsvWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
+    numbered_sample sample;
+    sample.rows = 200000;  // about 3.3 MB of rows: several blocks
+    sample.chunk_bytes = 4096;
+    const std::uint64_t limits[] = {1000000, 1500007, 2500000};
+    for (const std::uint64_t limit : limits) {
+        SCOPED_TRACE(limit);
+        const temp_folder folder;
+        const file_ptr input = input_of(make_recording(sample));
+
+        const auto written = vx_to_csv(input.get(), folder / "run.csv", {}, 262144, every_record, limit, 0, 0);
+
+        std::uint64_t next = 1;
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            const std::string text = read_file(written[i]);
+            std::vector<std::uint64_t> numbers;
+            std::uint64_t size = sample.comment.size();
+            while (next <= sample.rows && size < limit) {
+                size += numbered_row(next).size();
+                numbers.push_back(next++);
+            }
+            // Compared whole but reported briefly: a diff of megabytes would take minutes to print.
+            const std::string expected = numbered_csv(sample.comment, numbers);
+            ASSERT_TRUE(text == expected) << written[i] << ": " << text.size() << " bytes, expected "
+                                          << expected.size();
+        }
+        EXPECT_EQ(next, sample.rows + 1);
+    }
+}
+
 // A full disk shows either in a print (when the 1 MiB stream buffer overflows) or only when the
 // file is closed; either way the run fails and the file keeps its temporary name.
 TEST(CsvWriter, FullDiskIsAnError) {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,6 +145,36 @@ TEST(NpyWriter, EverySplitFileIsComplete) {
         EXPECT_EQ(npy.values, numbered_values(first[i], last[i])) << names[i];
     }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"run-1.npy", "run-2.npy", "run-3.npy", "run.txt"}));
+}
+
+// Rows are written a block at a time, but a size limit still ends each file after the first row
+// that reaches it, wherever that row falls in a block.
+TEST(NpyWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
+    constexpr std::uint64_t rows = 150000;  // 16 bytes each: more than two blocks
+    const numbered_sample sample = npy_sample("% t, v\r\n", rows);
+    const std::uint64_t header_size = [&] {
+        const temp_folder folder;
+        const file_ptr input = input_of(make_recording(sample));
+        vx_to_npy(input.get(), folder / "whole.npy", {}, 262144, every_record, 0, 0, 0);
+        return parse_npy(read_file(folder / "whole.npy")).header_size;
+    }();
+    const std::uint64_t rows_per_file[] = {65536, 70001, 100000};
+    for (const std::uint64_t per_file : rows_per_file) {
+        SCOPED_TRACE(per_file);
+        const temp_folder folder;
+        const file_ptr input = input_of(make_recording(sample));
+        // The last row of a file brings it exactly to the limit, or 8 bytes past it.
+        const std::uint64_t limit = header_size + 16 * per_file - (per_file % 2 == 0 ? 0 : 8);
+
+        const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, limit, 0, 0);
+
+        ASSERT_EQ(written.size(), (rows + per_file - 1) / per_file + (rows % per_file == 0 ? 1 : 0));
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            const std::uint64_t first = i * per_file + 1;
+            const std::uint64_t last = std::min(rows, first + per_file - 1);
+            EXPECT_EQ(parse_npy(read_file(written[i])).values, numbered_values(first, last)) << written[i];
+        }
+    }
 }
 
 // The header text goes beside the output once: a later conversion, or a later part of a split

@@ -1,0 +1,240 @@
+#include "reader/decode_plan.h"
+
+#include "reader/bit_memcpy.h"
+#include "reader/number.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace vxfr {
+
+namespace {
+
+using byte = std::uint8_t;
+
+template <class T>
+T load(const byte* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Takes only the bytes that hold the field, so it is safe at the very end of the readable bytes.
+std::uint64_t exact_bits(const byte* record, std::uint64_t bit, std::uint32_t width) {
+    std::uint64_t bits = 0;
+    bit_memcpy(to_bit_ptr(&bits), to_bit_ptr(record) + static_cast<const_bit_ptr>(bit), width);
+    return bits;
+}
+
+// A field that starts at bit `shift` (< 8) of p, from one word load: the ninth byte only holds
+// bits of the field when the field reaches past the word.
+std::uint64_t packed_bits(const byte* p, unsigned shift, unsigned width) {
+    std::uint64_t v = load<std::uint64_t>(p) >> shift;
+    if (shift + width > 64) v |= std::uint64_t{p[8]} << (64 - shift);
+    return width < 64 ? v & ((std::uint64_t{1} << width) - 1) : v;
+}
+
+// Records whose field the word load of packed_bits can take without reading past `available`.
+std::size_t word_loadable(std::uint64_t bit, std::uint32_t width, std::size_t count, std::size_t available,
+                          std::uint64_t record_bytes) {
+    const std::uint64_t end = bit / 8 + (bit % 8 + width > 64 ? 9 : 8);
+    if (count == 0 || available < end) return 0;
+    // Usually every record qualifies; the division is kept for the last records of the queue.
+    if ((count - 1) * record_bytes <= available - end) return count;
+    return static_cast<std::size_t>((available - end) / record_bytes + 1);
+}
+
+template <class ValueOf>
+void fill(std::size_t from, std::size_t to, double* values, std::size_t stride, ValueOf value_of) {
+    for (std::size_t i = from; i < to; ++i) values[i * stride] = value_of(i);
+}
+
+}  // namespace
+
+DecodePlan::DecodePlan(std::vector<Record>& records, const std::vector<std::vector<Operation>>& operations,
+                       std::uint64_t record_bytes, paths which)
+    : record_bytes_(record_bytes) {
+    std::uint64_t bit = 0;
+    std::size_t list = 0;
+    for (Record& field : records) {
+        const auto width = static_cast<std::uint32_t>(field.width);
+        if (field.marker.type != 0) {
+            markers_.push_back(marker_step{bit, width, field.type, static_cast<double>(field.marker)});
+        } else if (field.type != 'p') {
+            field_step step;
+            step.bit = bit;
+            step.width = width;
+            step.type = field.type;
+            step.operations = &operations[list++];
+            step.field = &field;
+            if (field.type == 'z') step.from = source::zero_based;
+            if (which == paths::fast) {
+                if (field.type != 'z') step.from = fast_source(field.type, bit, width);
+                choose_arithmetic(step);
+            }
+            steps_.push_back(step);
+        }
+        bit += field.width;
+    }
+}
+
+DecodePlan::source DecodePlan::fast_source(char type, std::uint64_t bit, std::uint32_t width) {
+    using enum source;
+    // by_width: the sources of whole-byte fields of 8, 16, 32 and 64 bits; otherwise: any other.
+    const auto by_layout = [&](std::array<source, 4> by_width, source otherwise) {
+        if (bit % 8 == 0 && width >= 8 && width <= 64 && std::has_single_bit(width))
+            return by_width[static_cast<std::size_t>(std::countr_zero(width) - 3)];
+        // A field without bits would need a shift by 64 to mask.
+        return width == 0 ? exact : otherwise;
+    };
+    switch (type) {
+    case 'u':
+    case 'b': return by_layout({u8, u16, u32, u64}, packed_unsigned);
+    case 's': return by_layout({s8, s16, s32, s64}, packed_signed);
+    case 'f': return by_layout({exact, exact, f32, f64}, exact);
+    default: return exact;
+    }
+}
+
+void DecodePlan::choose_arithmetic(field_step& step) {
+    const std::vector<Operation>& list = *step.operations;
+    // With a NaN on both sides the result's payload depends on the order of the operands, which
+    // only the general path is sure to keep.
+    if (std::any_of(list.begin(), list.end(), [](const Operation& o) { return std::isnan(o.operand); })) return;
+    if (list.empty()) {
+        step.then = arithmetic::none;
+    } else if (list.size() == 1) {
+        step.a = list[0].operand;
+        switch (list[0].op) {
+        case '+': step.then = arithmetic::add; break;
+        case '-': step.then = arithmetic::subtract; break;
+        case '*': step.then = arithmetic::multiply; break;
+        case '/': step.then = arithmetic::divide; break;
+        default: break;
+        }
+    } else if (list.size() == 2 && list[0].op == '*' && list[1].op == '+') {
+        step.then = arithmetic::multiply_add;
+        step.a = list[0].operand;
+        step.b = list[1].operand;
+    }
+}
+
+std::size_t DecodePlan::intact_records(const std::uint8_t* records, std::size_t count) const {
+    if (markers_.empty()) return count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const byte* record = records + i * record_bytes_;
+        for (const marker_step& m : markers_) {
+            const Number number{exact_bits(record, m.bit, m.width), static_cast<std::int32_t>(m.width), m.type};
+            if (static_cast<double>(number) != m.expected) return i;
+        }
+    }
+    return count;
+}
+
+void DecodePlan::decode_record(const std::uint8_t* record, std::size_t available, double* values) {
+    for (std::size_t v = 0; v < steps_.size(); ++v) take_values(steps_[v], record, 1, available, values + v, 1);
+}
+
+void DecodePlan::decode(const std::uint8_t* records, std::size_t count, std::size_t available,
+                        const value_target* targets) {
+    // Field by field rather than record by record: each field's paths are chosen once per call.
+    for (std::size_t v = 0; v < steps_.size(); ++v) {
+        const field_step& step = steps_[v];
+        if (targets[v].first != nullptr) {
+            take_values(step, records, count, available, targets[v].first, targets[v].stride);
+        } else if (step.from == source::zero_based && !step.field->first_seen) {
+            // The first record sets the base even when nobody needs its values.
+            double ignored;
+            take_values(step, records, 1, available, &ignored, 1);
+        }
+    }
+}
+
+template <class Raw>
+void DecodePlan::fill_values(const field_step& step, std::size_t from, std::size_t to, double* values,
+                             std::size_t stride, Raw raw) {
+    const double a = step.a;
+    const double b = step.b;
+    switch (step.then) {
+    case arithmetic::none: fill(from, to, values, stride, raw); break;
+    case arithmetic::add: fill(from, to, values, stride, [&](std::size_t i) { return raw(i) + a; }); break;
+    case arithmetic::subtract: fill(from, to, values, stride, [&](std::size_t i) { return raw(i) - a; }); break;
+    case arithmetic::multiply: fill(from, to, values, stride, [&](std::size_t i) { return raw(i) * a; }); break;
+    case arithmetic::divide: fill(from, to, values, stride, [&](std::size_t i) { return raw(i) / a; }); break;
+    case arithmetic::multiply_add: fill(from, to, values, stride, [&](std::size_t i) { return raw(i) * a + b; }); break;
+    case arithmetic::list: {
+        const std::vector<Operation>& list = *step.operations;
+        fill(from, to, values, stride, [&](std::size_t i) { return apply_operations(raw(i), list); });
+        break;
+    }
+    }
+}
+
+void DecodePlan::take_values(const field_step& step, const std::uint8_t* records, std::size_t count,
+                             std::size_t available, double* values, std::size_t stride) {
+    const std::uint64_t rb = record_bytes_;
+    const byte* at = records + step.bit / 8;
+    const auto record = [&](std::size_t i) { return at + i * rb; };
+    const auto exact = [&](std::size_t i) {
+        const Number number{exact_bits(records + i * rb, step.bit, step.width), static_cast<std::int32_t>(step.width),
+                            step.type};
+        return static_cast<double>(number);
+    };
+    // A field that fills whole bytes is the little-endian T stored there, widened to double.
+    const auto whole_bytes_as = [&]<class T>(std::type_identity<T>) {
+        fill_values(step, 0, count, values, stride, [&](std::size_t i) { return static_cast<double>(load<T>(record(i))); });
+    };
+    const auto shift = static_cast<unsigned>(step.bit % 8);
+    const unsigned width = step.width;
+    switch (step.from) {
+    case source::u8: whole_bytes_as(std::type_identity<std::uint8_t>{}); break;
+    case source::s8: whole_bytes_as(std::type_identity<std::int8_t>{}); break;
+    case source::u16: whole_bytes_as(std::type_identity<std::uint16_t>{}); break;
+    case source::s16: whole_bytes_as(std::type_identity<std::int16_t>{}); break;
+    case source::u32: whole_bytes_as(std::type_identity<std::uint32_t>{}); break;
+    case source::s32: whole_bytes_as(std::type_identity<std::int32_t>{}); break;
+    case source::u64: whole_bytes_as(std::type_identity<std::uint64_t>{}); break;
+    case source::s64: whole_bytes_as(std::type_identity<std::int64_t>{}); break;
+    case source::f32: whole_bytes_as(std::type_identity<float>{}); break;
+    case source::f64: whole_bytes_as(std::type_identity<double>{}); break;
+    case source::packed_unsigned: {
+        const std::size_t words = word_loadable(step.bit, width, count, available, rb);
+        fill_values(step, 0, words, values, stride,
+             [&](std::size_t i) { return static_cast<double>(packed_bits(record(i), shift, width)); });
+        if (words < count) fill_values(step, words, count, values, stride, exact);
+        break;
+    }
+    case source::packed_signed: {
+        const std::size_t words = word_loadable(step.bit, width, count, available, rb);
+        const unsigned unused = 64 - width;
+        // Moving the sign bit to the top and back extends it; C++20 defines the right shift.
+        fill_values(step, 0, words, values, stride, [&](std::size_t i) {
+            return static_cast<double>(static_cast<std::int64_t>(packed_bits(record(i), shift, width) << unused) >> unused);
+        });
+        if (words < count) fill_values(step, words, count, values, stride, exact);
+        break;
+    }
+    case source::exact: fill_values(step, 0, count, values, stride, exact); break;
+    case source::zero_based: {
+        Record& field = *step.field;
+        fill_values(step, 0, count, values, stride, [&](std::size_t i) {
+            const std::int64_t x =
+                fix_sign(static_cast<std::int64_t>(exact_bits(records + i * rb, step.bit, width)), static_cast<std::int32_t>(width));
+            if (!field.first_seen) {
+                field.first_value = x;
+                field.first_seen = true;
+            }
+            // Unsigned subtraction: the difference of two 64-bit values may wrap, never overflow.
+            const Number number{static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(field.first_value), 64, 'z'};
+            return static_cast<double>(number);
+        });
+        break;
+    }
+    }
+}
+
+}  // namespace vxfr

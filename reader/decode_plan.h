@@ -1,0 +1,90 @@
+#pragma once
+// The decoding plan of one channel, compiled once from its record and processing specifications:
+// where each field lies in a record, how its bits become a double and which operations follow.
+// Byte-aligned 8/16/32/64-bit fields, packed integer fields and the common operation lists (none,
+// one arithmetic step, a multiply then an add) take fast paths; every other field goes the
+// general way (bit copy, Number conversion, the whole operation list), which is exact for all.
+
+#include "processing_spec.h"
+#include "record_spec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vxfr {
+
+class DecodePlan {
+public:
+    // general_only builds the plan without its fast paths: the reference the fast paths must match.
+    enum class paths { fast, general_only };
+
+    DecodePlan() = default;
+    // Keeps pointers to the fields ("z" bases and markers live there) and to the operation lists:
+    // both vectors must outlive the plan and keep their elements where they are.
+    DecodePlan(std::vector<Record>& records, const std::vector<std::vector<Operation>>& operations,
+               std::uint64_t record_bytes, paths which);
+
+    // How many of the `count` records at `records` (one after another) come before the first
+    // whose markers do not hold their values.
+    std::size_t intact_records(const std::uint8_t* records, std::size_t count) const;
+
+    // Where a block's values of one field go: the value of record i at first[i * stride].
+    struct value_target {
+        double* first = nullptr;  // null: the values are not needed
+        std::size_t stride = 0;
+    };
+
+    // Decodes one record into values[v], v counting the value fields. `available` is the number
+    // of readable bytes from `record` on: a field whose word load would reach past them takes the
+    // exact bit copy instead.
+    void decode_record(const std::uint8_t* record, std::size_t available, double* values);
+    // Decodes `count` records, one after another from `records`, field by field: targets[v] says
+    // where value field v goes. `available` as for decode_record.
+    void decode(const std::uint8_t* records, std::size_t count, std::size_t available, const value_target* targets);
+
+    std::size_t value_count() const { return steps_.size(); }
+
+private:
+    enum class source : std::uint8_t {
+        u8, s8, u16, s16, u32, s32, u64, s64, f32, f64,
+        packed_unsigned,  // a u/b field at any bit position, up to 64 bits
+        packed_signed,    // an s field at any bit position, up to 64 bits
+        exact,            // bit copy and Number conversion: any field
+        zero_based,       // a "z" field, relative to the channel's first record
+    };
+    enum class arithmetic : std::uint8_t { none, add, subtract, multiply, divide, multiply_add, list };
+
+    struct field_step {
+        std::uint64_t bit = 0;  // position of the field's first bit in the record
+        std::uint32_t width = 0;
+        char type = 0;
+        source from = source::exact;
+        arithmetic then = arithmetic::list;
+        double a = 0.0;
+        double b = 0.0;
+        const std::vector<Operation>* operations = nullptr;
+        Record* field = nullptr;
+    };
+    struct marker_step {
+        std::uint64_t bit = 0;
+        std::uint32_t width = 0;
+        char type = 0;
+        double expected = 0.0;
+    };
+
+    static source fast_source(char type, std::uint64_t bit, std::uint32_t width);
+    static void choose_arithmetic(field_step& step);
+    void take_values(const field_step& step, const std::uint8_t* records, std::size_t count, std::size_t available,
+                     double* values, std::size_t stride);
+    // Writes values[i * stride] = the operations applied to raw(i), for i in [from, to).
+    template <class Raw>
+    static void fill_values(const field_step& step, std::size_t from, std::size_t to, double* values,
+                            std::size_t stride, Raw raw);
+
+    std::vector<field_step> steps_;
+    std::vector<marker_step> markers_;
+    std::uint64_t record_bytes_ = 0;
+};
+
+}  // namespace vxfr
