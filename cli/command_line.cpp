@@ -47,6 +47,16 @@ const option options[] = {
      }},
     {0, "slice", true, [](command_line& l, std::string_view v, std::string_view) { l.slice = parse_slice(v); }},
     {0, "info", false, nullptr},
+    {0, "json", false, [](command_line& l, std::string_view, std::string_view) { l.json = true; }},
+    {'O', "output-dir", true,
+     [](command_line& l, std::string_view v, std::string_view spelled) {
+         if (v.empty()) throw usage_error("option '" + std::string(spelled) + "' needs a folder");
+         l.output_dir = std::string(v);
+     }},
+    {'j', "jobs", true, [](command_line& l, std::string_view v, std::string_view) { l.jobs = parse_jobs(v); }},
+    {0, "columns", true, [](command_line& l, std::string_view v, std::string_view) { l.columns = parse_columns(v); }},
+    {0, "hdf5-compression", true,
+     [](command_line& l, std::string_view v, std::string_view) { l.hdf5_compression = parse_compression_level(v); }},
     {'q', "quiet", false, [](command_line& l, std::string_view, std::string_view) { l.quiet = true; }},
     {'h', "help", false, nullptr},
     {0, "version", false, nullptr},
@@ -123,6 +133,23 @@ std::uint64_t parse_byte_size(std::string_view text, std::string_view option) {
                           " (bytes, or a number with k, M or G)");
     }
     return value * unit;
+}
+
+unsigned parse_jobs(std::string_view text) {
+    std::uint64_t jobs = 0;
+    // More workers than this only queue behind each other for the disk.
+    if (!read_decimal(text, jobs) || jobs == 0 || jobs > 1024) {
+        throw usage_error("invalid number " + quoted(text) + " for --jobs (1 to 1024)");
+    }
+    return static_cast<unsigned>(jobs);
+}
+
+unsigned parse_compression_level(std::string_view text) {
+    std::uint64_t level = 0;
+    if (!read_decimal(text, level) || level > 9) {
+        throw usage_error("invalid level " + quoted(text) + " for --hdf5-compression (0 to 9)");
+    }
+    return static_cast<unsigned>(level);
 }
 
 vxfr::slice parse_slice(std::string_view text) {
@@ -205,7 +232,12 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
     else if (asked.info) line.what = action::info;
     if (line.what == action::help || line.what == action::version) return line;
 
+    if (line.json && line.what != action::info) throw usage_error("--json goes with --info");
     if (line.paths.empty()) throw usage_error("no recording given");
+    if (line.output && line.output_dir) throw usage_error("-o and -O cannot be used together");
+    if (line.hdf5_compression != 0 && line.format != DEVezoVerurizurFormatHDF5) {
+        throw usage_error("--hdf5-compression needs -f hdf5");
+    }
     if (line.output) {
         if (line.paths.size() > 1) throw usage_error("-o takes a single recording");
         if (line.output_to_stdout() && line.format != DEVezoVerurizurFormatCSV) {
@@ -234,15 +266,25 @@ Converts .vx recordings into )" +
       --slice START:STOP:STEP rows to write, as a NumPy slice of the rows: 0-based, STOP not
                               included, empty when STOP <= START; any part may be empty ("::2"
                               writes the 1st, 3rd, 5th ... row, "100:200" rows 100 to 199)
+  -O, --output-dir DIR        write the outputs below DIR instead of beside the recordings; the
+                              tree below a folder argument is mirrored in DIR
+  -j, --jobs N                recordings converted at the same time, default one per core
+      --columns LIST          write only these columns, in this order: names as in the names
+                              line, or numbers from 1 ("Time,Load" or "1,3")
+      --hdf5-compression N    deflate level 0 to 9 for -f hdf5, with the shuffle filter; default 0
+                              (no compression)
       --info                  print each recording's header instead of converting
+      --json                  with --info: one JSON object per recording, one per line
   -q, --quiet                 no progress bar and no notes; errors and warnings still appear
   -h, --help                  print this help
       --version               print the version
 
-Without -o each output goes beside its recording, named after it with the format's extension
-("run.vx" gives "run.csv"), and numbered when a limit splits it ("run-1.csv", "run-2.csv", ...).
-Exit status: 0 when every recording converted, otherwise the code of the first failure (1 to 12);
-64 for a bad command line.
+Without -o or -O each output goes beside its recording, named after it with the format's
+extension ("run.vx" gives "run.csv"), and numbered when a limit splits it ("run-1.csv",
+"run-2.csv", ...). Recordings that convert at once may mix their console notes.
+Exit status: 0 when every recording converted, otherwise the code of the first failure in the
+order given (1 to 12, or 64 for a --columns entry that a recording lacks); 64 for a bad command
+line.
 )";
 }
 

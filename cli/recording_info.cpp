@@ -1,8 +1,10 @@
 #include "cli/recording_info.h"
 
+#include "cli/json_text.h"
 #include "engine/header_text.h"
 #include "reader/reader.h"
 #include "reader/string_view_helpers.h"
+#include "reader/version.h"
 
 #include <charconv>
 #include <string_view>
@@ -29,11 +31,22 @@ std::string column_source(const vxfr::Replacement& column) {
     return column.name + "[" + std::to_string(column.index) + "]";
 }
 
+// The header as the reader derives it, with the names the writers give the columns.
+struct recording_header {
+    explicit recording_header(std::FILE* input)
+        : reader(vxfr::Reader::from(input, &metrics, nullptr)),
+          names(vxfr::column_names(reader->header.comment, reader->outputs.size())) {}
+
+    vxfr::vx_metrics metrics{};
+    std::unique_ptr<vxfr::Reader> reader;
+    std::vector<std::string> names;
+};
+
 }  // namespace
 
 std::string describe_recording(std::FILE* input) {
-    vxfr::vx_metrics metrics{};
-    const std::unique_ptr<vxfr::Reader> reader = vxfr::Reader::from(input, &metrics, nullptr);
+    const recording_header read(input);
+    const vxfr::Reader* const reader = read.reader.get();
     const vxfr::Reader::Header& header = reader->header;
 
     std::string text;
@@ -49,7 +62,7 @@ std::string describe_recording(std::FILE* input) {
     }
     text += "Output:      " + header.output_spec + "\n";
     text += "Columns:     " + std::to_string(reader->outputs.size()) + "\n";
-    const std::vector<std::string> names = vxfr::column_names(header.comment, reader->outputs.size());
+    const std::vector<std::string>& names = read.names;
     for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
         const vxfr::Replacement& column = reader->outputs[i];
         text += "  " + padded(std::to_string(i + 1), 4) + padded(column_source(column), 10) +
@@ -63,5 +76,39 @@ std::string describe_recording(std::FILE* input) {
     }
     return text;
 }
+
+std::string describe_recording_json(std::FILE* input, std::string_view path) {
+    const recording_header read(input);
+    const vxfr::Reader* const reader = read.reader.get();
+    const vxfr::Reader::Header& header = reader->header;
+
+    std::string json = "{\"recording\":" + json_string(path);
+    json += ",\"version\":" + std::string(1, reader->version);
+    json += ",\"converter_version\":" + json_string(vxfr::vx_version_string());
+    json += ",\"time_base\":{\"step\":" + json_number(header.time_step) +
+            ",\"start\":" + std::to_string(header.start_time) + ",\"offset\":" + json_number(header.time_offset) + "}";
+    json += ",\"info\":{\"byte\":" + std::to_string(header.info_byte) +
+            ",\"number\":" + std::to_string(header.info_number) + "}";
+    json += ",\"channels\":[";
+    for (std::size_t i = 0; i < header.channels.size(); ++i) {
+        const vxfr::ChannelSpec& channel = header.channels[i];
+        json += i == 0 ? "{" : ",{";
+        json += "\"number\":" + std::to_string(channel.number) + ",\"record\":" + json_string(channel.record_spec) +
+                ",\"processing\":" + json_string(channel.processing_spec) +
+                ",\"constant\":" + json_number(channel.constant) + "}";
+    }
+    json += "],\"output\":" + json_string(header.output_spec);
+    json += ",\"columns\":[";
+    for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
+        const vxfr::Replacement& column = reader->outputs[i];
+        json += i == 0 ? "{" : ",{";
+        json += "\"number\":" + std::to_string(i + 1) + ",\"name\":" + json_string(read.names[i]) +
+                ",\"format\":" + json_string(column.format) + ",\"source\":" + json_string(column_source(column)) + "}";
+    }
+    json += "],\"header_text\":" + json_string(header.comment) + "}";
+    return json;
+}
+
+std::vector<std::string> recording_column_names(std::FILE* input) { return recording_header(input).names; }
 
 }  // namespace vxconvert

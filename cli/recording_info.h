@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vxconvert {
 
@@ -10,5 +12,13 @@ namespace vxconvert {
 // channels with their specifications, output columns with their formats and names, header text.
 // Throws vxfr::exception as the reader does.
 std::string describe_recording(std::FILE* input);
+
+// The same as one JSON object on one line, for scripts: "recording" (the path as given),
+// "version", "converter_version", "time_base", "info", "channels", "output", "columns" (number,
+// name, format, source) and "header_text".
+std::string describe_recording_json(std::FILE* input, std::string_view path);
+
+// The names of the recording's output columns, as the writers give them and --info lists them.
+std::vector<std::string> recording_column_names(std::FILE* input);
 
 }  // namespace vxconvert

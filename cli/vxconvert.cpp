@@ -1,5 +1,7 @@
 // vxconvert: converts recordings from the command line through the same batch worker as the window.
 
+#include "cli/batch_progress.h"
+#include "cli/column_choice.h"
 #include "cli/command_line.h"
 #include "cli/input_guard.h"
 #include "cli/interrupt.h"
@@ -13,13 +15,19 @@
 #include "reader/version.h"
 #include "support/core/main_thread_queue.h"
 #include "support/core/owned_file.h"
+#include "support/core/serial_queue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -36,118 +44,243 @@ int usage_failure(const std::string& why) {
     return bad_command_line;
 }
 
-// The exit status: the code of the first failure, 0 while there is none.
+// Where a failure stands in argument order: before recording `recording` (a folder that could
+// not be read) or at it. Recordings finish out of order when several convert at once; the exit
+// status is still that of the first failure in the order the user gave.
+struct place {
+    std::size_t recording = 0;
+    bool at_recording = true;
+
+    auto operator<=>(const place&) const = default;
+};
+
+// The exit status: the code of the first failure in argument order, 0 while there is none.
 class exit_status {
 public:
-    void fail(const std::string& path, int code, const std::string& why) {
+    void fail(place where, const std::string& path, int code, const std::string& why) {
         std::fprintf(stderr, "vxconvert: %s: %s\n", path.c_str(), why.c_str());
         std::fflush(stderr);
-        if (status_ == 0) status_ = code;
+        if (!first_ || where < first_->first) first_ = {where, code};
     }
-    int value() const { return status_; }
+    int value() const { return first_ ? first_->second : 0; }
 
 private:
-    int status_ = 0;
+    std::optional<std::pair<place, int>> first_;
+};
+
+// A recording to convert, and the folder argument that found it (empty when it was given
+// itself): -O mirrors the tree below that folder.
+struct recording {
+    std::string path;
+    std::string folder_argument;
 };
 
 // The recordings the paths name, in order: a file as given, a folder by its *.vx files.
-std::vector<std::string> expand_paths(const std::vector<std::string>& paths, exit_status& status) {
-    std::vector<std::string> recordings;
+std::vector<recording> expand_paths(const std::vector<std::string>& paths, exit_status& status) {
+    std::vector<recording> recordings;
     for (const std::string& path : paths) {
         std::error_code ignored;
         if (!fs::is_directory(path, ignored)) {
-            recordings.push_back(path);
+            recordings.push_back({path, {}});
             continue;
         }
         try {
             const std::vector<std::string> found = find_recordings(path);
             if (found.empty()) std::fprintf(stderr, "vxconvert: %s: no recordings (*.vx) in this folder\n", path.c_str());
-            recordings.insert(recordings.end(), found.begin(), found.end());
+            for (const std::string& file : found) recordings.push_back({file, path});
         } catch (const fs::filesystem_error& failure) {
-            status.fail(path, 1, "1: Cannot read the folder (" + failure.code().message() + ")");
+            status.fail({recordings.size(), false}, path, 1, "1: Cannot read the folder (" + failure.code().message() + ")");
         }
     }
     return recordings;
 }
 
-int print_info(const std::vector<std::string>& recordings, exit_status& status) {
+// Opens a recording to read its header; fails with code 1 as its conversion would.
+vx::owned_file open_recording(const std::string& path) {
+    vx::owned_file input(vx::fopen(path, "rb"));
+    if (!input) throw vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text);
+    return input;
+}
+
+int print_info(const command_line& line, const std::vector<recording>& recordings, exit_status& status) {
     bool first = true;
-    for (const std::string& path : recordings) {
-        const vx::owned_file input(vx::fopen(path, "rb"));
-        if (!input) {
-            status.fail(path, 1, vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text).what());
-            continue;
-        }
+    for (std::size_t k = 0; k < recordings.size(); ++k) {
+        const std::string& path = recordings[k].path;
         try {
-            const std::string text = describe_recording(input.get());
-            std::printf("%sRecording:   %s\n%s", first ? "" : "\n", path.c_str(), text.c_str());
+            const vx::owned_file input = open_recording(path);
+            if (line.json) {
+                std::printf("%s\n", describe_recording_json(input.get(), path).c_str());
+            } else {
+                const std::string text = describe_recording(input.get());
+                std::printf("%sRecording:   %s\n%s", first ? "" : "\n", path.c_str(), text.c_str());
+            }
             first = false;
         } catch (const vxfr::exception& failure) {
-            status.fail(path, failure.code(), failure.what());
+            status.fail({k}, path, failure.code(), failure.what());
         } catch (const std::exception& failure) {
-            status.fail(path, 1, std::string("1: ") + failure.what());
+            status.fail({k}, path, 1, std::string("1: ") + failure.what());
         }
     }
     return status.value();
 }
 
-// Runs one batch and drains the main-thread queue until its result arrives, passing a Ctrl-C on
-// to the batch's cancellation flag.
-vx::convert::batch_result run_batch(vx::convert::conversion_job job) {
-    std::optional<vx::convert::batch_result> result;
-    job.done = [&result](vx::convert::batch_result r) { result = std::move(r); };
-    const vx::convert::cancellation_flag cancel = vx::convert::start_job(std::move(job));
-    vx::main_thread_queue& queue = vx::main_thread_queue::shared();
-    while (!result) {
-        queue.wait_for_task(std::chrono::milliseconds(50));
-        if (interrupted()) cancel->store(true);
-        queue.drain();
+// The workers that convert recordings at once: the process's conversion queue, which the window
+// uses too, and one more serial queue per further job.
+class workers {
+public:
+    explicit workers(std::size_t count) {
+        for (std::size_t w = 1; w < count; ++w) {
+            extra_.push_back(std::make_unique<vx::serial_queue>("com.vardeninstruments.vxfileconverter.worker" +
+                                                                std::to_string(w)));
+        }
     }
-    return std::move(*result);
+    std::size_t size() const { return extra_.size() + 1; }
+    vx::serial_queue& operator[](std::size_t w) { return w == 0 ? vx::serial_queue::conversion_queue() : *extra_[w - 1]; }
+
+private:
+    std::vector<std::unique_ptr<vx::serial_queue>> extra_;
+};
+
+unsigned default_jobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::uint64_t size_of(const std::string& path) {
+    std::error_code unknown;
+    const std::uintmax_t size = fs::file_size(path, unknown);
+    return unknown ? 0 : size;
 }
 
-// `stream`: the FIFO, device or socket that -o names, which takes the CSV as standard output would.
-int convert(const command_line& line, const std::vector<std::string>& recordings,
-            const std::optional<std::string>& stream, exit_status& status) {
-    std::FILE* const notes = line.output_to_stdout() ? stderr : stdout;
-    std::optional<progress_bar> bar;
-    if (!line.quiet && isatty(STDERR_FILENO)) {
-        // The notes wait in their stream's buffer while the bar is drawn, and follow it once the
-        // recording is done; the bar itself goes past the buffer.
-        std::setvbuf(notes, nullptr, _IOFBF, 1 << 16);
-        bar.emplace(STDERR_FILENO);
+// Prepares the jobs, hands them to free workers and collects their results, in the thread that
+// drains the main-thread queue; everything here is touched by that thread only.
+class conversion_run {
+public:
+    conversion_run(const command_line& line, const std::vector<recording>& recordings,
+                   std::optional<std::string> stream, exit_status& status)
+        : line_(line), recordings_(recordings), stream_(std::move(stream)), status_(status), guard_(paths_of(recordings)),
+          workers_(std::min<std::size_t>(line.jobs != 0 ? line.jobs : default_jobs(), std::max<std::size_t>(recordings.size(), 1))),
+          running_(workers_.size()), progress_(sizes_of(recordings)), failures_(recordings.size()),
+          settled_(recordings.size(), false) {}
+
+    void run(std::FILE* notes, std::optional<progress_bar>& bar) {
+        bar_ = &bar;
+        notes_ = notes;
+        for (;;) {
+            start_on_free_workers();
+            if (busy_ == 0) break;
+            vx::main_thread_queue& queue = vx::main_thread_queue::shared();
+            queue.wait_for_task(std::chrono::milliseconds(50));
+            if (interrupted()) cancel_all();
+            queue.drain();
+        }
     }
-    catch_interrupts();
 
-    const input_guard guard(recordings);
-    for (const std::string& path : recordings) {
-        if (interrupted()) {
-            status.fail(path, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
-            break;
+private:
+    struct running_job {
+        std::size_t index;
+        vx::convert::cancellation_flag cancelled;
+    };
+
+    struct failure_text {
+        int code;
+        std::string why;
+    };
+
+    static std::vector<std::string> paths_of(const std::vector<recording>& recordings) {
+        std::vector<std::string> paths;
+        for (const recording& r : recordings) paths.push_back(r.path);
+        return paths;
+    }
+
+    static std::vector<std::uint64_t> sizes_of(const std::vector<recording>& recordings) {
+        std::vector<std::uint64_t> sizes;
+        for (const recording& r : recordings) sizes.push_back(size_of(r.path));
+        return sizes;
+    }
+
+    void start_on_free_workers() {
+        for (std::size_t w = 0; w < workers_.size() && !stopping_; ++w) {
+            while (!running_[w] && next_ < recordings_.size() && !stopping_) {
+                const std::size_t k = next_++;
+                if (interrupted()) {
+                    // Nothing is running to carry the cancellation: this recording reports it.
+                    if (busy_ == 0) refuse(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
+                    stopping_ = true;
+                    break;
+                }
+                std::optional<vx::convert::conversion_job> job = prepare(k);
+                if (!job) continue;
+                job->done = [this, w](vx::convert::batch_result result) { finished(w, std::move(result)); };
+                running_[w] = running_job{k, vx::convert::start_job(std::move(*job), workers_[w])};
+                ++busy_;
+            }
         }
-        vx::convert::conversion_job job = vx::convert::make_job(line.format);
-        job.files = {path};
-        job.settings.limits = line.options;
-        job.settings.slice = line.slice;
-        job.settings.console_notes = !line.quiet;
-        if (line.output) job.output_name = line.output_to_stdout() ? vx::string() : vx::string(*line.output);
-        const vx::string output = vx::convert::output_name_for(job, path);
-        if (const std::optional<std::string> input = guard.overwritten_input(output)) {
-            status.fail(path, 1, "1: Not converted: its output " + output.str() + " would write over the input " + *input);
-            continue;
+    }
+
+    // The job for recording k, or nothing when it must not be converted (reported here).
+    std::optional<vx::convert::conversion_job> prepare(std::size_t k) {
+        const recording& r = recordings_[k];
+        vx::convert::conversion_job job = vx::convert::make_job(line_.format);
+        job.files = {r.path};
+        job.settings.limits = line_.options;
+        job.settings.slice = line_.slice;
+        job.settings.console_notes = !line_.quiet;
+        job.settings.hdf5_compression = line_.hdf5_compression;
+        if (line_.output) job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
+        if (line_.output_dir) job.output_dir = vx::convert::output_folder{*line_.output_dir, r.folder_argument};
+        if (!line_.columns.empty()) {
+            // Names differ from recording to recording, so each is resolved against its own.
+            try {
+                job.settings.columns = resolve_columns(line_.columns, recording_column_names(open_recording(r.path).get()));
+            } catch (const unknown_column& failure) {
+                return refuse(k, bad_command_line, failure.what());
+            } catch (const vxfr::exception& failure) {
+                return refuse(k, failure.code(), failure.what());
+            }
         }
-        if (bar) job.progress = [&bar, &path](int, double fraction) { bar->show(path, fraction); };
-        if (stream && !send_standard_output_to(*stream)) {
+        const vx::string output = vx::convert::output_name_for(job, r.path);
+        if (const std::optional<std::string> input = guard_.overwritten_input(output)) {
+            return refuse(k, 1, "1: Not converted: its output " + output.str() + " would write over the input " + *input);
+        }
+        if (!output.str().empty()) {
+            // Two recordings converting into one name at once would write the same temporary files.
+            const fs::path key = fs::absolute(output.str()).lexically_normal();
+            const auto [taken, fresh] = outputs_.emplace(key, r.path);
+            if (!fresh) {
+                return refuse(k, 1, "1: Not converted: its output " + output.str() + " is also the output of " + taken->second);
+            }
+        }
+        if (line_.output_dir) {
+            std::error_code failure;
+            const fs::path folder = fs::path(output.str()).parent_path();
+            if (!folder.empty()) fs::create_directories(folder, failure);
+            if (failure) return refuse(k, 3, "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")");
+        }
+        if (stream_ && !send_standard_output_to(*stream_)) {
             // A FIFO without a reader holds the open until Ctrl-C ends it.
+            if (interrupted()) return refuse(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
             const vxfr::platform_exception failure(vxfr::error::io_failure, "Failed to open output file");
-            if (interrupted()) status.fail(path, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
-            else status.fail(path, failure.code(), failure.what());
-            break;
+            return refuse(k, failure.code(), failure.what());
         }
+        if (bar_->has_value()) {
+            job.progress = [this, k](int, double fraction) {
+                progress_.update(k, fraction);
+                show_progress(k);
+            };
+        }
+        return job;
+    }
 
-        const vx::convert::batch_result result = run_batch(std::move(job));
-        if (bar) bar->clear();
-        std::fflush(notes);
+    std::nullopt_t refuse(std::size_t k, int code, const std::string& why) {
+        failures_[k] = failure_text{code, why};
+        settle(k);
+        return std::nullopt;
+    }
+
+    void finished(std::size_t w, vx::convert::batch_result result) {
+        const std::size_t k = running_[w]->index;
+        running_[w].reset();
+        --busy_;
+        if (bar_->has_value()) (*bar_)->clear();
+        std::fflush(notes_);
         // Not a note: rows the user asked for are missing, so even -q says so.
         for (const vx::convert::cut_short_recording& cut : result.cut_short) {
             std::fprintf(stderr,
@@ -155,10 +288,74 @@ int convert(const command_line& line, const std::vector<std::string>& recordings
                          "the recording was not converted\n",
                          cut.path.c_str(), static_cast<unsigned long long>(cut.files));
         }
-        if (result.code == vxfr::error::none) continue;
-        status.fail(path, static_cast<int>(result.code), result.failure);
-        if (result.code == vxfr::error::cancelled) break;
+        if (result.code != vxfr::error::none) {
+            failures_[k] = failure_text{static_cast<int>(result.code), result.failure};
+            if (result.code == vxfr::error::cancelled) stopping_ = true;
+        }
+        settle(k);
     }
+
+    // Recording k needs nothing more. Failures are reported in argument order, as one job at a
+    // time would report them: each once every recording before it has settled.
+    void settle(std::size_t k) {
+        settled_[k] = true;
+        progress_.finish(k);
+        for (; reported_ < recordings_.size() && settled_[reported_]; ++reported_) {
+            if (!failures_[reported_]) continue;
+            if (bar_->has_value()) (*bar_)->clear();
+            status_.fail({reported_}, recordings_[reported_].path, failures_[reported_]->code, failures_[reported_]->why);
+        }
+    }
+
+    void cancel_all() {
+        stopping_ = true;
+        for (const std::optional<running_job>& job : running_) {
+            if (job) job->cancelled->store(true);
+        }
+    }
+
+    // One bar for the whole run; with several recordings it names one still converting and counts
+    // the finished ones.
+    void show_progress(std::size_t k) {
+        std::string label = recordings_[k].path;
+        if (progress_.size() > 1) {
+            label += " (" + std::to_string(progress_.finished()) + "/" + std::to_string(progress_.size()) + " done)";
+        }
+        (*bar_)->show(label, progress_.fraction());
+    }
+
+    const command_line& line_;
+    const std::vector<recording>& recordings_;
+    const std::optional<std::string> stream_;  // the FIFO, device or socket that -o names
+    exit_status& status_;
+    const input_guard guard_;
+    workers workers_;
+    std::vector<std::optional<running_job>> running_;  // one per worker
+    batch_progress progress_;
+    std::map<fs::path, std::string> outputs_;  // output name -> the recording it belongs to
+    std::vector<std::optional<failure_text>> failures_;  // per recording
+    std::vector<bool> settled_;                      // per recording
+    std::size_t reported_ = 0;                       // failures of the recordings before it are out
+    std::optional<progress_bar>* bar_ = nullptr;
+    std::FILE* notes_ = nullptr;
+    std::size_t next_ = 0;
+    std::size_t busy_ = 0;
+    bool stopping_ = false;
+};
+
+// `stream`: the FIFO, device or socket that -o names, which takes the CSV as standard output would.
+int convert(const command_line& line, const std::vector<recording>& recordings,
+            const std::optional<std::string>& stream, exit_status& status) {
+    std::FILE* const notes = line.output_to_stdout() ? stderr : stdout;
+    std::optional<progress_bar> bar;
+    if (!line.quiet && isatty(STDERR_FILENO)) {
+        // The notes wait in their stream's buffer while the bar is drawn, and follow it once a
+        // recording is done; the bar itself goes past the buffer.
+        std::setvbuf(notes, nullptr, _IOFBF, 1 << 16);
+        bar.emplace(STDERR_FILENO);
+    }
+    catch_interrupts();
+    conversion_run(line, recordings, status).run(notes, bar);
     return status.value();
 }
 
@@ -179,9 +376,9 @@ int main(int argc, char** argv) {
     }
 
     exit_status status;
-    const std::vector<std::string> recordings = expand_paths(line.paths, status);
+    const std::vector<recording> recordings = expand_paths(line.paths, status);
     if (line.output && recordings.size() > 1) return usage_failure("-o takes a single recording, but the folder holds several");
-    if (line.what == action::info) return print_info(recordings, status);
+    if (line.what == action::info) return print_info(line, recordings, status);
     std::optional<std::string> stream;
     if (line.output && !line.output_to_stdout()) {
         try {

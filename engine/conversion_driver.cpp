@@ -1,5 +1,6 @@
 #include "engine/conversion_driver.h"
 
+#include "engine/column_selection.h"
 #include "engine/header_text.h"
 #include "reader/error.h"
 
@@ -59,6 +60,7 @@ void vx_to_something_s::convert_all() {
     if (slice.step == 0) slice.step = 1;
 
     reader = Reader::from(input, &metrics, this);
+    select_columns(*reader, settings.columns);
 
     std::uint64_t latest = 0;  // record number of the latest row pulled
     bool cut_short = false;

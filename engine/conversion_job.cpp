@@ -7,6 +7,7 @@
 #include "support/core/serial_queue.h"
 
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 namespace vx::convert {
@@ -97,14 +98,25 @@ conversion_job make_job(DEVezoVerurizurFormat format) {
 
 vx::string output_name_for(const conversion_job& job, vx::string path) {
     if (job.output_name) return *job.output_name;
+    if (job.output_dir) {
+        const std::filesystem::path file(path.str());
+        std::filesystem::path below = file.filename();
+        if (!job.output_dir->source.empty()) {
+            const std::filesystem::path relative = file.lexically_relative(job.output_dir->source);
+            if (!relative.empty() && *relative.begin() != "..") below = relative;
+        }
+        path = (std::filesystem::path(job.output_dir->folder) / below).string();
+    }
     path.remove_path_extension();
     return path.string_by_appending_path_extension(job.extension);
 }
 
-cancellation_flag start_job(conversion_job job) {
+cancellation_flag start_job(conversion_job job) { return start_job(std::move(job), serial_queue::conversion_queue()); }
+
+cancellation_flag start_job(conversion_job job, serial_queue& queue) {
     if (!job.cancelled) job.cancelled = std::make_shared<std::atomic<bool>>(false);
     cancellation_flag flag = job.cancelled;
-    serial_queue::conversion_queue().async([job = std::move(job)]() mutable { run_job(job); });
+    queue.async([job = std::move(job)]() mutable { run_job(job); });
     return flag;
 }
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace vx {
+class serial_queue;
+}
+
 namespace vx::convert {
 
 // A recording that max_output_files stopped before its end, and the files written of it.
@@ -31,6 +35,13 @@ struct batch_result {
     std::vector<cut_short_recording> cut_short;
 };
 
+// Where the outputs of recordings found below `source` go: the same path below `folder`. A
+// recording outside `source`, or any when `source` is empty, goes straight into `folder`.
+struct output_folder {
+    std::string folder;
+    std::string source;
+};
+
 struct conversion_job {
     vxfr::conversion_entry* entry = nullptr;
     std::string extension;  // of the derived output names
@@ -41,6 +52,8 @@ struct conversion_job {
     // Replaces the derived output name of every recording when set (meant for a batch of one);
     // an empty name sends the rows to standard output, which only the CSV writer supports.
     std::optional<vx::string> output_name;
+    // Outputs go below this folder instead of beside their recordings when set.
+    std::optional<output_folder> output_dir;
     vx::function<void(int, double)> progress;
     vx::function<void(batch_result)> done;
     cancellation_flag cancelled;
@@ -51,12 +64,17 @@ struct conversion_job {
 conversion_job make_job(DEVezoVerurizurFormat format);
 
 // The name the job converts the recording at `path` to: the job's own output name when it has one,
-// else the path with its extension, if any, replaced by the job's.
+// else the path, moved below the job's output folder if it has one, with its extension, if any,
+// replaced by the job's.
 vx::string output_name_for(const conversion_job& job, vx::string path);
 
 // Queues the job on the process's conversion queue and returns its cancellation flag. The worker
 // converts the recordings in order and posts progress and, at the end or at the first failure,
 // the one result to the main-thread queue.
 cancellation_flag start_job(conversion_job job);
+
+// The same on a queue of the caller's: vxconvert keeps one per worker to convert several
+// recordings at once, each job on its own thread.
+cancellation_flag start_job(conversion_job job, serial_queue& queue);
 
 }  // namespace vx::convert

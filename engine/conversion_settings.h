@@ -49,6 +49,11 @@ struct conversion_settings {
     // Called when limits.max_output_files ended the conversion before its data, with the number
     // of files written, once they have their final names. May be empty.
     std::function<void(std::uint64_t files)> file_limit_reached;
+    // Positions from 0 of the output columns to write, in this order (a column may come twice);
+    // empty: every column. The names line of the header text is renamed after them.
+    std::vector<std::size_t> columns;
+    // Deflate level of HDF5 outputs, with the shuffle filter; 0: no filters, the plain layout.
+    unsigned hdf5_compression = 0;
 };
 
 // A format's way in: converts the open recording (not closed here) and returns the final names of

@@ -139,6 +139,12 @@ void vx_to_hdf5_impl::write_header() {
     dcpl_id = owned(H5Pcreate(H5P_DATASET_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
     const hsize_t chunk[1] = {block_rows};
     check(H5Pset_chunk(dcpl_id.get(), 1, chunk), "H5Pset_chunk");
+    if (settings.hdf5_compression != 0) {
+        // Shuffle before deflate: with the bytes of the doubles grouped by significance, the
+        // sign, exponent and high mantissa bytes of neighbouring rows repeat and compress well.
+        check(H5Pset_shuffle(dcpl_id.get()), "H5Pset_shuffle");
+        check(H5Pset_deflate(dcpl_id.get(), settings.hdf5_compression), "H5Pset_deflate");
+    }
 
     const std::vector<std::string> names = get_column_names();
     column_count = names.size();

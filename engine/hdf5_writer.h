@@ -7,6 +7,8 @@
 //   file_size_limit   8 bytes per value written, not the size of the HDF5 file; 0 = none
 //   row_count_limit   rows per file, 0 = none
 //   max_output_files  files per recording, 0 = none
+//   hdf5_compression  deflate level 0 to 9 with the shuffle filter, on the same chunks; 0 = no
+//                     filters, the plain layout
 //
 // Every library call is checked: a failure raises code 3 "HDF5: <call> failed", so a broken file is
 // never reported. A file without rows holds an empty dataset.

@@ -2,6 +2,7 @@
 
 #include "reader/string_view_helpers.h"
 
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,17 +19,24 @@ std::vector<std::string_view> fields_of(std::string_view line) {
     return string_view_split(string_view_lstrip(line, comment_leaders), ",");
 }
 
+// The line whose fields name `count` columns: the last with exactly `count` fields; none when
+// no line has that many.
+std::optional<std::size_t> names_line(const std::vector<std::string_view>& lines, std::size_t count) {
+    for (std::size_t k = lines.size(); k-- > 0;) {
+        if (fields_of(lines[k]).size() == count) return k;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<std::string> column_names(std::string_view header_text, std::size_t count) {
     const std::vector<std::string_view> lines = string_view_split(header_text, line_ends);
-    // From the last line up; when no line matches, the search ends on the first line, whose
-    // fields are the ones to take.
+    // When no line matches, the fields of the first line are the ones to take.
+    const std::optional<std::size_t> line = names_line(lines, count);
     std::vector<std::string_view> fields;
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        fields = fields_of(*line);
-        if (fields.size() == count) break;
-    }
+    if (line) fields = fields_of(lines[*line]);
+    else if (!lines.empty()) fields = fields_of(lines.front());
 
     std::vector<std::string> names;
     names.reserve(count);
@@ -59,6 +67,26 @@ std::vector<std::string> column_names(std::string_view header_text, std::size_t 
         name = std::move(unique);
     }
     return names;
+}
+
+std::string header_text_naming(std::string_view header_text, std::size_t count, const std::vector<std::string>& names) {
+    std::string named;
+    for (const std::string& name : names) named += (named.empty() ? "" : ", ") + name;
+
+    const std::vector<std::string_view> lines = string_view_split(header_text, line_ends);
+    const std::optional<std::size_t> line = names_line(lines, count);
+    const bool read_back = line && names_line({lines.begin() + static_cast<std::ptrdiff_t>(*line) + 1, lines.end()},
+                                              names.size()) == std::nullopt;
+    if (read_back) {
+        const std::string_view old = lines[*line];
+        const std::size_t start = static_cast<std::size_t>(old.data() - header_text.data());
+        const std::size_t leader = old.size() - string_view_lstrip(old, comment_leaders).size();
+        return std::string(header_text.substr(0, start + leader)) + named +
+               std::string(header_text.substr(start + old.size()));
+    }
+    std::string text(header_text);
+    if (!text.empty() && line_ends.find(text.back()) == std::string_view::npos) text += "\r\n";
+    return text + "% " + named + "\r\n";
 }
 
 std::string header_timestamp(std::string_view header_text) {

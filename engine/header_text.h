@@ -13,6 +13,12 @@ namespace vxfr {
 // (else of the first line), padded with "unnamed"; a repeated name gets "_" appended until unique.
 std::vector<std::string> column_names(std::string_view header_text, std::size_t count);
 
+// The header text with its names line, the one column_names reads for `count` columns, naming
+// `names` instead, so that column_names reads them back for names.size() columns. The line keeps
+// its leading comment characters; without such a line, or when a later line would be read
+// instead, the names go in a line "% a, b" of their own at the end.
+std::string header_text_naming(std::string_view header_text, std::size_t count, const std::vector<std::string>& names);
+
 // The text after "\r\n% Acquired " up to the end of its line, trimmed; empty without the marker.
 std::string header_timestamp(std::string_view header_text);
 

@@ -1,9 +1,10 @@
 #include "engine/mat_elements.h"
 
+#include "engine/well_formed_utf8.h"
+
 #include "reader/exact_io.h"
 #include "reader/file_position.h"
 #include "reader/string_view_helpers.h"
-#include "support/core/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +15,6 @@ namespace vxfr {
 namespace {
 
 constexpr unsigned char zeros[8] = {};
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 // Stands in until the element is closed: a file cut short shows an impossible size, not a plausible one.
 constexpr std::uint32_t placeholder_count = 0x80000000u;
 
@@ -27,27 +27,6 @@ void write_words(std::FILE* stream, std::uint32_t type, std::uint32_t first, std
 
 // Elements start on 8-byte boundaries; the count in the tag leaves this padding out.
 std::uint32_t padding_to_8(std::uint64_t size) { return static_cast<std::uint32_t>((8 - size % 8) % 8); }
-
-struct utf8_characters {
-    std::string text;
-    std::uint32_t count = 0;
-};
-
-utf8_characters well_formed_utf8(std::string_view text) {
-    utf8_characters result;
-    result.text.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const vx::utf8_sequence sequence = vx::next_utf8_sequence(text, at);
-        if (sequence.well_formed) {
-            result.text.append(text.substr(at, sequence.length));
-        } else {
-            result.text.append(replacement_character);
-        }
-        ++result.count;
-        at += sequence.length;
-    }
-    return result;
-}
 
 // The code points of well-formed UTF-8: a lead byte keeps 7, 5, 4 or 3 payload bits for sequences
 // of 1 to 4 bytes, each continuation byte 6 more.

@@ -70,6 +70,21 @@ struct refused_case {
     const char* message;
 };
 
+template <std::size_t N>
+void expect_each_refused(const refused_case (&cases)[N]) {
+    for (const refused_case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.arguments) trace += a + " ";
+        SCOPED_TRACE(trace);
+        try {
+            parse_command_line(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const usage_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
 TEST(CommandLine, RefusesWhatCannotRunWithOneLineSayingWhy) {
     const refused_case cases[] = {
         {{}, "no recording given"},
@@ -92,17 +107,66 @@ TEST(CommandLine, RefusesWhatCannotRunWithOneLineSayingWhy) {
         {{"--output=", "a.vx"}, "option '--output' needs a file name"},
         {{"-o", "-", "-f", "npy", "a.vx"}, "only CSV can go to standard output (-o -)"},
     };
-    for (const refused_case& c : cases) {
+    expect_each_refused(cases);
+}
+
+struct batch_case {
+    std::vector<std::string> arguments;
+    action what;
+    std::optional<std::string> output_dir;
+    unsigned jobs;
+    std::vector<column_ref> columns;
+    unsigned hdf5_compression;
+    bool json;
+};
+
+TEST(CommandLine, ReadsTheBatchOptions) {
+    const batch_case cases[] = {
+        {{"a.vx"}, action::convert, {}, 0, {}, 0, false},
+        {{"-O", "out", "dir"}, action::convert, "out", 0, {}, 0, false},
+        {{"--output-dir=/tmp/x y", "dir"}, action::convert, "/tmp/x y", 0, {}, 0, false},
+        {{"-Oout", "-j", "3", "dir"}, action::convert, "out", 3, {}, 0, false},
+        {{"--jobs=1", "-j2", "dir"}, action::convert, {}, 2, {}, 0, false},
+        {{"--columns", "Time,3", "a.vx"}, action::convert, {}, 0, {{0, "Time"}, {3, ""}}, 0, false},
+        {{"--columns=Load", "--columns", "2", "a.vx"}, action::convert, {}, 0, {{2, ""}}, 0, false},
+        {{"-f", "hdf5", "--hdf5-compression", "9", "a.vx"}, action::convert, {}, 0, {}, 9, false},
+        {{"--hdf5-compression=0", "a.vx"}, action::convert, {}, 0, {}, 0, false},
+        {{"--info", "--json", "a.vx"}, action::info, {}, 0, {}, 0, true},
+        {{"--json", "--help"}, action::help, {}, 0, {}, 0, true},
+    };
+    for (const batch_case& c : cases) {
         std::string trace;
         for (const std::string& a : c.arguments) trace += a + " ";
         SCOPED_TRACE(trace);
-        try {
-            parse_command_line(c.arguments);
-            ADD_FAILURE() << "accepted";
-        } catch (const usage_error& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        const command_line line = parse_command_line(c.arguments);
+        EXPECT_EQ(line.what, c.what);
+        EXPECT_EQ(line.output_dir, c.output_dir);
+        EXPECT_EQ(line.jobs, c.jobs);
+        EXPECT_EQ(line.columns, c.columns);
+        EXPECT_EQ(line.hdf5_compression, c.hdf5_compression);
+        EXPECT_EQ(line.json, c.json);
     }
+}
+
+TEST(CommandLine, RefusesBatchOptionsThatCannotRun) {
+    const refused_case cases[] = {
+        {{"-O", "", "a.vx"}, "option '-O' needs a folder"},
+        {{"--output-dir=", "a.vx"}, "option '--output-dir' needs a folder"},
+        {{"-O", "out", "-o", "x.csv", "a.vx"}, "-o and -O cannot be used together"},
+        {{"-j", "0", "a.vx"}, "invalid number '0' for --jobs (1 to 1024)"},
+        {{"--jobs", "1025", "a.vx"}, "invalid number '1025' for --jobs (1 to 1024)"},
+        {{"-j", "two", "a.vx"}, "invalid number 'two' for --jobs (1 to 1024)"},
+        {{"--columns", "Time,,Load", "a.vx"}, "empty column in 'Time,,Load' for --columns"},
+        {{"--columns=0", "a.vx"}, "invalid column number '0' for --columns (counted from 1)"},
+        {{"-f", "hdf5", "--hdf5-compression", "10", "a.vx"}, "invalid level '10' for --hdf5-compression (0 to 9)"},
+        {{"-f", "hdf5", "--hdf5-compression", "-1", "a.vx"}, "invalid level '-1' for --hdf5-compression (0 to 9)"},
+        {{"--hdf5-compression", "4", "a.vx"}, "--hdf5-compression needs -f hdf5"},
+        {{"-f", "npy", "--hdf5-compression=1", "a.vx"}, "--hdf5-compression needs -f hdf5"},
+        {{"--json", "a.vx"}, "--json goes with --info"},
+        {{"--info=yes", "a.vx"}, "option '--info' takes no value"},
+        {{"--json=1", "--info", "a.vx"}, "option '--json' takes no value"},
+    };
+    expect_each_refused(cases);
 }
 
 struct size_case {
@@ -181,7 +245,8 @@ TEST(CommandLine, LimitOptionsAreNotedEvenAtTheirDefaults) {
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = usage_text();
     for (const char* option : {"-f, --format", "-o, --output", "--file-size-limit", "--row-count-limit",
-                               "--max-output-files", "--slice", "--info", "-q, --quiet", "-h, --help", "--version"}) {
+                               "--max-output-files", "--slice", "--info", "-q, --quiet", "-h, --help", "--version",
+                               "-O, --output-dir", "-j, --jobs", "--columns", "--hdf5-compression", "--json"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

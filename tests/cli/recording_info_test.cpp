@@ -44,6 +44,38 @@ TEST(RecordingInfo, DescribesTheHeader) {
     EXPECT_EQ(describe_recording(input_of(r).get()), expected);
 }
 
+TEST(RecordingInfo, DescribesTheHeaderAsOneJsonObject) {
+    vxgen::recording r;
+    r.version = '4';
+    r.info_byte = 200;
+    r.info_number = 12;
+    r.time_step = 0.001;
+    r.start_time = 1773493800;
+    r.time_offset = 0.0;
+    r.record_spec = "<s16";
+    r.channels = {{0, 0.0, "*0.5", {}}};
+    r.output_spec = "{t},{ch0[0]:.1f}";
+    r.comment = "% \"Rig\" C:\\runs\ttab \xB0" "C\r\n% Time, Load\r\n";
+    const std::string expected =
+        R"({"recording":"d/\"q\".vx","version":4,"converter_version":"4.0.0",)"
+        R"("time_base":{"step":0.001,"start":1773493800,"offset":0},"info":{"byte":200,"number":12},)"
+        R"("channels":[{"number":0,"record":"<s16","processing":"*0.5","constant":0}],)"
+        R"("output":"{t},{ch0[0]:.1f}",)"
+        R"("columns":[{"number":1,"name":"Time","format":"%.10e","source":"t"},)"
+        R"({"number":2,"name":"Load","format":"%.1f","source":"ch0[0]"}],)"
+        R"("header_text":"% \"Rig\" C:\\runs\ttab )" "\xEF\xBF\xBD" R"(C\r\n% Time, Load\r\n"})";
+    EXPECT_EQ(describe_recording_json(input_of(r).get(), "d/\"q\".vx"), expected);
+}
+
+TEST(RecordingInfo, ListsTheColumnNamesTheWritersUse) {
+    vxgen::recording r;
+    r.record_spec = "<s16";
+    r.channels = {{0, 0.0, "*1", {}}};
+    r.output_spec = "{t},{ch0[0]},{ch0[0]}";
+    r.comment = "% Time, Load, Load\r\n";
+    EXPECT_EQ(recording_column_names(input_of(r).get()), (std::vector<std::string>{"Time", "Load", "Load_"}));
+}
+
 TEST(RecordingInfo, PassesReaderFailuresOn) {
     vxgen::recording r;
     r.magic = "XV";

@@ -3,12 +3,14 @@
 #include "engine/csv_writer.h"
 #include "tests/engine/batch_fixture.h"
 #include "tests/engine/recording_fixture.h"
+#include "support/core/serial_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -176,6 +178,73 @@ TEST(ConversionJob, NamesAnInputThatCannotBeOpened) {
     EXPECT_EQ(outcome.code, error::platform);
     EXPECT_EQ(outcome.failure, "1: Failed to open input file (2: No such file or directory)");
     EXPECT_EQ(outcome.failed_input, folder / "missing.vx");
+}
+
+// vxconvert -j: jobs on queues of their own convert at the same time, in every format (the HDF5
+// library among them), and each writes what it would have written alone. scripts/test runs this
+// under ThreadSanitizer too.
+TEST(ConversionJob, JobsOnQueuesOfTheirOwnConvertAlongside) {
+    temp_folder alone;
+    temp_folder together;
+    const DEVezoVerurizurFormat formats[] = {DEVezoVerurizurFormatCSV, DEVezoVerurizurFormatNumPy,
+                                             DEVezoVerurizurFormatMATLAB, DEVezoVerurizurFormatHDF5,
+                                             DEVezoVerurizurFormatCSV, DEVezoVerurizurFormatNumPy};
+    constexpr int jobs = static_cast<int>(std::size(formats));
+    const auto job_for = [&formats](const temp_folder& folder, int k) {
+        vx::convert::conversion_job job = vx::convert::make_job(formats[k]);
+        job.files = {write_numbered(folder, "run" + std::to_string(k) + ".vx", 20000 + 1000 * static_cast<std::uint64_t>(k))};
+        job.settings.limits.row_count_limit = 15000;
+        job.settings.console_notes = false;
+        return job;
+    };
+
+    std::vector<batch_outcome> expected;
+    for (int k = 0; k < jobs; ++k) expected.push_back(run(job_for(alone, k)));
+
+    std::vector<std::unique_ptr<vx::serial_queue>> queues;
+    batch_log log(jobs);
+    for (int k = 0; k < jobs; ++k) {
+        queues.push_back(std::make_unique<vx::serial_queue>("test.worker" + std::to_string(k)));
+        vx::convert::conversion_job job = job_for(together, k);
+        job.done = log.result_of(k);
+        vx::convert::start_job(std::move(job), *queues.back());
+    }
+    ASSERT_TRUE(log.wait_for_all());
+    for (int k = 0; k < jobs; ++k) {
+        SCOPED_TRACE(k);
+        const batch_outcome& outcome = log.outcome(k);
+        EXPECT_EQ(outcome.code, error::none);
+        ASSERT_EQ(outcome.outputs.size(), 2u);
+        for (std::size_t f = 0; f < outcome.outputs.size(); ++f) {
+            const std::string name = fs::path(outcome.outputs[f]).filename();
+            EXPECT_EQ(fs::path(expected[static_cast<std::size_t>(k)].outputs[f]).filename(), name);
+            // HDF5 files carry their creation time; the rest must match byte for byte.
+            if (formats[k] != DEVezoVerurizurFormatHDF5) {
+                EXPECT_EQ(read_file(together / name), read_file(alone / name));
+            }
+        }
+    }
+}
+
+TEST(ConversionJob, AnOutputFolderMirrorsTheTreeBelowItsSource) {
+    struct row {
+        const char* path;
+        const char* source;
+        const char* output;
+    };
+    const row rows[] = {
+        {"campaign/day1/run.vx", "campaign", "out/day1/run.hdf5"},
+        {"campaign/run.VX", "campaign/", "out/run.hdf5"},
+        {"./campaign/a.b/run", ".", "out/campaign/a.b/run.hdf5"},
+        {"/archive/c/deep/run.vx", "/archive/c", "out/deep/run.hdf5"},
+        {"day1/run.vx", "", "out/run.hdf5"},           // a recording given itself
+        {"elsewhere/run.vx", "campaign", "out/run.hdf5"},  // not below the source
+    };
+    for (const row& r : rows) {
+        vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatHDF5);
+        job.output_dir = vx::convert::output_folder{"out", r.source};
+        EXPECT_EQ(vx::convert::output_name_for(job, vx::string(r.path)).str(), r.output) << r.path;
+    }
 }
 
 TEST(ConversionJob, UnknownFormatConvertsNothing) {

@@ -86,6 +86,36 @@ TEST(HeaderText, WideHeadersStayLinear) {
     EXPECT_EQ(std::set<std::string>(got.begin(), got.end()).size(), count);
 }
 
+TEST(HeaderText, NamingChosenColumns) {
+    struct row {
+        const char* label;
+        std::string header;
+        std::size_t count;
+        names chosen;
+        std::string expected;
+    };
+    const row rows[] = {
+        {"the names line renamed in place", "% Run\r\n% Time, Load, Flags\r\n", 3, {"Flags", "Time"},
+         "% Run\r\n% Flags, Time\r\n"},
+        {"its leaders kept", "#/ a,b,c\r\n", 3, {"c"}, "#/ c\r\n"},
+        {"lines after it kept", "% t, v\r\n% units s, V, -, -\r\n", 2, {"v", "v", "t"},
+         "% v, v, t\r\n% units s, V, -, -\r\n"},
+        {"no names line: a line of its own", "% Run 12\r\n", 3, {"unnamed_"}, "% Run 12\r\n% unnamed_\r\n"},
+        {"an empty header gets one", "", 2, {"a", "b"}, "% a, b\r\n"},
+        {"a header without a last line end gets one first", "% note", 2, {"x"}, "% note\r\n% x\r\n"},
+        {"a later line of as many fields would be read instead", "% t, v, w\r\n% s, V\r\n", 3, {"t", "w"},
+         "% t, v, w\r\n% s, V\r\n% t, w\r\n"},
+    };
+    for (const row& r : rows) {
+        const std::string named = header_text_naming(r.header, r.count, r.chosen);
+        EXPECT_EQ(named, r.expected) << r.label;
+        // What the writers read back: the chosen names, a repeated one made unique.
+        names read_back = r.chosen;
+        if (read_back == names{"v", "v", "t"}) read_back[1] = "v_";
+        EXPECT_EQ(column_names(named, r.chosen.size()), read_back) << r.label;
+    }
+}
+
 TEST(HeaderText, Timestamp) {
     struct row {
         std::string header;

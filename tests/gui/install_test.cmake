@@ -1,10 +1,10 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DEXPECT_VXCONVERT=ON|OFF -P install_test.cmake
 #
 # Installs the build into an empty prefix and checks what a desktop needs to offer the converter
-# for .vx files: both programs, the desktop entry naming the program, the MIME type and the
-# window's class, the icons, AppStream metainfo that appstreamcli accepts (where it is
-# installed), and a MIME package that the MIME database accepts (the install runs
-# update-mime-database, which writes a file for each type it understood).
+# for .vx files: both programs (vxconvert with its manual page and bash completion), the desktop
+# entry naming the program, the MIME type and the window's class, the icons, AppStream metainfo
+# that appstreamcli accepts (where it is installed), and a MIME package that the MIME database
+# accepts (the install runs update-mime-database, which writes a file for each type it understood).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,7 +25,7 @@ set(expected
   share/mime/packages/vx-file-converter.xml
   share/mime/application/x-vx-recording.xml)
 if(EXPECT_VXCONVERT)
-  list(APPEND expected bin/vxconvert)
+  list(APPEND expected bin/vxconvert share/man/man1/vxconvert.1 share/bash-completion/completions/vxconvert)
 endif()
 foreach(path IN LISTS expected)
   if(NOT EXISTS "${PREFIX}/${path}")

@@ -324,11 +324,12 @@ class CommandLineTest(fx.ConversionCase):
                                "--chunk-bytes", "65536", str(big)], capture_output=True)
         self.assertEqual(made.returncode, 0, made.stderr)
         small = self.write(fx.gauge(3), "small.vx")
-        # (format, recordings); a cancelled run does not go on with the next recording.
+        # (format, recordings); a cancelled run does not go on with the next recording (one job
+        # at a time, so that the next one has not started yet).
         cases = [(form, [big]) for form in FORMATS] + [("csv", [big, small])]
         for form, paths in cases:
             with self.subTest(format=form, recordings=len(paths)):
-                started = subprocess.Popen([fx.VXCONVERT, "-q", "-f", form] + paths,
+                started = subprocess.Popen([fx.VXCONVERT, "-q", "-j", "1", "-f", form] + paths,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 deadline = time.monotonic() + 30
                 while (started.poll() is None and time.monotonic() < deadline

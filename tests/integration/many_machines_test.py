@@ -1,0 +1,94 @@
+"""The README's GNU parallel line and the Slurm job-array script in docs/examples/, run as written
+over a generated folder tree: every recording gets its output, mirrored under the output folder,
+and the archive is left as it was."""
+
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import unittest
+
+import numpy
+
+import conversion_fixture as fx
+
+SOURCE = pathlib.Path(__file__).resolve().parents[2]
+TREE = ["a.vx", "day1/b.vx", "day1/deep/c.vx", "day2/D.VX", "day2/e.vx"]
+
+
+def readme_parallel_line():
+    """The one-liner of the README's "Many machines" section."""
+    readme = (SOURCE / "README.md").read_text(encoding="utf-8")
+    section = readme[readme.index("### Many machines"):]
+    return next(line for line in section.splitlines() if "| parallel " in line)
+
+
+class ManyMachinesTest(fx.ConversionCase):
+
+    def setUp(self):
+        super().setUp()
+        self.recording = fx.gauge(40)
+        self.archive = self.folder / "archive"
+        for name in TREE:
+            self.write(self.recording, "archive/" + name)
+        self.before = self.files(self.archive)
+        # The documents call vxconvert by name, as installed.
+        self.environment = dict(os.environ,
+                                PATH=os.path.dirname(fx.VXCONVERT) + os.pathsep + os.environ["PATH"])
+
+    def check_outputs(self, out, form):
+        expected = [re.sub(r"\.[vV][xX]$", "." + form, n) for n in TREE]
+        self.assertEqual(self.files(out), sorted(expected))
+        for name in expected:
+            if form == "csv":
+                self.assertEqual((out / name).read_bytes(), self.recording.csv_text(), name)
+        self.assertEqual(self.files(self.archive), self.before)
+
+    def test_the_readme_parallel_line(self):
+        self.assertTrue(shutil.which("parallel"), "GNU parallel is missing (scripts/bootstrap installs it)")
+        line = readme_parallel_line()
+        self.assertIn("/archive/campaign", line)
+        self.assertIn("/scratch/campaign", line)
+        out = self.folder / "out"
+        line = line.replace("/archive/campaign", str(self.archive)).replace("/scratch/campaign",
+                                                                            str(out))
+        done = subprocess.run(["bash", "-c", line], env=self.environment, capture_output=True,
+                              timeout=120, stdin=subprocess.DEVNULL)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.check_outputs(out, "csv")
+
+    def test_the_slurm_array_script(self):
+        out = self.folder / "out"
+        listing = self.folder / "campaign.list"
+        listing.write_text("".join("./%s\n" % n for n in sorted(TREE)))
+        # A damaged recording fails its own task only, with its own status.
+        damaged = fx.ramp(3, text=["% Time, Level"])
+        damaged.version = "7"
+        self.write(damaged, "archive/day3/bad.vx")
+        with listing.open("a") as extra:
+            extra.write("./day3/bad.vx\n")
+        tasks = 3
+        statuses = []
+        for task in range(tasks):
+            environment = dict(self.environment, ARCHIVE=str(self.archive), OUT=str(out),
+                               LIST=str(listing), FORMAT="npy", VXCONVERT_ARGS="--columns 1,9",
+                               SLURM_ARRAY_TASK_ID=str(task), SLURM_ARRAY_TASK_COUNT=str(tasks))
+            done = subprocess.run(["bash", str(SOURCE / "docs/examples/vxconvert-array.sbatch")],
+                                  env=environment, capture_output=True, timeout=120)
+            statuses.append(done.returncode)
+        # The sixth line of the list falls to task 2.
+        self.assertEqual(statuses, [0, 0, 5])
+        (self.archive / "day3/bad.vx").unlink()
+        (self.archive / "day3").rmdir()
+        expected = [re.sub(r"\.[vV][xX]$", ext, n) for n in TREE for ext in (".npy", ".txt")]
+        self.assertEqual(self.files(out), sorted(expected))
+        for name in TREE:
+            array = numpy.load(out / re.sub(r"\.[vV][xX]$", ".npy", name))
+            self.assertEqual(array.dtype.names, ("Time", "Clock"))
+            self.assertEqual(len(array), 40)
+        self.assertEqual(self.files(self.archive), self.before)
+
+
+if __name__ == "__main__":
+    unittest.main()
