@@ -46,6 +46,8 @@ struct conversion_settings {
     // The "    ...reached ..." and "Done." lines: standard output, or standard error when the
     // rows themselves go to standard output. Off for callers that want a quiet run.
     bool console_notes = true;
+    // Off: every row is decoded on its own, the reference the block decoding must match.
+    bool block_decoding = true;
 };
 
 // A format's way in: converts the open recording (not closed here) and returns the final names of
