@@ -49,6 +49,7 @@ batch_result convert_all(conversion_job& job) {
         const vx::string& path = job.files[k];
         const owned_input input(vx::fopen(path, "rb"));
         if (!input) {
+            result.failed_input = path;
             result.code = vxfr::error::platform;
             result.failure = vxfr::platform_exception(vxfr::error::platform, "Failed to open input file").what();
             return result;
@@ -58,14 +59,17 @@ batch_result convert_all(conversion_job& job) {
                 result.outputs.emplace_back(std::move(name));
             }
         } catch (const vxfr::exception& failure) {
+            result.failed_input = path;
             result.code = failure_code(failure.code());
             result.failure = failure.what();
             return result;
         } catch (const std::exception& failure) {
+            result.failed_input = path;
             result.code = vxfr::error::platform;
             result.failure = std::string("1: ") + failure.what();
             return result;
         } catch (...) {
+            result.failed_input = path;
             result.code = vxfr::error::platform;
             result.failure = "1: Unknown failure";
             return result;

@@ -13,11 +13,13 @@
 namespace vx::convert {
 
 // How a batch ended: the result code, the files written by the recordings that converted, and
-// the text of the failure that stopped it ("<code>: <message>"; empty when the code is 0).
+// the text of the failure that stopped it ("<code>: <message>"; empty when the code is 0), and the
+// recording that failed (empty when none did, or when the batch could not start on any).
 struct batch_result {
     vxfr::error code = vxfr::error::none;
     vx::strarray outputs;
     std::string failure;
+    vx::string failed_input;
 };
 
 struct conversion_job {

@@ -1,5 +1,6 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
+#include "engine/conversion_job.h"
 #include "support/core/cpprintf.h"
 #include "support/qt/VXColorPalette.h"
 #include "support/qt/cpprintf_qstring.h"
@@ -12,6 +13,7 @@
 #include "vx_converter_window/VXConverterStatusView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDirIterator>
@@ -35,12 +37,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -67,13 +71,10 @@ std::uint64_t widenCount(const QVariant& stored) {
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(stored.toInt()));
 }
 
-// The folder may be written by its owner, the user and the group alike; anything less points the
-// user at permissions rather than at the drive.
-bool folderFullyWritable(const QString& input) {
-    constexpr QFileDevice::Permissions needed =
-        QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup;
-    return (QFileInfo(QFileInfo(input).absolutePath()).permissions() & needed) == needed;
-}
+// Whether this process may create files in the input's folder (access(2) with W_OK). The mode
+// bits alone would say no for the usual 0755 folder of the user's own and blame permissions for
+// every failure, a full drive or a missing file included.
+bool folderWritable(const QString& input) { return QFileInfo(QFileInfo(input).absolutePath()).isWritable(); }
 
 QString fromUtf8(const vx::string& text) { return QString::fromStdString(text.str()); }
 
@@ -81,7 +82,7 @@ QString fromUtf8View(std::string_view text) { return QString::fromUtf8(text.data
 
 }  // namespace
 
-VXConverterWindow::VXConverterWindow(QWidget* parent) : VXConverterWindow(vx::convert::files, parent) {}
+VXConverterWindow::VXConverterWindow(QWidget* parent) : VXConverterWindow(vx::convert::files_with_result, parent) {}
 
 VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
     : QMainWindow(parent),
@@ -91,11 +92,13 @@ VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
       cancelButton(new QPushButton),
       dropLabel(new QLabel),
       cancelFlag(std::make_shared<std::atomic<bool>>(false)),
-      startBatch(std::move(starter)) {
+      startBatch(std::move(starter)),
+      queuedFilesCheck(new QTimer(this)) {
     loadOptions();
 
     setFixedSize(360, 460);
     setWindowTitle(tr("Varden Instruments File Converter"));
+    setWindowIcon(QIcon(QStringLiteral(":/vx_converter_window/Resources/icon_app_win.png")));
     setAcceptDrops(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -103,6 +106,7 @@ VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
 
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancelFlag->store(true); });
     connect(formatView, &VXConverterFormatView::eventFormatChanged, this, &VXConverterWindow::handleFormatChange);
+    connect(queuedFilesCheck, &QTimer::timeout, this, &VXConverterWindow::startQueuedFiles);
 
     buildMenus();
 
@@ -174,7 +178,9 @@ void VXConverterWindow::buildMenus() {
     preferences->setMenuRole(QAction::PreferencesRole);
     connect(preferences, &QAction::triggered, this, &VXConverterWindow::createOptionsWindow);
     fileMenu->addAction(preferences);
-    fileMenu->addAction(tr("Exit"), this, &QWidget::close);
+    QAction* exit = fileMenu->addAction(tr("Exit"), this, &QWidget::close);
+    // Spelled out: QKeySequence::Quit is empty wherever the platform theme names no Quit key.
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* helpMenu = menuBar()->addMenu(tr("Help"));
     helpMenu->addAction(tr("Varden Instruments website..."), this, &VXConverterWindow::handleHelpWebsite);
@@ -283,6 +289,20 @@ void VXConverterWindow::prepareFiles(const QList<QUrl>& urls) {
     if (!files.isEmpty()) start();
 }
 
+void VXConverterWindow::queueFiles(const QStringList& paths) {
+    for (const QString& path : paths) queuedFiles << QUrl::fromLocalFile(path);
+    // A drop lands only on an idle window with no dialog open, and no one signal tells when both
+    // hold again; a short poll does, while anything waits.
+    queuedFilesCheck->start(100);
+    startQueuedFiles();
+}
+
+void VXConverterWindow::startQueuedFiles() {
+    if (!idle() || QApplication::activeModalWidget()) return;
+    queuedFilesCheck->stop();
+    if (!queuedFiles.isEmpty()) prepareFiles(std::exchange(queuedFiles, {}));
+}
+
 void VXConverterWindow::handleOpenFiles() {
     files.clear();
     const QList<QUrl> chosen = QFileDialog::getOpenFileUrls(this, tr("Convert files"), QUrl(), tr("VX Files (*.vx)"));
@@ -347,8 +367,8 @@ void VXConverterWindow::start() {
         [self](int fileIndex, double fraction) {
             if (self) self->showProgress(fileIndex, fraction);
         },
-        [self](vxfr::error code, vx::strarray outputs) {
-            if (self) self->finishBatch(code, outputs);
+        [self](vx::convert::batch_result result) {
+            if (self) self->finishBatch(result);
         });
 
     cancelButton->show();
@@ -360,48 +380,53 @@ void VXConverterWindow::showProgress(int fileIndex, double fraction) {
     progressBar->setValue(static_cast<int>((fileIndex + fraction) / double(files.size()) * 100.0));
 }
 
-void VXConverterWindow::finishBatch(vxfr::error code, const vx::strarray& outputs) {
+void VXConverterWindow::finishBatch(const vx::convert::batch_result& result) {
     setWindowEnabled(true);
     progressBar->hide();
     fileCount = 0;
     progressBar->setValue(0);
     cancelButton->hide();
 
-    if (code != vxfr::error::none) {
+    const QList<QString> inputs = std::exchange(files, {});
+    std::optional<FileConversionErrorFlags> failure;
+    if (result.code != vxfr::error::none) {
         statusView->cancel();
-        if (code == vxfr::error::bad_record_spec) {
-            showFailure(FileConversionErrorInputCorrupted);
-        } else if (code != vxfr::error::cancelled) {
+        if (result.code == vxfr::error::bad_record_spec) {
+            failure = FileConversionErrorInputCorrupted;
+        } else if (result.code != vxfr::error::cancelled) {
             const FileConversionErrorFlags likelyCauses =
                 FileConversionErrorNoPermission | FileConversionErrorInvalidOutputFolder | FileConversionErrorDriveFull;
-            if (files.isEmpty()) {
-                showFailure(likelyCauses);
-            } else {
-                const bool allWritable = std::all_of(files.cbegin(), files.cend(), folderFullyWritable);
-                showFailure(allWritable ? likelyCauses : FileConversionErrorFlags(FileConversionErrorNoPermission));
-            }
+            const bool allWritable = std::all_of(inputs.cbegin(), inputs.cend(), folderWritable);
+            failure = allWritable ? likelyCauses : FileConversionErrorFlags(FileConversionErrorNoPermission);
         }
     } else {
-        const bool allPresent = std::all_of(outputs.cbegin(), outputs.cend(), [](const vx::string& output) {
-            return QFileInfo::exists(fromUtf8(output));
-        });
+        const bool allPresent = std::all_of(result.outputs.cbegin(), result.outputs.cend(),
+                                            [](const vx::string& output) { return QFileInfo::exists(fromUtf8(output)); });
         if (allPresent) {
             statusView->finish();
         } else {
             statusView->cancel();
-            showFailure(FileConversionErrorInvalidOutputFolder | FileConversionErrorDriveFull);
+            failure = FileConversionErrorInvalidOutputFolder | FileConversionErrorDriveFull;
         }
     }
-
-    files.clear();
+    if (failure) showFailure(*failure, failureDetails(result));
 }
 
-void VXConverterWindow::showFailure(FileConversionErrorFlags flags) {
+// What failed, in the recording's own words: "logger.vx: 2: Unexpected end of file while reading".
+QString VXConverterWindow::failureDetails(const vx::convert::batch_result& result) {
+    if (result.failure.empty()) return QString();
+    const QString text = QString::fromStdString(result.failure);
+    if (result.failed_input.empty()) return text;
+    return QFileInfo(fromUtf8(result.failed_input)).fileName() + QStringLiteral(": ") + text;
+}
+
+void VXConverterWindow::showFailure(FileConversionErrorFlags flags, const QString& details) {
     QMessageBox box(this);
     box.setWindowTitle(tr("Conversion failed"));
     box.setIcon(QMessageBox::Warning);
     box.setText(fileProcessingErrorMessage(flags));
     box.setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    box.setDetailedText(details);
     box.exec();
 }
 

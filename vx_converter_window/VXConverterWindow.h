@@ -14,6 +14,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class TNProgressBar;
 class VXConverterFormatView;
 class VXConverterStatusView;
@@ -33,10 +34,11 @@ public:
     };
     Q_DECLARE_FLAGS(FileConversionErrorFlags, FileConversionErrorFlag)
 
-    // How a batch is started: vx::convert::files, or a stand-in that a test drives by hand.
+    // How a batch is started: vx::convert::files_with_result, or a stand-in that a test drives by
+    // hand.
     using BatchStarter = std::function<vx::convert::cancellation_flag(
         vx::strarray, DEVezoVerurizurFormat, vx::convert::options_t, vx::function<void(int, double)>,
-        vx::function<void(vxfr::error, vx::strarray)>)>;
+        vx::function<void(vx::convert::batch_result)>)>;
 
     explicit VXConverterWindow(QWidget* parent = nullptr);
     explicit VXConverterWindow(BatchStarter starter, QWidget* parent = nullptr);
@@ -48,6 +50,9 @@ public:
     bool validateInputFile(const QFileInfo& info);
     // Replaces the pending inputs with what the URLs yield and starts a batch if any came.
     void prepareFiles(const QList<QUrl>& urls);
+    // Paths from elsewhere (a second start of the program): converted as a drop of them would be,
+    // as soon as the window could take a drop.
+    void queueFiles(const QStringList& paths);
     void setWindowEnabled(bool enabled);
     QString fileProcessingErrorMessage(FileConversionErrorFlags flags) const;
 
@@ -79,8 +84,10 @@ private:
     void buildMenus();
     bool idle() const;
     void showProgress(int fileIndex, double fraction);
-    void finishBatch(vxfr::error code, const vx::strarray& outputs);
-    void showFailure(FileConversionErrorFlags flags);
+    void finishBatch(const vx::convert::batch_result& result);
+    static QString failureDetails(const vx::convert::batch_result& result);
+    void showFailure(FileConversionErrorFlags flags, const QString& details);
+    void startQueuedFiles();
 
     VXConverterStatusView* statusView;
     VXConverterFormatView* formatView;
@@ -93,6 +100,8 @@ private:
     vx::convert::cancellation_flag cancelFlag;
     vx::convert::options_t options;
     BatchStarter startBatch;
+    QList<QUrl> queuedFiles;
+    QTimer* queuedFilesCheck;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(VXConverterWindow::FileConversionErrorFlags)

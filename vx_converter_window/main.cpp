@@ -1,6 +1,7 @@
 #include "support/core/main_thread_queue.h"
 #include "support/qt/TNAppVersion.h"
 #include "support/qt/TNDebugger.h"
+#include "support/qt/TNInstanceChannel.h"
 #include "support/qt/TNRunGuard.h"
 #include "support/qt/TNStyleLoader.h"
 #include "support/qt/VXFontPool.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QStringList>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -25,13 +27,29 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("Varden Instruments"));
     QCoreApplication::setApplicationName(QStringLiteral("VX File Converter"));
     QCoreApplication::setApplicationVersion(TNAppVersion::getAppVersion().asStringWithBuild());
+    // Ties the window to its launcher: the application id on Wayland, the entry's icon and name
+    // in task bars.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vx-file-converter"));
+
+    // Everything after the program's name is a recording or folder to convert: a file manager
+    // passes every selected file.
+    QStringList paths;
+    for (int i = 1; i < argc; ++i) paths << QString::fromUtf8(argv[i]);
 
     TNRunGuard guard(QStringLiteral("devezoverurizur"));
     if (!guard.tryToRun()) {
+        // Open With on a few files while the window is up: the running window converts them. The
+        // paths leave this folder, so they go as absolute ones.
+        QStringList absolute;
+        for (const QString& path : paths) absolute << QFileInfo(path).absoluteFilePath();
+        if (!absolute.isEmpty() && TNInstanceChannel::send(guard.channelKey(), absolute)) return 0;
         const QString name = QCoreApplication::applicationName();
         QMessageBox::warning(nullptr, name, QObject::tr("Another %1 instance is running.").arg(name), QMessageBox::Ok);
         return 0;
     }
+
+    TNInstanceChannel channel;
+    channel.listen(guard.channelKey());
 
     VXFileRegistry::checkRegistry();
     VXFontPool::instance();
@@ -40,8 +58,9 @@ int main(int argc, char* argv[]) {
 
     VXConverterWindow window;
     window.show();
-    if (argc > 1) {
-        window.addFile(QFileInfo(QString::fromUtf8(argv[1])));
+    QObject::connect(&channel, &TNInstanceChannel::eventPathsReceived, &window, &VXConverterWindow::queueFiles);
+    if (!paths.isEmpty()) {
+        for (const QString& path : paths) window.addFile(QFileInfo(path));
         window.start();
     }
 

@@ -5,12 +5,19 @@
 
 #include <cstdint>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
-// SHA-1 of the name and the suffix, as 40 lower-case hex digits: fixed per name, so every build
-// that uses the same name meets the same segment and semaphore.
-QString derive_key(const QString& name, const char* suffix) {
+// SHA-1 of "name@user" and the suffix, as 40 lower-case hex digits: fixed per name and user, so
+// every build that uses the same name meets the same segment and semaphore, and another user's
+// instance holds keys of its own. A numeric user holds no "@", so no two pairs give one text.
+QString derive_key(const QString& name, const QString& user, const char* suffix) {
     QByteArray data = name.toUtf8();
+    data.append('@');
+    data.append(user.toUtf8());
     data.append(suffix);
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
 }
@@ -29,9 +36,10 @@ private:
 
 }  // namespace
 
-TNRunGuard::TNRunGuard(const QString& name)
-    : lockKey_(derive_key(name, "memLockKey")),
-      memoryKey_(derive_key(name, "sharedMemKey")),
+TNRunGuard::TNRunGuard(const QString& name, const QString& user)
+    : lockKey_(derive_key(name, user, "memLockKey")),
+      memoryKey_(derive_key(name, user, "sharedMemKey")),
+      channelKey_(derive_key(name, user, "channelKey")),
       sharedMemory_(memoryKey_),
       memoryLock_(lockKey_, 1, QSystemSemaphore::Open) {
     // A segment can outlive a process killed while attached. Attaching and dropping it removes
@@ -42,6 +50,14 @@ TNRunGuard::TNRunGuard(const QString& name)
 }
 
 TNRunGuard::~TNRunGuard() { release(); }
+
+QString TNRunGuard::currentUser() {
+#ifdef Q_OS_UNIX
+    return QString::number(::getuid());
+#else
+    return qEnvironmentVariable("USERNAME");
+#endif
+}
 
 bool TNRunGuard::isAnotherRunning() {
     if (sharedMemory_.isAttached()) return false;

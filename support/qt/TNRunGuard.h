@@ -1,7 +1,8 @@
 #pragma once
-// Keeps a second copy of the application from running: a running instance holds a small named
-// shared memory segment, and a named system semaphore serialises every step that touches it
-// across processes. Only whether the segment exists matters; its bytes are never used.
+// Keeps a second copy of the application from running for the same user: a running instance
+// holds a small named shared memory segment, and a named system semaphore serialises every step
+// that touches it across processes. Only whether the segment exists matters; its bytes are never
+// used. The keys hold the user, so every user of a machine may run an instance of their own.
 
 #include <QSharedMemory>
 #include <QString>
@@ -9,9 +10,9 @@
 
 class TNRunGuard {
 public:
-    // Derives both keys from `name` and removes a segment left behind by an instance that died
-    // without letting go of it.
-    explicit TNRunGuard(const QString& name);
+    // Derives the keys from `name` and `user` and removes a segment left behind by an instance
+    // that died without letting go of it.
+    explicit TNRunGuard(const QString& name, const QString& user = currentUser());
     ~TNRunGuard();
     TNRunGuard(const TNRunGuard&) = delete;
     TNRunGuard& operator=(const TNRunGuard&) = delete;
@@ -24,10 +25,17 @@ public:
 
     const QString& lockKey() const { return lockKey_; }
     const QString& memoryKey() const { return memoryKey_; }
+    // Where the running instance of this name and user takes messages from a second start.
+    const QString& channelKey() const { return channelKey_; }
+
+    // The user this process runs as: the numeric user id where there is one, which no rename
+    // changes, otherwise the login name.
+    static QString currentUser();
 
 private:
     const QString lockKey_;
     const QString memoryKey_;
+    const QString channelKey_;
     QSharedMemory sharedMemory_;
     QSystemSemaphore memoryLock_;
 };

@@ -21,6 +21,7 @@ vx::function<void(vxfr::error, vx::strarray)> batch_log::done_of(int batch) {
 
 vx::function<void(vx::convert::batch_result)> batch_log::result_of(int batch) {
     return [this, batch](vx::convert::batch_result result) {
+        outcomes_.at(static_cast<std::size_t>(batch)).failed_input = result.failed_input.str();
         arrive(batch, result.code, std::move(result.outputs), std::move(result.failure));
     };
 }

@@ -23,7 +23,8 @@ struct batch_outcome {
     bool arrived = false;
     vxfr::error code = vxfr::error::none;
     std::vector<std::string> outputs;
-    std::string failure;  // conversion_job results only
+    std::string failure;       // conversion_job results only
+    std::string failed_input;  // conversion_job results only
 };
 
 // Records every callback of the batches it hands callbacks to, in the order they run.

@@ -173,6 +173,24 @@ TEST(BatchService, StopsAtTheFirstRecordingThatFails) {
     }
 }
 
+// The whole result names the recording that stopped the batch, beside the text of its failure.
+TEST(BatchService, ResultNamesTheRecordingThatFailed) {
+    temp_folder folder;
+    vx::strarray paths = write_recordings(folder, {"first.vx"}, 3);
+    vxgen::recording broken = make_recording(numbered_sample{});
+    broken.truncate_at = 2;
+    vxgen::write_file(broken, folder / "second.vx");
+    paths.emplace_back(folder / "second.vx");
+
+    batch_log log(1);
+    vx::convert::files_with_result(paths, DEVezoVerurizurFormatCSV, {}, log.progress_of(0), log.result_of(0));
+    ASSERT_TRUE(log.wait_for_all());
+    EXPECT_EQ(log.outcome(0).code, error::end_of_file);
+    EXPECT_EQ(log.outcome(0).failure, "2: Unexpected end of file while reading");
+    EXPECT_EQ(log.outcome(0).failed_input, folder / "second.vx");
+    EXPECT_EQ(log.outcome(0).outputs, std::vector<std::string>{folder / "first.csv"});
+}
+
 // The flag files() returns is the one the worker reads: set before the batch starts, the first
 // recording stops at its first progress point and nothing is reported.
 TEST(BatchService, CancellingBeforeTheBatchRunsConvertsNothing) {

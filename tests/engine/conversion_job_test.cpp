@@ -56,6 +56,7 @@ TEST(ConversionJob, CancellingDuringTheSecondOfThreeReportsTheFirstOnly) {
     const batch_outcome outcome = run(std::move(job));
     EXPECT_EQ(outcome.code, error::cancelled);
     EXPECT_EQ(outcome.failure, "12: Cancelled");
+    EXPECT_EQ(outcome.failed_input, folder / "b.vx");
     EXPECT_EQ(outcome.outputs, std::vector<std::string>{folder / "a.csv"});
     EXPECT_TRUE(fs::exists(folder / "b-temp-1.csv")) << "the cancelled recording keeps its temporary file";
     EXPECT_FALSE(fs::exists(folder / "b.csv"));
@@ -142,6 +143,7 @@ TEST(ConversionJob, ReportsTheCodeAndTextOfTheFailure) {
         const batch_outcome outcome = run(std::move(job));
         EXPECT_EQ(outcome.code, c.code);
         EXPECT_EQ(outcome.failure, c.failure);
+        EXPECT_EQ(outcome.failed_input, folder / "run.vx");
         EXPECT_TRUE(outcome.outputs.empty());
     }
 }
@@ -153,6 +155,7 @@ TEST(ConversionJob, NamesAnInputThatCannotBeOpened) {
     const batch_outcome outcome = run(std::move(job));
     EXPECT_EQ(outcome.code, error::platform);
     EXPECT_EQ(outcome.failure, "1: Failed to open input file (2: No such file or directory)");
+    EXPECT_EQ(outcome.failed_input, folder / "missing.vx");
 }
 
 TEST(ConversionJob, UnknownFormatConvertsNothing) {
@@ -162,6 +165,7 @@ TEST(ConversionJob, UnknownFormatConvertsNothing) {
     const batch_outcome outcome = run(std::move(job));
     EXPECT_EQ(outcome.code, error::platform);
     EXPECT_EQ(outcome.failure, "1: Unknown output format");
+    EXPECT_EQ(outcome.failed_input, "") << "no recording is to blame";
     EXPECT_EQ(folder.names(), std::vector<std::string>{"run.vx"});
 }
 

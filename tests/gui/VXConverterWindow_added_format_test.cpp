@@ -23,7 +23,7 @@ namespace {
 std::unique_ptr<VXConverterWindow> makeWindow(std::vector<DEVezoVerurizurFormat>& started) {
     return std::make_unique<VXConverterWindow>(
         [&started](vx::strarray, DEVezoVerurizurFormat format, vx::convert::options_t, vx::function<void(int, double)>,
-                   vx::function<void(vxfr::error, vx::strarray)>) {
+                   vx::function<void(vx::convert::batch_result)>) {
             started.push_back(format);
             return std::make_shared<std::atomic<bool>>(false);
         });

@@ -1,6 +1,7 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
 #include "dialog_watcher.h"
+#include "engine/conversion_job.h"
 #include "support/core/main_thread_queue.h"
 #include "vx_converter_window/TNProgressBar.h"
 #include "vx_converter_window/TNRadioButton.h"
@@ -31,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 using State = VXConverterStatusView::VXConverterUIState;
 using Flags = VXConverterWindow::FileConversionErrorFlags;
 
@@ -46,14 +49,16 @@ struct FakeBatches {
         DEVezoVerurizurFormat format;
         vx::convert::options_t options;
         vx::function<void(int, double)> progress;
-        vx::function<void(vxfr::error, vx::strarray)> done;
+        vx::function<void(vx::convert::batch_result)> done;
         vx::convert::cancellation_flag flag;
+
+        void finish(vxfr::error code, vx::strarray outputs = {}) const { done({code, std::move(outputs), {}, {}}); }
     };
     std::vector<Call> calls;
 
     VXConverterWindow::BatchStarter starter() {
         return [this](vx::strarray files, DEVezoVerurizurFormat format, vx::convert::options_t options,
-                      vx::function<void(int, double)> progress, vx::function<void(vxfr::error, vx::strarray)> done) {
+                      vx::function<void(int, double)> progress, vx::function<void(vx::convert::batch_result)> done) {
             Call call{
                 {}, format, options, std::move(progress), std::move(done), std::make_shared<std::atomic<bool>>(false)};
             for (const vx::string& file : files) call.files << QString::fromStdString(file.str());
@@ -122,7 +127,7 @@ enum class Stage { idle, running, finished };
 void bringTo(Stage stage, VXConverterWindow& window, FakeBatches& batches, const QString& recording) {
     if (stage == Stage::idle) return;
     window.prepareFiles({QUrl::fromLocalFile(recording)});
-    if (stage == Stage::finished) batches.calls.back().done(vxfr::error::none, {});
+    if (stage == Stage::finished) batches.calls.back().finish(vxfr::error::none);
 }
 
 // Receives what QDesktopServices::openUrl is asked to open.
@@ -161,6 +166,9 @@ private slots:
     void cancelledDialogsStartNothing();
     void dragAndDrop_data();
     void dragAndDrop();
+    void handedPaths_data();
+    void handedPaths();
+    void handedPathsWaitForAnOpenDialog();
 
     void runningBatchLocksControls();
     void progress_data();
@@ -181,6 +189,7 @@ private slots:
     void savedOptionsReadBack();
 
     void realBatchConvertsTheRecordings();
+    void realBatchNamesTheRecordingThatFailed();
 
 private:
     std::unique_ptr<VXConverterWindow> makeWindow() { return std::make_unique<VXConverterWindow>(batches.starter()); }
@@ -213,6 +222,7 @@ void VXConverterWindowTest::windowLayout() {
     window->show();
 
     QCOMPARE(window->windowTitle(), QStringLiteral("Varden Instruments File Converter"));
+    QVERIFY(window->windowIcon().availableSizes().contains(QSize(256, 256)));
     // Fixed, and as wide as the content; the height is the layout's, menu bar included.
     QCOMPARE(window->minimumSize(), window->maximumSize());
     QCOMPARE(window->width(), 360);
@@ -239,7 +249,7 @@ void VXConverterWindowTest::menuEntries_data() {
     QTest::newRow("open folder") << "File"
                                  << "Open folder..." << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) << plain;
     QTest::newRow("preferences") << "File" << "Preferences" << QKeySequence() << int(QAction::PreferencesRole);
-    QTest::newRow("exit") << "File" << "Exit" << QKeySequence() << plain;
+    QTest::newRow("exit") << "File" << "Exit" << QKeySequence(Qt::CTRL | Qt::Key_Q) << plain;
     QTest::newRow("website") << "Help" << "Varden Instruments website..." << QKeySequence() << plain;
     QTest::newRow("issue") << "Help" << "Report an issue..." << QKeySequence() << plain;
     QTest::newRow("privacy") << "Help" << "Privacy policy..." << QKeySequence() << plain;
@@ -483,6 +493,74 @@ void VXConverterWindowTest::dragAndDrop() {
     if (newBatches) QCOMPARE(batches.calls.back().files, QStringList{recording});
 }
 
+// Paths a second start hands over convert as a drop of them would, as soon as the window could
+// take a drop: at once when idle, after the running batch and its success sequence otherwise.
+void VXConverterWindowTest::handedPaths_data() {
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<int>("code");  // how the batch running at the hand-over ends
+
+    QTest::newRow("idle") << Stage::idle << 0;
+    QTest::newRow("running, ends well") << Stage::running << 0;
+    QTest::newRow("running, fails") << Stage::running << int(vxfr::error::io_failure);
+    QTest::newRow("running, cancelled") << Stage::running << int(vxfr::error::cancelled);
+    QTest::newRow("success sequence playing") << Stage::finished << 0;
+}
+
+void VXConverterWindowTest::handedPaths() {
+    QFETCH(Stage, stage);
+    QFETCH(int, code);
+
+    const QString first = work->filePath(QStringLiteral("first.vx"));
+    const QString handed = work->filePath(QStringLiteral("handed.vx"));
+    const QString folder = work->filePath(QStringLiteral("folder"));
+    touch(first);
+    touch(handed);
+    touch(folder + QStringLiteral("/inside.vx"));
+    auto window = makeWindow();
+    window->show();
+    bringTo(stage, *window, batches, first);
+    const std::size_t before = batches.calls.size();
+
+    window->queueFiles({handed, work->filePath(QStringLiteral("notes.txt")), folder});
+    if (stage == Stage::running) {
+        QTest::qWait(300);
+        QCOMPARE(batches.calls.size(), before);
+        batches.calls.back().finish(vxfr::error(code));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(batches.calls.size(), before + 1, generous);
+    QCOMPARE(batches.calls.back().files, (QStringList{handed, folder + QStringLiteral("/inside.vx")}));
+    QCOMPARE(stateOf(*window), VXConverterStatusView::VXConverterUIStateRunning);
+    QStringList said;
+    for (const SeenDialog& dialog : dialogs->seen()) said << dialog.title;
+    const QString unsupported = QStringLiteral("Unsupported input file type");
+    const QStringList expected = code == int(vxfr::error::io_failure)
+                                     ? QStringList{QStringLiteral("Conversion failed"), unsupported}
+                                     : QStringList{unsupported};
+    QCOMPARE(said, expected);
+
+    QTest::qWait(300);
+    QCOMPARE(batches.calls.size(), before + 1);  // once only
+}
+
+// A drop cannot land while a dialog is up, and neither do handed paths.
+void VXConverterWindowTest::handedPathsWaitForAnOpenDialog() {
+    const QString handed = work->filePath(QStringLiteral("handed.vx"));
+    touch(handed);
+    auto window = makeWindow();
+    window->show();
+    dialogs->pause();
+    window->createOptionsWindow();
+    auto* options = window->findChild<VXConverterOptionsWindow*>();
+    QVERIFY(options);
+
+    window->queueFiles({handed});
+    QTest::qWait(300);
+    QCOMPARE(batches.calls.size(), std::size_t(0));
+    options->close();
+    QTRY_COMPARE_WITH_TIMEOUT(batches.calls.size(), std::size_t(1), generous);
+    QCOMPARE(batches.calls[0].files, QStringList{handed});
+}
+
 void VXConverterWindowTest::runningBatchLocksControls() {
     const QString recording = work->filePath(QStringLiteral("run.vx"));
     touch(recording);
@@ -505,7 +583,7 @@ void VXConverterWindowTest::runningBatchLocksControls() {
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(batches.calls[0].flag->load());
 
-    batches.calls[0].done(vxfr::error::cancelled, {});
+    batches.calls[0].finish(vxfr::error::cancelled);
     QCOMPARE(enabledStates(), QList<bool>(5, true));
     QVERIFY(!bar->isVisible());
     QVERIFY(!cancel->isVisible());
@@ -548,16 +626,21 @@ void VXConverterWindowTest::progress() {
     batches.calls[0].progress(fileIndex, fraction);
     QCOMPARE(window->findChild<TNProgressBar*>()->value(), value);
 
-    batches.calls[0].done(vxfr::error::none, {});
+    batches.calls[0].finish(vxfr::error::none);
     QCOMPARE(window->findChild<TNProgressBar*>()->value(), 0);
 }
+
+constexpr int folderGone = -1;  // a folder mode in done_data: the folder is removed instead
 
 void VXConverterWindowTest::done_data() {
     QTest::addColumn<QList<int>>("folderModes");  // one input in each folder; no folders: empty batch
     QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("failure");  // the result's failure text
+    QTest::addColumn<int>("failedInput");  // index of the input that failed; -1: none
     QTest::addColumn<QStringList>("written");  // outputs reported and present on disk
     QTest::addColumn<QStringList>("missing");  // outputs reported but absent
     QTest::addColumn<int>("flags");            // -1: no message
+    QTest::addColumn<QString>("details");      // the message's details
     QTest::addColumn<int>("state");
 
     const int idle = VXConverterStatusView::VXConverterUIStateIdle;
@@ -567,44 +650,69 @@ void VXConverterWindowTest::done_data() {
     const int drive = VXConverterWindow::FileConversionErrorDriveFull;
     const int corrupted = VXConverterWindow::FileConversionErrorInputCorrupted;
     const QList<int> writable{0775};
+    const QString noOutput = QStringLiteral("3: Failed to create output file (28: No space left on device)");
 
-    QTest::newRow("success") << writable << 0 << QStringList{"out.csv"} << QStringList{} << -1 << finished;
-    QTest::newRow("success without outputs") << writable << 0 << QStringList{} << QStringList{} << -1 << finished;
-    QTest::newRow("success, an output missing")
-        << writable << 0 << QStringList{"out.csv"} << QStringList{"gone.csv"} << (folder | drive) << idle;
-    QTest::newRow("corrupted input") << writable << 7 << QStringList{} << QStringList{} << corrupted << idle;
-    QTest::newRow("cancelled") << writable << 12 << QStringList{} << QStringList{} << -1 << idle;
-    QTest::newRow("write failure, writable folders")
-        << QList<int>{0775, 0777} << 3 << QStringList{} << QStringList{} << (drive | folder | permission) << idle;
-    QTest::newRow("write failure, folder not group-writable")
-        << QList<int>{0755} << 3 << QStringList{} << QStringList{} << permission << idle;
-    QTest::newRow("write failure, second folder not owner-writable")
-        << QList<int>{0775, 0575} << 3 << QStringList{} << QStringList{} << permission << idle;
-    QTest::newRow("open failure") << QList<int>{0755} << 1 << QStringList{} << QStringList{} << permission << idle;
-    QTest::newRow("failure of an empty batch")
-        << QList<int>{} << 1 << QStringList{} << QStringList{} << (drive | folder | permission) << idle;
+    QTest::newRow("success") << writable << 0 << "" << -1 << QStringList{"out.csv"} << QStringList{} << -1 << ""
+                             << finished;
+    QTest::newRow("success without outputs")
+        << writable << 0 << "" << -1 << QStringList{} << QStringList{} << -1 << "" << finished;
+    QTest::newRow("success, an output missing") << writable << 0 << "" << -1 << QStringList{"out.csv"}
+                                                << QStringList{"gone.csv"} << (folder | drive) << "" << idle;
+    QTest::newRow("corrupted input") << writable << 7 << "7: Bad record specification" << 0 << QStringList{}
+                                     << QStringList{} << corrupted << "f0.vx: 7: Bad record specification" << idle;
+    QTest::newRow("truncated input, the second of two")
+        << QList<int>{0775, 0775} << 2 << "2: Unexpected end of file while reading" << 1 << QStringList{}
+        << QStringList{} << (drive | folder | permission) << "f1.vx: 2: Unexpected end of file while reading" << idle;
+    QTest::newRow("cancelled") << writable << 12 << "12: Cancelled" << 0 << QStringList{} << QStringList{} << -1
+                               << "" << idle;
+    QTest::newRow("write failure, writable folders") << QList<int>{0775, 0777} << 3 << noOutput << 1 << QStringList{}
+                                                     << QStringList{} << (drive | folder | permission)
+                                                     << "f1.vx: " + noOutput << idle;
+    // The usual folder of the user's own: it is the owner who writes, not the group.
+    QTest::newRow("write failure, folder 0755 of this user")
+        << QList<int>{0755} << 3 << noOutput << 0 << QStringList{} << QStringList{} << (drive | folder | permission)
+        << "f0.vx: " + noOutput << idle;
+    QTest::newRow("write failure, second folder gone")
+        << QList<int>{0775, folderGone} << 3 << noOutput << 1 << QStringList{} << QStringList{} << permission
+        << "f1.vx: " + noOutput << idle;
+    QTest::newRow("write failure, second folder read-only")
+        << QList<int>{0775, 0555} << 3 << noOutput << 1 << QStringList{} << QStringList{} << permission
+        << "f1.vx: " + noOutput << idle;
+    QTest::newRow("open failure") << QList<int>{0755} << 1
+                                  << "1: Failed to open input file (2: No such file or directory)" << 0
+                                  << QStringList{} << QStringList{} << (drive | folder | permission)
+                                  << "f0.vx: 1: Failed to open input file (2: No such file or directory)" << idle;
+    QTest::newRow("failure of an empty batch") << QList<int>{} << 1 << "1: Unknown output format" << -1
+                                               << QStringList{} << QStringList{} << (drive | folder | permission)
+                                               << "1: Unknown output format" << idle;
 }
 
 void VXConverterWindowTest::done() {
     QFETCH(QList<int>, folderModes);
     QFETCH(int, code);
+    QFETCH(QString, failure);
+    QFETCH(int, failedInput);
     QFETCH(QStringList, written);
     QFETCH(QStringList, missing);
     QFETCH(int, flags);
+    QFETCH(QString, details);
     QFETCH(int, state);
+
+    if (::geteuid() == 0 && folderModes.contains(0555)) QSKIP("root writes into a read-only folder all the same");
 
     QList<QUrl> inputs;
     for (int i = 0; i < folderModes.size(); ++i) {
-        const QString input = work->filePath(QStringLiteral("f%1/run.vx").arg(i));
+        const QString input = work->filePath(QStringLiteral("f%1/f%1.vx").arg(i));
         touch(input);
         inputs << QUrl::fromLocalFile(input);
     }
-    vx::strarray outputs;
+    vx::convert::batch_result result{vxfr::error(code), {}, failure.toStdString(), {}};
+    if (failedInput >= 0) result.failed_input = inputs[failedInput].toLocalFile().toStdString();
     for (const QString& name : written) {
         touch(work->filePath(name));
-        outputs.emplace_back(work->filePath(name).toStdString());
+        result.outputs.emplace_back(work->filePath(name).toStdString());
     }
-    for (const QString& name : missing) outputs.emplace_back(work->filePath(name).toStdString());
+    for (const QString& name : missing) result.outputs.emplace_back(work->filePath(name).toStdString());
 
     auto window = makeWindow();
     window->show();
@@ -616,9 +724,13 @@ void VXConverterWindowTest::done() {
 
     // Permissions are set only now: a folder that its owner cannot write into cannot take fixtures.
     for (int i = 0; i < folderModes.size(); ++i) {
-        QVERIFY(QFile::setPermissions(work->filePath(QStringLiteral("f%1").arg(i)), permissionsOf(folderModes[i])));
+        const QString folder = work->filePath(QStringLiteral("f%1").arg(i));
+        if (folderModes[i] == folderGone)
+            QVERIFY(QDir(folder).removeRecursively());
+        else
+            QVERIFY(QFile::setPermissions(folder, permissionsOf(folderModes[i])));
     }
-    batches.calls[0].done(vxfr::error(code), outputs);
+    batches.calls[0].done(result);
     for (int i = 0; i < folderModes.size(); ++i)
         QFile::setPermissions(work->filePath(QStringLiteral("f%1").arg(i)), permissionsOf(0700));
 
@@ -631,6 +743,7 @@ void VXConverterWindowTest::done() {
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.textInteraction, Qt::TextInteractionFlags(Qt::LinksAccessibleByMouse));
         QCOMPARE(box.text, window->fileProcessingErrorMessage(Flags::fromInt(flags)));
+        QCOMPARE(box.detailedText, details);
     }
     QCOMPARE(int(stateOf(*window)), state);
     QVERIFY(window->menuBar()->isEnabled());
@@ -863,6 +976,28 @@ void VXConverterWindowTest::realBatchConvertsTheRecordings() {
     QVERIFY(QFileInfo(work->filePath(QStringLiteral("B.csv"))).size() > 0);
     QVERIFY(!QFileInfo::exists(work->filePath(QStringLiteral("notes.csv"))));
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(window), VXConverterStatusView::VXConverterUIStateIdle, generous);
+}
+
+// The details of the failure box come from the batch service itself: the recording's name and the
+// reader's own words, with the code.
+void VXConverterWindowTest::realBatchNamesTheRecordingThatFailed() {
+    QFile sample(QStringLiteral(VX_EXAMPLES_DIR "/logger_v4.vx"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QFile cut(work->filePath(QStringLiteral("logger.vx")));
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    QVERIFY(cut.write(sample.read(40)) == 40);  // the header breaks off
+    cut.close();
+
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+
+    VXConverterWindow window;
+    window.show();
+    window.prepareFiles(urlsOf(work->path(), {"logger.vx"}));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->seen().size(), qsizetype(1), generous);
+    QCOMPARE(dialogs->seen()[0].title, QStringLiteral("Conversion failed"));
+    QCOMPARE(dialogs->seen()[0].detailedText, QStringLiteral("logger.vx: 2: Unexpected end of file while reading"));
 }
 
 QTEST_MAIN(VXConverterWindowTest)

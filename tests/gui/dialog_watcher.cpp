@@ -18,6 +18,7 @@ void DialogWatcher::closeModalDialog() {
     entry.title = dialog->windowTitle();
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         entry.text = box->text();
+        entry.detailedText = box->detailedText();
         entry.icon = box->icon();
         entry.textInteraction = box->textInteractionFlags();
     }

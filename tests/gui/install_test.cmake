@@ -1,9 +1,10 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DEXPECT_VXCONVERT=ON|OFF -P install_test.cmake
 #
 # Installs the build into an empty prefix and checks what a desktop needs to offer the converter
-# for .vx files: both programs, the desktop entry naming the program and the MIME type, the icon,
-# and a MIME package that the MIME database accepts (the install runs update-mime-database,
-# which writes a file for each type it understood).
+# for .vx files: both programs, the desktop entry naming the program, the MIME type and the
+# window's class, the icons, AppStream metainfo that appstreamcli accepts (where it is
+# installed), and a MIME package that the MIME database accepts (the install runs
+# update-mime-database, which writes a file for each type it understood).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -18,6 +19,9 @@ set(expected
   bin/vx_converter_window
   share/applications/vx-file-converter.desktop
   share/icons/hicolor/256x256/apps/vx-file-converter.png
+  share/icons/hicolor/48x48/apps/vx-file-converter.png
+  share/icons/hicolor/scalable/apps/vx-file-converter.svg
+  share/metainfo/example.varden_instruments.vx_file_converter.metainfo.xml
   share/mime/packages/vx-file-converter.xml
   share/mime/application/x-vx-recording.xml)
 if(EXPECT_VXCONVERT)
@@ -30,11 +34,23 @@ foreach(path IN LISTS expected)
 endforeach()
 
 file(STRINGS "${PREFIX}/share/applications/vx-file-converter.desktop" entry)
-foreach(line "Exec=vx_converter_window %f" "MimeType=application/x-vx-recording;" "Icon=vx-file-converter")
+# %F: Open With on several files starts one converter with all of them.
+foreach(line "Exec=vx_converter_window %F" "MimeType=application/x-vx-recording;" "Icon=vx-file-converter"
+             "StartupWMClass=vx_converter_window")
   if(NOT line IN_LIST entry)
     message(FATAL_ERROR "desktop entry lacks '${line}'")
   endif()
 endforeach()
+
+find_program(APPSTREAMCLI appstreamcli)
+if(APPSTREAMCLI)
+  execute_process(COMMAND "${APPSTREAMCLI}" validate --no-net
+                          "${PREFIX}/share/metainfo/example.varden_instruments.vx_file_converter.metainfo.xml"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "appstreamcli rejects the metainfo:\n${said}")
+  endif()
+endif()
 
 file(READ "${PREFIX}/share/mime/globs2" globs)
 if(NOT globs MATCHES "application/x-vx-recording:\\*\\.vx")

@@ -22,7 +22,8 @@ const QByteArray windowShown = "vxdialogwatcher: window: Varden Instruments File
 // One run of the application, with settings of its own; ended and reaped whatever happens.
 class Converter {
 public:
-    explicit Converter(const QString& home, const QStringList& arguments, const QByteArray& locale = "C") {
+    explicit Converter(const QString& home, const QStringList& arguments, const QByteArray& locale = "C",
+                       const QString& workingDirectory = QString()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VX_WATCHER_PLUGIN_DIR));
@@ -31,6 +32,7 @@ public:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
         environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
         process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(workingDirectory);
         process.start(QStringLiteral(VX_CONVERTER_EXE), arguments);
     }
     ~Converter() {
@@ -94,13 +96,14 @@ class MainTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void convertsTheFirstArgument_data();
-    void convertsTheFirstArgument();
-    void secondInstanceWarnsAndLeaves();
+    void convertsTheArguments_data();
+    void convertsTheArguments();
+    void secondStart_data();
+    void secondStart();
     void outputIndependentOfLocale();
 };
 
-void MainTest::convertsTheFirstArgument_data() {
+void MainTest::convertsTheArguments_data() {
     QTest::addColumn<QStringList>("arguments");  // relative to a folder holding the recordings below
     QTest::addColumn<QStringList>("converted");
     QTest::addColumn<QStringList>("untouched");
@@ -112,13 +115,15 @@ void MainTest::convertsTheFirstArgument_data() {
     QTest::newRow("folder, walked to the bottom")
         << QStringList{"nested"} << QStringList{"nested/a/deep.csv", "nested/LOUD.csv"}
         << QStringList{"nested/.hidden.csv", "run.csv"} << QByteArray();
-    QTest::newRow("only the first argument")
-        << QStringList{"run.vx", "other.vx"} << QStringList{"run.csv"} << QStringList{"other.csv"} << QByteArray();
+    // Open With on several files passes them all.
+    QTest::newRow("every argument") << QStringList{"run.vx", "nested/LOUD.VX", "other.vx"}
+                                    << QStringList{"run.csv", "nested/LOUD.csv", "other.csv"}
+                                    << QStringList{"nested/a/deep.csv"} << QByteArray();
     QTest::newRow("not a recording") << QStringList{"notes.txt"} << QStringList{} << QStringList{"notes.csv"}
                                      << QByteArray("Unsupported input file type | Unsupported input file type: txt");
 }
 
-void MainTest::convertsTheFirstArgument() {
+void MainTest::convertsTheArguments() {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, converted);
     QFETCH(QStringList, untouched);
@@ -154,32 +159,59 @@ void MainTest::convertsTheFirstArgument() {
     QCOMPARE(leftovers, QStringList{});
 }
 
-void MainTest::secondInstanceWarnsAndLeaves() {
+// A second start while the first runs: with paths, the running window converts them and the
+// second leaves without a word; without, it says why it leaves. Either way it ends with 0.
+void MainTest::secondStart_data() {
+    QTest::addColumn<QStringList>("arguments");  // relative ones to the second start's own folder
+    QTest::addColumn<QStringList>("converted");  // by the first instance
+    QTest::addColumn<QByteArray>("dialog");      // the second start's; empty: none
+
+    QTest::newRow("no paths") << QStringList{} << QStringList{}
+                              << QByteArray("VX File Converter | Another VX File Converter instance is running.");
+    QTest::newRow("paths, one relative") << QStringList{"here/run.vx", "ABSOLUTE/there/other.vx"}
+                                         << QStringList{"here/run.csv", "there/other.csv"} << QByteArray();
+}
+
+void MainTest::secondStart() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, converted);
+    QFETCH(QByteArray, dialog);
+
     QTemporaryDir home;
+    const QDir root(home.path());
+    copySample(root.filePath(QStringLiteral("here/run.vx")));
+    copySample(root.filePath(QStringLiteral("there/other.vx")));
     Converter first(home.path(), {});
     QTRY_VERIFY_WITH_TIMEOUT(first.errors().contains(windowShown), generous);
 
-    const QString recording = QDir(home.path()).filePath(QStringLiteral("run.vx"));
-    copySample(recording);
-    Converter second(home.path(), {recording});
+    QStringList paths;
+    for (const QString& argument : arguments)
+        paths << (argument.startsWith(QLatin1String("ABSOLUTE/")) ? root.filePath(argument.mid(9)) : argument);
+    Converter second(home.path(), paths, "C", home.path());
     QVERIFY(second.process.waitForFinished(generous));
     QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.process.exitCode(), 0);
     const QByteArray said = second.errors();
-    QVERIFY2(
-        said.contains("vxdialogwatcher: dialog: VX File Converter | Another VX File Converter instance is running."),
-        said.constData());
     QVERIFY(!said.contains("vxdialogwatcher: window:"));
-    QVERIFY(!QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("run.csv"))));
+    if (dialog.isEmpty())
+        QVERIFY2(!said.contains("vxdialogwatcher: dialog:"), said.constData());
+    else
+        QVERIFY2(said.contains("vxdialogwatcher: dialog: " + dialog), said.constData());
+
+    for (const QString& output : converted)
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(root.filePath(output)).size() > 0, qPrintable(output), generous);
+    QTest::qWait(300);
+    if (converted.isEmpty())
+        QCOMPARE(QDir(root.filePath(QStringLiteral("here"))).entryList({QStringLiteral("*.csv")}), QStringList{});
+    QVERIFY2(!first.errors().contains("vxdialogwatcher: dialog:"), first.errors().constData());
 
     QVERIFY(first.running());
     QVERIFY(first.closeWindow());
     QCOMPARE(first.process.exitCode(), 0);
 
     // The guard went with the first instance: the next start runs.
-    Converter third(home.path(), {recording});
+    Converter third(home.path(), {root.filePath(QStringLiteral("here/run.vx"))});
     QTRY_VERIFY_WITH_TIMEOUT(third.errors().contains(windowShown), generous);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("run.csv"))), generous);
     QTest::qWait(300);
     QVERIFY(third.closeWindow());
 }

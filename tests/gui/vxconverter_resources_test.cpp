@@ -1,17 +1,26 @@
 #include "support/qt/TNStyleLoader.h"
+#include "support/qt/VXColorPalette.h"
+#include "vx_converter_window/TNRadioButton.h"
+#include "vx_converter_window/VXConverterAboutDialog.h"
+#include "vx_converter_window/VXConverterFormatView.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QResource>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QVBoxLayout>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -39,7 +48,13 @@ QList<QPair<QString, QString>> licenceSections() {
 
 std::unique_ptr<QWidget> makeHost(const QString& kind) {
     std::unique_ptr<QWidget> host;
-    if (kind.contains(QLatin1String("dialog")))
+    if (kind == QLatin1String("about dialog")) {
+        host = std::make_unique<VXConverterAboutDialog>();
+    } else if (kind == QLatin1String("file dialog")) {
+        auto dialog = std::make_unique<QFileDialog>();
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        host = std::move(dialog);
+    } else if (kind.contains(QLatin1String("dialog")))
         host = std::make_unique<QDialog>();
     else if (kind == QLatin1String("message box"))
         host = std::make_unique<QMessageBox>();
@@ -52,7 +67,30 @@ std::unique_ptr<QWidget> makeHost(const QString& kind) {
 QWidget* addChild(QWidget* host, const QString& kind) {
     if (kind == QLatin1String("label")) return new QLabel(QStringLiteral("text"), host);
     if (kind == QLatin1String("radio")) return new QRadioButton(QStringLiteral(".csv"), host);
+    if (kind == QLatin1String("line edit")) return new QLineEdit(QStringLiteral("run.vx"), host);
     return new QPushButton(QStringLiteral("OK"), host);
+}
+
+// WCAG's relative luminance and contrast ratio, from 1:1 (same) to 21:1 (black on white).
+double luminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The middle of the button's indicator, where its dot is, in the host's coordinates.
+QPoint indicatorCentre(TNRadioButton* button, QWidget* host) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+    return button->mapTo(host, indicator.center());
 }
 
 }  // namespace
@@ -75,6 +113,8 @@ private slots:
     void styleSheetRules_data();
     void styleSheetRules();
     void messageBoxBackground();
+    void chosenFormatStandsOut_data();
+    void chosenFormatStandsOut();
 };
 
 void VXConverterResourcesTest::initTestCase() {
@@ -234,7 +274,13 @@ void VXConverterResourcesTest::styleSheetRules_data() {
     QTest::newRow("window button") << "container widget" << "button" << 0 << true << true;
     QTest::newRow("options dialog label") << "container dialog" << "label" << 15 << true << true;
     QTest::newRow("options dialog radio button") << "container dialog" << "radio" << 13 << true << true;
-    QTest::newRow("any dialog's button") << "dialog" << "button" << 18 << true << false;
+    QTest::newRow("options dialog button") << "container dialog" << "button" << 18 << true << true;
+    QTest::newRow("about dialog button") << "about dialog" << "button" << 18 << true << false;
+    QTest::newRow("message box button") << "message box" << "button" << 18 << true << false;
+    // Qt's own dialogs keep the platform's look: white would vanish on their light buttons.
+    QTest::newRow("standard dialog's button") << "dialog" << "button" << -1 << false << false;
+    QTest::newRow("file dialog's button") << "file dialog" << "button" << -1 << false << false;
+    QTest::newRow("file dialog's line edit") << "file dialog" << "line edit" << -1 << false << false;
     QTest::newRow("message box label") << "message box" << "label" << -1 << true << false;
     QTest::newRow("label outside the window") << "widget" << "label" << -1 << false << false;
 }
@@ -259,6 +305,56 @@ void VXConverterResourcesTest::messageBoxBackground() {
     QMessageBox box;
     box.ensurePolished();
     QCOMPARE(box.palette().color(box.backgroundRole()), QColor(0x46, 0x50, 0x62));
+}
+
+// The format view on the window's dark blue, drawn into an image: the chosen button's dot stands
+// out from the window and from an unchosen button, under either style sheet, enabled or locked.
+void VXConverterResourcesTest::chosenFormatStandsOut_data() {
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<bool>("enabled");
+
+    const QStringList own{"style.qss"};
+    const QStringList windows{"style.qss", "style_windows.qss"};
+    QTest::newRow("style.qss") << own << true;
+    QTest::newRow("style.qss, locked during a batch") << own << false;
+    QTest::newRow("with style_windows.qss") << windows << true;
+    QTest::newRow("with style_windows.qss, locked") << windows << false;
+}
+
+void VXConverterResourcesTest::chosenFormatStandsOut() {
+    QFETCH(QStringList, sheets);
+    QFETCH(bool, enabled);
+
+    QString sheet;
+    for (const QString& name : sheets) sheet += TNStyleLoader::loadStyleSheet(resource(name));
+    qApp->setStyleSheet(sheet);
+    QWidget host;
+    host.setObjectName(QStringLiteral("container"));
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, VXColorPalette::dark_blue);
+    host.setPalette(palette);
+    auto* layout = new QVBoxLayout(&host);
+    auto* view = new VXConverterFormatView;
+    view->addFormat(QStringLiteral("csv"), DEVezoVerurizurFormatCSV);
+    view->addFormat(QStringLiteral("npy"), DEVezoVerurizurFormatNumPy);
+    view->setFormat(DEVezoVerurizurFormatNumPy);
+    layout->addWidget(view);
+    const QList<TNRadioButton*> buttons = view->findChildren<TNRadioButton*>();
+    QCOMPARE(buttons.size(), qsizetype(2));
+    for (TNRadioButton* button : buttons) button->setEnabled(enabled);
+    host.resize(host.sizeHint());
+    const QImage image = host.grab().toImage();
+
+    const QColor background = image.pixelColor(1, 1);
+    QCOMPARE(background, QColor(VXColorPalette::dark_blue));
+    const QColor chosen = image.pixelColor(indicatorCentre(buttons[1], &host));
+    const QColor other = image.pixelColor(indicatorCentre(buttons[0], &host));
+    const QByteArray seen = QStringLiteral("chosen %1, other %2").arg(chosen.name(), other.name()).toLatin1();
+    QVERIFY2(contrast(chosen, background) >= 3.0, seen.constData());
+    QVERIFY2(contrast(chosen, other) >= 3.0, seen.constData());
+
+    qApp->setStyleSheet(TNStyleLoader::loadStyleSheet(resource(QStringLiteral("style.qss"))));
 }
 
 QTEST_MAIN(VXConverterResourcesTest)

@@ -9,6 +9,8 @@
 
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 // Unique per process and test function, so parallel test runs never meet.
@@ -54,36 +56,68 @@ class TNRunGuardTest : public QObject {
 private slots:
     void keys_data();
     void keys();
+    void keysHoldTheUserWhoRuns();
+    void usersRunSideBySide();
     void guardsInOneProcess();
     void secondProcessIsRefusedWhileTheFirstRuns();
     void startsAfterTheHolderWasKilled();
 };
 
-// Expected digests come from Python's hashlib: sha1((name + suffix).encode("utf-8")).
+// Expected digests come from Python's hashlib: sha1((name + "@" + user + suffix).encode("utf-8")).
 void TNRunGuardTest::keys_data() {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("lockKey");
     QTest::addColumn<QString>("memoryKey");
+    QTest::addColumn<QString>("channelKey");
 
-    QTest::newRow("application") << "devezoverurizur" << "c47de8fe3e854cc7fface8a13d334e871dcdec50"
-                                 << "782c8de3d84c9c744c4134f543b354b6759c6ad6";
-    QTest::newRow("empty name") << "" << "7d8c5f839bc7eebd0d1e621987b24cffd652aa94"
-                                << "7602f165c739153984310134d1819d25040b4531";
-    QTest::newRow("one letter") << "x" << "71f7dbea45c399136aabff20f4e735b680969cbb"
-                                << "466b69a775e6e4b9f73dd7509840360acb098bec";
-    QTest::newRow("UTF-8 name") << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f\x65") << "d5267952b6962b062d4982a11003b82c732d8741"
-                                << "2aea1c951740849195c28a41714913d4a3becd1f";
+    QTest::newRow("application, root") << "devezoverurizur" << "0" << "651210f0eb30d73ee20a8beff99d38af9715e7fa"
+                                       << "4db02a72ddef869ed5a458022570a0bd78b980de"
+                                       << "85a9e2628882cdf560c6a6a77d45a1b2a10d66a7";
+    QTest::newRow("application, another user")
+        << "devezoverurizur" << "1000" << "86a2b2e691f58f01dd05dafc27bc538934bcf391"
+        << "e2048a0dd47938a99c79dedd0de1a1c80072c181" << "54ce754c53c25b63f6b76c8d4f9f616a619f8f22";
+    QTest::newRow("empty name") << "" << "0" << "0576c6f3a5eab8fd326742e2f26150e208cd3865"
+                                << "481bf0a4b6d41615b4b2ec710df8e67981097d33"
+                                << "28d8497ad449b0971d1da5ebd79b39c992a39f06";
+    QTest::newRow("one letter") << "x" << "1000" << "e61ede8d2dd58eb6672fa63a360d5ec43abb8af0"
+                                << "e917373937abcda932abef6e2357c27c372d06a1"
+                                << "4465cda40110114bb848b281880b040d37033037";
+    QTest::newRow("UTF-8 name") << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f\x65") << "1001"
+                                << "eba8d44a5236de390b515318bac98e9df7be862f"
+                                << "5a058680efa7b1903284c0bc84b5b7fc13ba52a0"
+                                << "656dc376e2364cb15b558b174f10c151891d1884";
 }
 
 void TNRunGuardTest::keys() {
     QFETCH(QString, name);
-    const TNRunGuard guard(name);
+    QFETCH(QString, user);
+    const TNRunGuard guard(name, user);
     static const QRegularExpression hex40(QStringLiteral("^[0-9a-f]{40}$"));
-    QVERIFY(hex40.match(guard.lockKey()).hasMatch());
-    QVERIFY(hex40.match(guard.memoryKey()).hasMatch());
+    for (const QString& key : {guard.lockKey(), guard.memoryKey(), guard.channelKey()})
+        QVERIFY2(hex40.match(key).hasMatch(), qPrintable(key));
     QVERIFY(guard.lockKey() != guard.memoryKey());
     QTEST(guard.lockKey(), "lockKey");
     QTEST(guard.memoryKey(), "memoryKey");
+    QTEST(guard.channelKey(), "channelKey");
+}
+
+void TNRunGuardTest::keysHoldTheUserWhoRuns() {
+    QCOMPARE(TNRunGuard::currentUser(), QString::number(::getuid()));
+    const QString name = unique_guard_name("user");
+    QCOMPARE(TNRunGuard(name).memoryKey(), TNRunGuard(name, QString::number(::getuid())).memoryKey());
+}
+
+// Another user's instance is none of this user's business, and the other way round.
+void TNRunGuardTest::usersRunSideBySide() {
+    const QString name = unique_guard_name("users");
+    TNRunGuard mine(name, QStringLiteral("1000"));
+    QVERIFY(mine.tryToRun());
+    TNRunGuard theirs(name, QStringLiteral("1001"));
+    QVERIFY(!theirs.isAnotherRunning());
+    QVERIFY(theirs.tryToRun());
+    TNRunGuard mineAgain(name, QStringLiteral("1000"));
+    QVERIFY(!mineAgain.tryToRun());
 }
 
 void TNRunGuardTest::guardsInOneProcess() {

@@ -4,6 +4,7 @@
 #include "support/qt/VXFontPool.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -20,7 +21,8 @@ std::optional<QDir> prepare(int argc, char* argv[], const char* program) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", program);
         return std::nullopt;
     }
-    QDir folder(QString::fromLocal8Bit(argv[1]));
+    // Absolute, as a program may change its working folder to show a dialog somewhere.
+    QDir folder(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
     QDir().mkpath(folder.path());
     QCoreApplication::setOrganizationName(QStringLiteral("Varden Instruments"));
     QCoreApplication::setApplicationName(QStringLiteral("VX File Converter"));

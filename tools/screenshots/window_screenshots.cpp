@@ -1,16 +1,19 @@
 // window_screenshots OUTPUT_FOLDER
 //
-// Writes window-idle.png, window-running.png and failure-box.png: the main window as start-up
-// styles it, idle, in the middle of a batch, and the message box of a failed batch. The batch
-// is staged through the window's batch starter, so the pictures show a chosen moment (the
-// second of four recordings half done) rather than whatever a real conversion reaches when the
-// picture is taken.
+// Writes window-idle.png, open-file-dialog.png, window-running.png and failure-box.png: the main
+// window as start-up styles it, idle, the file dialog of File > Open file..., the window in the
+// middle of a batch, and the message box of a failed batch. The batch is staged through the
+// window's batch starter, so the pictures show a chosen moment (the second of four recordings
+// half done) rather than whatever a real conversion reaches when the picture is taken.
 
+#include "engine/conversion_job.h"
 #include "tools/screenshots/screenshot_support.h"
 #include "vx_converter_window/VXConverterWindow.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,14 +21,34 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
 
 struct StagedBatch {
     vx::function<void(int, double)> progress;
-    vx::function<void(vxfr::error, vx::strarray)> done;
+    vx::function<void(vx::convert::batch_result)> done;
 };
+
+// Takes the picture of the next modal dialog of type T from inside its own event loop, then
+// closes it; false when it cannot save the picture.
+template <typename T>
+bool saveNextDialog(const QDir& folder, const char* name, const std::function<void()>& open) {
+    bool ok = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            watch.stop();
+            screenshots::settle(300);
+            ok = screenshots::save(*dialog, folder, name);
+            dialog->reject();
+        }
+    });
+    watch.start(20);
+    open();
+    return ok;
+}
 
 }  // namespace
 
@@ -41,13 +64,22 @@ int main(int argc, char* argv[]) {
     std::optional<StagedBatch> batch;
     VXConverterWindow window([&batch](vx::strarray, DEVezoVerurizurFormat, vx::convert::options_t,
                                       vx::function<void(int, double)> progress,
-                                      vx::function<void(vxfr::error, vx::strarray)> done) {
+                                      vx::function<void(vx::convert::batch_result)> done) {
         batch = StagedBatch{std::move(progress), std::move(done)};
         return std::make_shared<std::atomic<bool>>(false);
     });
     window.show();
     screenshots::settle(300);
     bool ok = screenshots::save(window, folder, "window-idle.png");
+
+    // Qt's own file dialog, as a desktop without a platform file dialog shows it, opened in a
+    // folder of recordings.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    const QTemporaryDir recordingsHome;
+    for (const char* name : {"actuator_v3.vx", "bench_supply_v1.vx", "logger_v4.vx", "strain_bridge_v2.vx"})
+        QFile(recordingsHome.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
+    QDir::setCurrent(recordingsHome.path());
+    ok = saveNextDialog<QFileDialog>(folder, "open-file-dialog.png", [&] { window.handleOpenFiles(); }) && ok;
 
     QList<QUrl> recordings;
     for (const char* name : {"run1.vx", "run2.vx", "run3.vx", "run4.vx"})
@@ -57,17 +89,11 @@ int main(int argc, char* argv[]) {
     screenshots::settle(380);  // the arrow a third of a turn on
     ok = screenshots::save(window, folder, "window-running.png") && ok;
 
-    // The failure box is modal: take its picture from inside its own event loop, then close it.
-    QTimer boxWatch;
-    QObject::connect(&boxWatch, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-            boxWatch.stop();
-            screenshots::settle(100);
-            ok = screenshots::save(*box, folder, "failure-box.png") && ok;
-            box->reject();
-        }
-    });
-    boxWatch.start(20);
-    batch->done(vxfr::error::io_failure, {});
+    // The failure box names the recording that failed behind its "Show Details..." button.
+    ok = saveNextDialog<QMessageBox>(folder, "failure-box.png", [&] {
+             batch->done({vxfr::error::io_failure, {},
+                          "3: Failed to create output file (28: No space left on device)",
+                          recordings[1].toLocalFile().toStdString()});
+         }) && ok;
     return ok ? 0 : 1;
 }
