@@ -31,11 +31,20 @@ const option options[] = {
          l.output = std::string(v);
      }},
     {0, "file-size-limit", true,
-     [](command_line& l, std::string_view v, std::string_view s) { l.options.file_size_limit = parse_byte_size(v, s); }},
+     [](command_line& l, std::string_view v, std::string_view s) {
+         l.options.file_size_limit = parse_byte_size(v, s);
+         l.limits_given = true;
+     }},
     {0, "row-count-limit", true,
-     [](command_line& l, std::string_view v, std::string_view s) { l.options.row_count_limit = parse_count(v, s); }},
+     [](command_line& l, std::string_view v, std::string_view s) {
+         l.options.row_count_limit = parse_count(v, s);
+         l.limits_given = true;
+     }},
     {0, "max-output-files", true,
-     [](command_line& l, std::string_view v, std::string_view s) { l.options.max_output_files = parse_count(v, s); }},
+     [](command_line& l, std::string_view v, std::string_view s) {
+         l.options.max_output_files = parse_count(v, s);
+         l.limits_given = true;
+     }},
     {0, "slice", true, [](command_line& l, std::string_view v, std::string_view) { l.slice = parse_slice(v); }},
     {0, "info", false, nullptr},
     {'q', "quiet", false, [](command_line& l, std::string_view, std::string_view) { l.quiet = true; }},
@@ -127,11 +136,20 @@ vxfr::slice parse_slice(std::string_view text) {
     if (parts.size() < 2 || parts.size() > 3) {
         throw usage_error("invalid slice " + quoted(text) + " for --slice (START:STOP:STEP, any part may be empty)");
     }
-    vxfr::slice slice;
-    if (!parts[0].empty()) slice.start = parse_count(parts[0], "--slice");
-    if (!parts[1].empty()) slice.stop = parse_count(parts[1], "--slice");
-    if (parts.size() == 3 && !parts[2].empty()) slice.step = parse_count(parts[2], "--slice");
-    if (slice.step == 0) throw usage_error("the step of --slice must be at least 1");
+    constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t start = parts[0].empty() ? 0 : parse_count(parts[0], "--slice");
+    const std::optional<std::uint64_t> stop =
+        parts[1].empty() ? std::nullopt : std::optional(parse_count(parts[1], "--slice"));
+    const std::uint64_t step = parts.size() < 3 || parts[2].empty() ? 1 : parse_count(parts[2], "--slice");
+    if (step == 0) throw usage_error("the step of --slice must be at least 1");
+
+    // The driver counts records from 1 and ends after the first record it writes at or past its
+    // stop, so row index i is record i + 1 and the driver's stop is the last record selected.
+    // No record reaches a start of all bits set: that is the empty selection, which still gives
+    // a file with the header and no rows.
+    if ((stop && *stop <= start) || start == none) return {none, none, 1};
+    vxfr::slice slice{start + 1, none, step};
+    if (stop) slice.stop = start + (*stop - 1 - start) / step * step + 1;
     return slice;
 }
 
@@ -207,13 +225,17 @@ Converts .vx recordings into )" +
   -f, --format FMT            )" +
            listed(&vx::convert::output_format::name, command_line{}.format) + R"(
   -o, --output FILE           output name, only with a single recording; "-" writes CSV to
-                              standard output (no limits apply then)
+                              standard output (no limits apply then); a symbolic link is
+                              followed; a FIFO, character device or socket takes the CSV
+                              straight in (no limits may be given then)
       --file-size-limit N     bytes per output file, 0 = none; suffixes k, M, G (powers of 1024)
       --row-count-limit N     rows per output file, 0 = none
       --max-output-files N    output files per recording, default 1000, 0 = none
-      --slice START:STOP:STEP records to write, by record number; any part may be empty ("100::10")
+      --slice START:STOP:STEP rows to write, as a NumPy slice of the rows: 0-based, STOP not
+                              included, empty when STOP <= START; any part may be empty ("::2"
+                              writes the 1st, 3rd, 5th ... row, "100:200" rows 100 to 199)
       --info                  print each recording's header instead of converting
-  -q, --quiet                 no progress bar and no console notes
+  -q, --quiet                 no progress bar and no notes; errors and warnings still appear
   -h, --help                  print this help
       --version               print the version
 

@@ -20,6 +20,7 @@ struct command_line {
     // -o: the one recording's output name; "-" sends CSV to standard output.
     std::optional<std::string> output;
     vx::convert::options_t options;
+    bool limits_given = false;  // any of the three limit options, even with its default value
     vxfr::slice slice;
     bool quiet = false;
     std::vector<std::string> paths;  // recordings and folders, in the order given

@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/input_guard.h"
 #include "cli/interrupt.h"
+#include "cli/output_target.h"
 #include "cli/progress_bar.h"
 #include "cli/recording_info.h"
 #include "cli/recording_search.h"
@@ -11,12 +12,12 @@
 #include "reader/error.h"
 #include "reader/version.h"
 #include "support/core/main_thread_queue.h"
+#include "support/core/owned_file.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,9 +73,9 @@ std::vector<std::string> expand_paths(const std::vector<std::string>& paths, exi
 int print_info(const std::vector<std::string>& recordings, exit_status& status) {
     bool first = true;
     for (const std::string& path : recordings) {
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(vx::fopen(path, "rb"), std::fclose);
+        const vx::owned_file input(vx::fopen(path, "rb"));
         if (!input) {
-            status.fail(path, 1, vxfr::platform_exception(vxfr::error::platform, "Failed to open input file").what());
+            status.fail(path, 1, vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text).what());
             continue;
         }
         try {
@@ -105,7 +106,9 @@ vx::convert::batch_result run_batch(vx::convert::conversion_job job) {
     return std::move(*result);
 }
 
-int convert(const command_line& line, const std::vector<std::string>& recordings, exit_status& status) {
+// `stream`: the FIFO, device or socket that -o names, which takes the CSV as standard output would.
+int convert(const command_line& line, const std::vector<std::string>& recordings,
+            const std::optional<std::string>& stream, exit_status& status) {
     std::FILE* const notes = line.output_to_stdout() ? stderr : stdout;
     std::optional<progress_bar> bar;
     if (!line.quiet && isatty(STDERR_FILENO)) {
@@ -134,10 +137,24 @@ int convert(const command_line& line, const std::vector<std::string>& recordings
             continue;
         }
         if (bar) job.progress = [&bar, &path](int, double fraction) { bar->show(path, fraction); };
+        if (stream && !send_standard_output_to(*stream)) {
+            // A FIFO without a reader holds the open until Ctrl-C ends it.
+            const vxfr::platform_exception failure(vxfr::error::io_failure, "Failed to open output file");
+            if (interrupted()) status.fail(path, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
+            else status.fail(path, failure.code(), failure.what());
+            break;
+        }
 
         const vx::convert::batch_result result = run_batch(std::move(job));
         if (bar) bar->clear();
         std::fflush(notes);
+        // Not a note: rows the user asked for are missing, so even -q says so.
+        for (const vx::convert::cut_short_recording& cut : result.cut_short) {
+            std::fprintf(stderr,
+                         "vxconvert: %s: warning: stopped after %llu output files (--max-output-files); the rest of "
+                         "the recording was not converted\n",
+                         cut.path.c_str(), static_cast<unsigned long long>(cut.files));
+        }
         if (result.code == vxfr::error::none) continue;
         status.fail(path, static_cast<int>(result.code), result.failure);
         if (result.code == vxfr::error::cancelled) break;
@@ -165,5 +182,15 @@ int main(int argc, char** argv) {
     const std::vector<std::string> recordings = expand_paths(line.paths, status);
     if (line.output && recordings.size() > 1) return usage_failure("-o takes a single recording, but the folder holds several");
     if (line.what == action::info) return print_info(recordings, status);
-    return convert(line, recordings, status);
+    std::optional<std::string> stream;
+    if (line.output && !line.output_to_stdout()) {
+        try {
+            const output_target target = find_output_target(line);
+            if (target.stream) stream = target.path;
+            line.output = target.stream ? "-" : target.path;
+        } catch (const usage_error& failure) {
+            return usage_failure(failure.what());
+        }
+    }
+    return convert(line, recordings, stream, status);
 }

@@ -25,10 +25,10 @@ std::size_t block_rows(std::size_t width) {
 }
 
 void go_on(bool answer) {
-    if (!answer) throw exception(error::cancelled, "Cancelled");
+    if (!answer) throw exception(error::cancelled);
 }
 
-[[noreturn]] void throw_write_failure() { throw platform_exception(error::io_failure, "Unknown error writing file"); }
+[[noreturn]] void throw_write_failure() { throw platform_exception(error::io_failure, write_failure_text); }
 
 }  // namespace
 
@@ -70,6 +70,7 @@ void vx_to_something_s::convert_all() {
 
     rows_.resize(std::max<std::size_t>(1, reader->outputs.size()) * block_rows(reader->outputs.size()));
     bool ended = false;
+    bool cut_short = false;
     for (std::uint64_t file_number = 1;; ++file_number) {
         metrics.bytes_pending = 0;
         metrics.bytes_written = 0;
@@ -107,11 +108,13 @@ void vx_to_something_s::convert_all() {
         if (ended || latest_record >= slice.stop) break;
         if (file_number == limits.max_output_files) {
             note("    ...exceeded maximum output files (use --max-output-files to increase limit)\n");
+            cut_short = true;
             break;
         }
     }
 
     if (!to_stdout) rename_outputs();
+    if (cut_short && settings.file_limit_reached) settings.file_limit_reached(output_files.size());
     note("Done.\n");
 }
 
@@ -142,21 +145,24 @@ bool vx_to_something_s::next_row() {
 }
 
 // A file that cannot get its final name is not reported under that name: the run fails instead.
+// Every name is checked before the first rename, so that a refusal leaves no half-named set.
 void vx_to_something_s::rename_outputs() {
     const std::string& output_name = settings.output_name;
+    std::vector<std::string> targets;
     if (output_files.size() == 1) {
-        vx_remove(output_name);
-        if (vx_rename(output_files.front(), output_name) != 0) throw_write_failure();
-        output_files.front() = output_name;
-        return;
+        targets.push_back(output_name);
+    } else {
+        const int width = static_cast<int>(std::to_string(output_files.size()).size());
+        for (std::size_t k = 0; k < output_files.size(); ++k) {
+            targets.push_back(numbered_filename(output_name, k + 1, width, false));
+        }
     }
-    note("    ...renaming output files...\n");
-    const int width = static_cast<int>(std::to_string(output_files.size()).size());
-    for (std::size_t k = 0; k < output_files.size(); ++k) {
-        std::string target = numbered_filename(output_name, k + 1, width, false);
-        vx_remove(target);
-        if (vx_rename(output_files[k], target) != 0) throw_write_failure();
-        output_files[k] = std::move(target);
+    for (const std::string& target : targets) require_replaceable(target);
+    if (targets.size() > 1) note("    ...renaming output files...\n");
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        vx_remove(targets[k]);
+        if (vx_rename(output_files[k], targets[k]) != 0) throw_write_failure();
+        output_files[k] = std::move(targets[k]);
     }
 }
 

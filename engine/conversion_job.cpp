@@ -3,20 +3,15 @@
 #include "engine/vx_fopen.h"
 #include "reader/error.h"
 #include "support/core/main_thread_queue.h"
+#include "support/core/owned_file.h"
 #include "support/core/serial_queue.h"
 
 #include <exception>
-#include <memory>
 #include <utility>
 
 namespace vx::convert {
 
 namespace {
-
-struct input_closer {
-    void operator()(std::FILE* input) const noexcept { std::fclose(input); }
-};
-using owned_input = std::unique_ptr<std::FILE, input_closer>;
 
 // A code-0 exception would turn a failed recording into a success; no such code travels, but a
 // failure must never read as one.
@@ -25,8 +20,10 @@ vxfr::error failure_code(std::int32_t code) {
     return static_cast<vxfr::error>(code);
 }
 
-std::vector<std::string> convert_one(conversion_job& job, std::FILE* input, const vx::string& path, int index) {
+std::vector<std::string> convert_one(conversion_job& job, std::FILE* input, const vx::string& path, int index,
+                                     std::vector<cut_short_recording>& cut_short) {
     vxfr::conversion_settings settings = job.settings;
+    settings.file_limit_reached = [&cut_short, &path](std::uint64_t files) { cut_short.push_back({path, files}); };
     settings.output_name = output_name_for(job, path).str();
     settings.progress = [&job, index](double fraction) {
         if (job.progress) {
@@ -47,15 +44,15 @@ batch_result convert_all(conversion_job& job) {
     }
     for (std::size_t k = 0; k < job.files.size(); ++k) {
         const vx::string& path = job.files[k];
-        const owned_input input(vx::fopen(path, "rb"));
+        const vx::owned_file input(vx::fopen(path, "rb"));
         if (!input) {
             result.failed_input = path;
             result.code = vxfr::error::platform;
-            result.failure = vxfr::platform_exception(vxfr::error::platform, "Failed to open input file").what();
+            result.failure = vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text).what();
             return result;
         }
         try {
-            for (std::string& name : convert_one(job, input.get(), path, static_cast<int>(k))) {
+            for (std::string& name : convert_one(job, input.get(), path, static_cast<int>(k), result.cut_short)) {
                 result.outputs.emplace_back(std::move(name));
             }
         } catch (const vxfr::exception& failure) {

@@ -9,17 +9,26 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vx::convert {
 
-// How a batch ended: the result code, the files written by the recordings that converted, and
-// the text of the failure that stopped it ("<code>: <message>"; empty when the code is 0), and the
-// recording that failed (empty when none did, or when the batch could not start on any).
+// A recording that max_output_files stopped before its end, and the files written of it.
+struct cut_short_recording {
+    vx::string path;
+    std::uint64_t files = 0;
+};
+
+// How a batch ended: the result code, the files written by the recordings that converted, the
+// text of the failure that stopped it ("<code>: <message>"; empty when the code is 0), the
+// recording that failed (empty when none did, or when the batch could not start on any), and the
+// recordings that converted only in part.
 struct batch_result {
     vxfr::error code = vxfr::error::none;
     vx::strarray outputs;
     std::string failure;
     vx::string failed_input;
+    std::vector<cut_short_recording> cut_short;
 };
 
 struct conversion_job {

@@ -46,6 +46,9 @@ struct conversion_settings {
     // The "    ...reached ..." and "Done." lines: standard output, or standard error when the
     // rows themselves go to standard output. Off for callers that want a quiet run.
     bool console_notes = true;
+    // Called when limits.max_output_files ended the conversion before its data, with the number
+    // of files written, once they have their final names. May be empty.
+    std::function<void(std::uint64_t files)> file_limit_reached;
     // Off: every row is decoded on its own, the reference the block decoding must match.
     bool block_decoding = true;
 };

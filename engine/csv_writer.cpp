@@ -18,7 +18,7 @@ constexpr std::size_t block_bytes = std::size_t{1} << 20;
 // the stream's buffer, so that a block passes straight through it.
 constexpr std::size_t text_room = block_bytes + value_format::fast_chars + 2;
 
-[[noreturn]] void throw_print_failure() { throw platform_exception(error::platform, "fprintf error"); }
+[[noreturn]] void throw_print_failure() { throw platform_exception(error::platform); }
 
 }  // namespace
 

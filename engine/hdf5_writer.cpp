@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -21,8 +22,12 @@ static_assert(std::is_same_v<herr_t, int>, "results are checked as int");
 // Rows per block and per chunk: each block write fills whole chunks.
 constexpr hsize_t block_rows = 10000;
 
+// Each writer operation clears errno first, so that a call that failed in the system (a file
+// that cannot be created, a full disk) names the system's reason.
 [[noreturn]] void fail(const char* call) {
-    throw exception(error::io_failure, std::string("HDF5: ") + call + " failed");
+    const std::string message = std::string("HDF5: ") + call + " failed";
+    if (errno != 0) throw platform_exception(error::io_failure, message);
+    throw exception(error::io_failure, message);
 }
 
 void check(herr_t result, const char* call) {
@@ -52,6 +57,32 @@ void divert_writes(hid_t file) noexcept {
     close(sink);
 }
 
+// An object header message records its size in 16 bits, and the datatype of the rows is one such
+// message in the dataset's header; a larger one makes the dataset's creation fail.
+constexpr std::size_t largest_header_message = 65535;
+
+// The size of that message as the library encodes a compound of doubles in the default (oldest)
+// file format: 8 bytes of type header, then per member its name with a NUL padded to a multiple
+// of 8, 32 bytes of offset and array dimensions, and the 20-byte description of the double.
+constexpr std::size_t compound_type_header = 8;
+std::size_t member_description_size(const std::string& name) { return (name.size() + 1 + 7) / 8 * 8 + 32 + 20; }
+
+// Refuses before any file exists, saying how many of these columns would fit.
+void refuse_unstorable_rows(const std::vector<std::string>& names) {
+    std::size_t size = compound_type_header;
+    std::size_t fitting = 0;
+    for (const std::string& name : names) {
+        size += member_description_size(name);
+        if (size <= largest_header_message) ++fitting;
+    }
+    if (size <= largest_header_message) return;
+    throw exception(error::io_failure, "HDF5: a row of " + std::to_string(names.size()) +
+                                           " columns cannot be stored: its type takes " + std::to_string(size) +
+                                           " bytes, and an HDF5 object header holds at most " +
+                                           std::to_string(largest_header_message) + " (the first " +
+                                           std::to_string(fitting) + " of these columns)");
+}
+
 }  // namespace
 
 namespace detail {
@@ -77,12 +108,14 @@ void h5_handle::reset() noexcept {
 
 void h5_handle::close() {
     if (id_ < 0) return;
+    errno = 0;
     if (close_(std::exchange(id_, -1)) < 0) fail(close_name_);
 }
 
 }  // namespace detail
 
 void vx_to_hdf5_impl::open_file() {
+    refuse_unstorable_rows(get_column_names());
     const std::string name = generate_filename(true);
     output_files.push_back(name);
     // An identifier the library could not close makes its shutdown at exit crash, so it is never
@@ -96,11 +129,13 @@ void vx_to_hdf5_impl::open_file() {
     // Failures surface as exceptions; the library's own report on standard error would only
     // confuse a console user.
     check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
+    errno = 0;
     file_id = owned(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), "H5Fcreate", H5Fclose,
                     "H5Fclose");
 }
 
 void vx_to_hdf5_impl::write_header() {
+    errno = 0;
     dcpl_id = owned(H5Pcreate(H5P_DATASET_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
     const hsize_t chunk[1] = {block_rows};
     check(H5Pset_chunk(dcpl_id.get(), 1, chunk), "H5Pset_chunk");
@@ -162,6 +197,7 @@ void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
 }
 
 void vx_to_hdf5_impl::write_buffer(const std::vector<double>& values, std::uint64_t first_row) const {
+    errno = 0;
     const hsize_t rows = values.size() / column_count;
     const hsize_t extent[1] = {first_row + rows};
     check(H5Dset_extent(dataset_id.get(), extent), "H5Dset_extent");
@@ -208,6 +244,7 @@ void vx_to_hdf5_impl::abandon_file() noexcept {
 
 void vx_to_hdf5_impl::close_file() {
     if (!row_buffer.empty()) write_buffer(row_buffer, rows_stored);
+    errno = 0;
     check(H5Dflush(dataset_id.get()), "H5Dflush");
     dcpl_id.close();
     dataset_id.close();

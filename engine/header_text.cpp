@@ -2,6 +2,7 @@
 
 #include "reader/string_view_helpers.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vxfr {
@@ -10,6 +11,8 @@ namespace {
 
 constexpr std::string_view line_ends = "\r\n";
 constexpr std::string_view comment_leaders = "%#/ \t";
+// A name repeated up to this many times more gets one more "_" per repeat.
+constexpr std::size_t underscores_before_numbers = 16;
 
 std::vector<std::string_view> fields_of(std::string_view line) {
     return string_view_split(string_view_lstrip(line, comment_leaders), ",");
@@ -36,11 +39,24 @@ std::vector<std::string> column_names(std::string_view header_text, std::size_t 
 
     // Appending "_" until the name differs from every earlier final name is the same as comparing
     // with each earlier name and starting over after every append, without the cubic cost when a
-    // header names hundreds of columns alike.
+    // header names hundreds of columns alike. Past a few underscores the names would grow with the
+    // number of repeats (thousands of "unnamed" columns would make names thousands of characters
+    // long and headers of hundreds of megabytes), so further repeats get "_" and a number instead.
     std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, std::size_t> next_number;
     for (std::string& name : names) {
-        while (taken.count(name) != 0) name = string_view_identifier_next(name);
-        taken.insert(name);
+        std::string unique = name;
+        for (std::size_t appended = 0; taken.count(unique) != 0 && appended < underscores_before_numbers; ++appended)
+            unique = string_view_identifier_next(unique);
+        if (taken.count(unique) != 0) {
+            // Each name tried here ends in its own number, so every miss is a distinct earlier
+            // name: the search costs at most one step per column overall.
+            std::size_t& number = next_number.try_emplace(name, underscores_before_numbers + 1).first->second;
+            do unique = name + "_" + std::to_string(number++);
+            while (taken.count(unique) != 0);
+        }
+        taken.insert(unique);
+        name = std::move(unique);
     }
     return names;
 }

@@ -2,6 +2,8 @@
 
 #include "reader/exact_io.h"
 #include "reader/file_position.h"
+#include "reader/string_view_helpers.h"
+#include "support/core/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,43 +28,6 @@ void write_words(std::FILE* stream, std::uint32_t type, std::uint32_t first, std
 // Elements start on 8-byte boundaries; the count in the tag leaves this padding out.
 std::uint32_t padding_to_8(std::uint64_t size) { return static_cast<std::uint32_t>((8 - size % 8) % 8); }
 
-struct utf8_sequence {
-    std::size_t length;  // bytes taken: the whole sequence, or its maximal ill-formed subpart
-    bool well_formed;
-};
-
-// Ranges of the second byte follow the table of well-formed sequences: they rule out overlong
-// forms, surrogates and code points above U+10FFFF.
-utf8_sequence next_utf8_sequence(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return {1, true};
-    std::size_t trailing = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trailing = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trailing = 2;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trailing = 3;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return {1, false};
-    }
-    std::size_t length = 1;
-    for (std::size_t k = 0; k < trailing; ++k, ++length) {
-        if (at + length >= text.size()) return {length, false};
-        const auto next = static_cast<unsigned char>(text[at + length]);
-        if (next < low || next > high) return {length, false};
-        low = 0x80;
-        high = 0xBF;
-    }
-    return {length, true};
-}
-
 struct utf8_characters {
     std::string text;
     std::uint32_t count = 0;
@@ -72,7 +37,7 @@ utf8_characters well_formed_utf8(std::string_view text) {
     utf8_characters result;
     result.text.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const utf8_sequence sequence = next_utf8_sequence(text, at);
+        const vx::utf8_sequence sequence = vx::next_utf8_sequence(text, at);
         if (sequence.well_formed) {
             result.text.append(text.substr(at, sequence.length));
         } else {
@@ -82,6 +47,25 @@ utf8_characters well_formed_utf8(std::string_view text) {
         at += sequence.length;
     }
     return result;
+}
+
+// The code points of well-formed UTF-8: a lead byte keeps 7, 5, 4 or 3 payload bits for sequences
+// of 1 to 4 bytes, each continuation byte 6 more.
+std::u32string code_points(std::string_view well_formed) {
+    static constexpr unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    std::u32string points;
+    points.reserve(well_formed.size());
+    for (std::size_t at = 0; at < well_formed.size();) {
+        const auto lead = static_cast<unsigned char>(well_formed[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = lead & lead_mask[length];
+        for (std::size_t k = 1; k < length; ++k) {
+            point = (point << 6) | (static_cast<unsigned char>(well_formed[at + k]) & 0x3Fu);
+        }
+        points += point;
+        at += length;
+    }
+    return points;
 }
 
 }  // namespace
@@ -162,12 +146,25 @@ std::uint64_t mat_array_write_utf8(std::FILE* stream, std::string_view text) {
 }
 
 std::uint64_t mat_matrix_write_utf8(std::FILE* stream, std::string_view text) {
-    const utf8_characters characters = well_formed_utf8(text);
     mat_element_scope element(stream, mat_type_matrix);
     std::uint64_t total = mat_array_write_flags(stream, mat_class_char);
-    total += mat_array_write_dims1(stream, characters.count);
+    if (string_view_is_ascii(text)) {
+        total += mat_array_write_dims1(stream, static_cast<std::uint32_t>(text.size()));
+        total += mat_array_write_name(stream, {});
+        total += mat_array_write_utf8(stream, text);
+        return total + element.close();
+    }
+    const std::u32string points = code_points(well_formed_utf8(text).text);
+    total += mat_array_write_dims1(stream, static_cast<std::uint32_t>(points.size()));
     total += mat_array_write_name(stream, {});
-    total += mat_array_write_utf8(stream, characters.text);
+    if (std::all_of(points.begin(), points.end(), [](char32_t point) { return point < 0x10000; })) {
+        const std::u16string units(points.begin(), points.end());
+        total += mat_array_write(stream, mat_type_utf16, static_cast<std::uint32_t>(units.size() * sizeof(char16_t)),
+                                 units.data());
+    } else {
+        total += mat_array_write(stream, mat_type_utf32, static_cast<std::uint32_t>(points.size() * sizeof(char32_t)),
+                                 points.data());
+    }
     return total + element.close();
 }
 

@@ -19,6 +19,8 @@ enum mat_type : std::uint32_t {
     mat_type_double = 9,
     mat_type_matrix = 14,
     mat_type_utf8 = 16,
+    mat_type_utf16 = 17,
+    mat_type_utf32 = 18,
 };
 
 // Array classes, the low byte of the first flags word.
@@ -53,9 +55,11 @@ std::uint64_t mat_array_write_dims2(std::FILE* stream, std::uint32_t rows, std::
 std::uint64_t mat_array_write_name(std::FILE* stream, std::string_view name);
 std::uint64_t mat_array_write_utf8(std::FILE* stream, std::string_view text);
 
-// A complete 1 x n character array. n counts Unicode code points, not bytes: readers decode the
-// UTF-8 data and expect exactly n characters. Ill-formed UTF-8 is written with each maximal
-// ill-formed subsequence replaced by U+FFFD, so that the data always decodes to n characters.
+// A complete 1 x n character array of UTF-8 text, n being its number of characters. ASCII text is
+// stored byte for byte as UTF-8 data. Other text is stored as UTF-16, or as UTF-32 when it holds a
+// character beyond U+FFFF: Octave takes n code units of any of them (n bytes of UTF-8 would cut
+// the text short), and SciPy refuses a file whose UTF-16 holds more units than n characters.
+// Each maximal ill-formed subsequence of the UTF-8 becomes U+FFFD.
 std::uint64_t mat_matrix_write_utf8(std::FILE* stream, std::string_view text);
 
 // An element opened on construction whose size is patched by close(), or, should an exception

@@ -59,7 +59,7 @@ void vx_to_mat_s::write_header() {
     const std::size_t columns = reader->outputs.size();
     for (std::size_t i = 0; i < columns; ++i) {
         std::FILE* staging = std::tmpfile();
-        if (staging == nullptr) throw exception(error::temporary_file, "Failed to open temporary file");
+        if (staging == nullptr) throw platform_exception(error::temporary_file);
         column_files.emplace_back(staging);
     }
     block_rows_ = std::max<std::size_t>(1, staging_block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
@@ -133,7 +133,7 @@ void vx_to_mat_s::write_data_field() {
 
 void vx_to_mat_s::copy_columns() {
     std::vector<unsigned char> block(copy_block_bytes);
-    for (owned_file& column : column_files) {
+    for (vx::owned_file& column : column_files) {
         vx_fseek(column.get(), 0, SEEK_SET);
         for (std::uint64_t left = rows_staged_ * sizeof(double); left > 0;) {
             const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
@@ -169,7 +169,11 @@ std::vector<std::string> convert_to_mat(std::FILE* input, conversion_settings se
         file_size_limit = mat_file_size_limit;
     } else if (file_size_limit > mat_file_size_limit) {
         file_size_limit = mat_file_size_limit;
-        std::fprintf(stderr, "Option --mat applies --file-size-limit=%zu\n", static_cast<std::size_t>(file_size_limit));
+        // A note like the driver's, kept on standard error whatever the output; quiet callers mute both.
+        if (settings.console_notes) {
+            std::fprintf(stderr, "Option --mat applies --file-size-limit=%zu\n",
+                         static_cast<std::size_t>(file_size_limit));
+        }
     }
     return run_writer<vx_to_mat_s>(input, std::move(settings));
 }

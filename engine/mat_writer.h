@@ -12,30 +12,22 @@
 // staged in an anonymous temporary file and copied into the output when the file is finished.
 
 #include "engine/conversion_driver.h"
+#include "support/core/owned_file.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace vxfr {
 
 inline constexpr std::uint64_t mat_file_size_limit = 1610612736;
 
-namespace detail {
-struct file_closer {
-    void operator()(std::FILE* stream) const noexcept { std::fclose(stream); }
-};
-}  // namespace detail
-
-using owned_file = std::unique_ptr<std::FILE, detail::file_closer>;
-
 class vx_to_mat_s : public vx_to_something_s_stdfile {
 public:
     vx_to_mat_s() = default;
 
     // One temporary file per output column holding its raw doubles for the current output file.
-    std::vector<owned_file> column_files;
+    std::vector<vx::owned_file> column_files;
 
 protected:
     void write_header() override;

@@ -3,10 +3,15 @@
 #include "reader/error.h"
 #include "reader/exact_io.h"
 #include "reader/string_view_helpers.h"
+#include "support/core/utf8.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 namespace vxfr {
@@ -24,34 +29,6 @@ constexpr std::uint64_t largest_version1_block = 65545;
 
 std::uint64_t round_up_16(std::uint64_t n) { return (n + 15) / 16 * 16; }
 
-// Length of the well-formed UTF-8 sequence at the start of `text`, 0 if it is not one.
-std::size_t utf8_sequence_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) return 0;
-        code = (code << 6) | (byte(i) & 0x3Fu);
-    }
-    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
 // Appends the name as the inside of a single-quoted Python string literal, so that the header
 // stays a literal NumPy can evaluate whatever the recording calls its columns. Well-formed UTF-8
 // stays as it is (the header is then written as UTF-8); other bytes become \xNN escapes.
@@ -59,16 +36,17 @@ void append_python_text(std::string& out, std::string_view name) {
     static constexpr char hex[] = "0123456789abcdef";
     while (!name.empty()) {
         const auto c = static_cast<unsigned char>(name.front());
+        const vx::utf8_sequence sequence = vx::next_utf8_sequence(name, 0);
         std::size_t taken = 1;
         if (c == '\'' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
-        } else if (c >= 0x80 && (taken = utf8_sequence_length(name)) != 0) {
+        } else if (c >= 0x80 && sequence.well_formed) {
+            taken = sequence.length;
             out.append(name.substr(0, taken));
         } else {
-            taken = 1;
             out += "\\x";
             out += hex[c >> 4];
             out += hex[c & 0xFu];
@@ -77,20 +55,42 @@ void append_python_text(std::string& out, std::string_view name) {
     }
 }
 
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+bool write_comment_lines(std::FILE* text, std::string_view header_text) {
+    for (std::string_view line : string_view_split(header_text, "\r\n")) {
+        if (std::fputs("# ", text) < 0 || std::fwrite(line.data(), 1, line.size(), text) != line.size() ||
+            std::fputc('\n', text) == EOF)
+            return false;
+    }
+    return true;
 }
 
+bool file_exists(const std::string& path) {
+    std::error_code unknown;  // a folder we cannot look into: let the creation itself fail
+    return std::filesystem::exists(path, unknown);
+}
+
+// Gives the finished file its name unless a file of that name exists: a hard link cannot replace
+// one. Where the file system has no hard links, a rename after a check is the next best thing.
+void publish_without_replacing(const std::string& finished, const std::string& path) {
+    if (link(finished.c_str(), path.c_str()) != 0 && errno != EEXIST && !file_exists(path))
+        vx_rename(finished, path);
+    vx_remove(finished);
+}
+
+// The text is written under a temporary name and published whole, or not at all: a reader of
+// the folder never meets half of it under its final name. Its failures are not the output's.
 void write_companion_text(const std::string& path, std::string_view header_text) {
-    // "x": an existing file, such as the one written for the first part of this recording, stays.
-    std::FILE* text = vx_fopen(path, "wx");
+    // An existing file, such as the one written for the first part of this recording, stays.
+    if (file_exists(path)) return;
+    const std::string temporary = numbered_filename(path, 1, 0, true);
+    std::FILE* text = vx_fopen(temporary, "wb");
     if (text == nullptr) return;
-    for (std::string_view line : string_view_split(header_text, "\r\n")) {
-        std::fputs("# ", text);
-        std::fwrite(line.data(), 1, line.size(), text);
-        std::fputc('\n', text);
+    const bool written = write_comment_lines(text, header_text);
+    if (std::fclose(text) == 0 && written) {
+        publish_without_replacing(temporary, path);
+    } else {
+        vx_remove(temporary);
     }
-    std::fclose(text);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void vx_to_npy_s::write_header() {
     const std::uint64_t dictionary = header_parts[0].size() + header_parts[1].size();
     // The spare bytes hold magic (6), version (2), length field, up to 20 row count digits and the
     // line feed. Version 1.0 has a 2-byte length field; 2.0 and 3.0 have 4 bytes, and need 2 more.
-    const bool ascii = is_ascii(header_parts[0]);
+    const bool ascii = string_view_is_ascii(header_parts[0]);
     const bool short_length = ascii && round_up_16(dictionary + 32) <= largest_version1_block;
     header_size = round_up_16(dictionary + (short_length ? 32 : 34));
     // NumPy reads a 1.0 or 2.0 header as Latin-1; names beyond ASCII need 3.0, which is UTF-8.
@@ -140,7 +140,7 @@ void vx_to_npy_s::write_row(const double* row) {
 
 void vx_to_npy_s::write_block() {
     // With the stream's buffer empty, the block goes straight to the file instead of through it.
-    if (std::fflush(file) != 0) throw platform_exception(error::io_failure, "Unknown error writing file");
+    if (std::fflush(file) != 0) throw platform_exception(error::io_failure, write_failure_text);
     write_exact(block_.data(), sizeof(double), block_.size(), file);
     block_.clear();
 }
@@ -159,7 +159,7 @@ void vx_to_npy_s::write_footer() {
     const int printed = std::fprintf(file, "%.*s%llu%.*s", static_cast<int>(header_parts[0].size()),
                                      header_parts[0].c_str(), static_cast<unsigned long long>(metrics.rows_written),
                                      static_cast<int>(header_parts[1].size()), header_parts[1].c_str());
-    if (printed < 0) throw platform_exception(error::platform, "fprintf error");
+    if (printed < 0) throw platform_exception(error::platform);
 }
 
 std::vector<std::string> convert_to_npy(std::FILE* input, conversion_settings settings) {

@@ -1,10 +1,27 @@
 #include "engine/output_files.h"
 
+#include "reader/error.h"
+
 #include <cstdio>
+#include <filesystem>
 
 namespace vxfr {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+const char* kind_of(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::symlink: return "a symbolic link";
+    case fs::file_type::block: return "a block device";
+    case fs::file_type::character: return "a character device";
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::socket: return "a socket";
+    default: return "a special file";
+    }
+}
 
 // Where the extension's "." is, or npos. Only the file name is searched, so that /d.x/run has
 // no extension rather than the stem "/d".
@@ -45,5 +62,12 @@ std::FILE* vx_fopen(const std::string& path, const char* mode) { return std::fop
 int vx_rename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }
 
 int vx_remove(const std::string& path) { return std::remove(path.c_str()); }
+
+void require_replaceable(const std::string& path) {
+    std::error_code unknown;
+    const fs::file_type type = fs::symlink_status(path, unknown).type();
+    if (unknown || type == fs::file_type::not_found || type == fs::file_type::regular) return;
+    throw exception(error::io_failure, "Not replacing " + path + ": it is " + kind_of(type) + ", not a regular file");
+}
 
 }  // namespace vxfr

@@ -22,4 +22,8 @@ std::FILE* vx_fopen(const std::string& path, const char* mode);
 int vx_rename(const std::string& from, const std::string& to);
 int vx_remove(const std::string& path);
 
+// Raises code 3 when `path` exists as anything but a regular file: an output renamed over it
+// would leave a plain file where a device, FIFO, socket, symbolic link or folder was.
+void require_replaceable(const std::string& path);
+
 }  // namespace vxfr

@@ -1,18 +1,28 @@
-// Writes the reader fuzzer's seed recordings into the folder given as the only argument: one small
-// recording of each version and row mode, and version-2 recordings with structs of other sizes.
+// Writes the reader fuzzers' seed recordings: into FOLDER one small recording of each version and
+// row mode, and version-2 recordings with structs of other sizes; into V2_FOLDER, when given, the
+// version-2 ones without their preamble, as the version-2 target takes them.
 
 #include "tools/vxgen/vxgen.h"
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: reader_seeds FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: reader_seeds FOLDER [V2_FOLDER]\n");
         return 2;
     }
     const std::string folder = argv[1];
+    const std::string v2_folder = argc == 3 ? argv[2] : "";
     int written = 0;
+    const auto write_seed = [&](const vxgen::recording& r, const std::string& name) {
+        vxgen::write_file(r, folder + "/" + name);
+        ++written;
+        if (r.version != '2' || v2_folder.empty()) return;
+        std::ofstream(v2_folder + "/" + name, std::ios::binary) << vxgen::write(r).substr(3);
+        ++written;
+    };
     for (char version : {'1', '2', '3', '4'}) {
         for (bool per_record : {false, true}) {
             vxgen::recording r;
@@ -32,9 +42,7 @@ int main(int argc, char** argv) {
             for (const vxgen::chunk& c : vxgen::split_into_chunks(first, payload, 7)) r.chunks.push_back(c);
             for (const vxgen::chunk& c : vxgen::split_into_chunks(first + 1, payload, 11)) r.chunks.push_back(c);
 
-            const std::string path = folder + "/seed-v" + version + (per_record ? "-k" : "-set") + ".vx";
-            vxgen::write_file(r, path);
-            ++written;
+            write_seed(r, std::string("seed-v") + version + (per_record ? "-k" : "-set") + ".vx");
 
             if (version != '2') continue;
             // Version 2 also comes with structs of other sizes, a channel with its own record
@@ -43,8 +51,7 @@ int main(int argc, char** argv) {
             r.v2_channel_struct = per_record ? vxgen::struct_size{1, 2} : vxgen::struct_size{3, 3};
             r.channels[1].record_spec = "<u16:u16";
             r.chunks.push_back(vxgen::chunk{first + 1, std::string(9000, '\x11'), 0, {2, 2}});
-            vxgen::write_file(r, folder + "/seed-v2-shapes" + (per_record ? "-k" : "-set") + ".vx");
-            ++written;
+            write_seed(r, std::string("seed-v2-shapes") + (per_record ? "-k" : "-set") + ".vx");
         }
     }
     std::printf("%d seeds written\n", written);

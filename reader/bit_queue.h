@@ -1,7 +1,7 @@
 #pragma once
 // FIFO of bits holding the record being decoded, so fields of any width can be taken off it.
 
-#include "bit_memcpy.h"
+#include "reader/bit_memcpy.h"
 
 #include <cstdint>
 #include <cstring>

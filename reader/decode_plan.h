@@ -5,8 +5,8 @@
 // one arithmetic step, a multiply then an add) take fast paths; every other field goes the
 // general way (bit copy, Number conversion, the whole operation list), which is exact for all.
 
-#include "processing_spec.h"
-#include "record_spec.h"
+#include "reader/processing_spec.h"
+#include "reader/record_spec.h"
 
 #include <cstddef>
 #include <cstdint>

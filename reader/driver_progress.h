@@ -2,7 +2,7 @@
 // The progress estimate, and the step a conversion driver shares with its reader: the reader runs
 // the driver's throttled step after every chunk it pulls, the driver after headers, rows and files.
 
-#include "metrics.h"
+#include "reader/metrics.h"
 
 namespace vxfr {
 

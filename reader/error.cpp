@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace vxfr {
@@ -12,25 +13,42 @@ std::string with_code(error code, const std::string& message) {
     return std::to_string(static_cast<std::int32_t>(code)) + ": " + message;
 }
 
+struct code_text {
+    error code;
+    const char* text;
+};
+
+// In code order, so that a code's text is found by its value.
+constexpr code_text texts[] = {
+    {error::none, "No error"},
+    {error::platform, "fprintf error"},
+    {error::end_of_file, "Unexpected end of file while reading"},
+    {error::io_failure, "Unknown error reading file"},
+    {error::temporary_file, "Failed to open temporary file"},
+    {error::unsupported_version, "Unsupported file version"},
+    {error::unrecognised_format, "Unrecognised file format"},
+    {error::bad_record_spec, "Bad record specification"},
+    {error::bad_record_size, "Bad record size"},
+    {error::bad_processing_spec, "Bad processing specification"},
+    {error::bad_output_spec, "Bad output specification"},
+    {error::unexpected_channel, "Found chunk for unexpected channel"},
+    {error::cancelled, "Cancelled"},
+};
+
+constexpr bool listed_in_code_order() {
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        if (static_cast<std::size_t>(texts[i].code) != i) return false;
+    }
+    return true;
+}
+static_assert(std::size(texts) == error_code_count && listed_in_code_order(), "one text per error code, in code order");
+
 }  // namespace
 
 const char* error_text(error code) {
-    switch (code) {
-    case error::none: return "No error";
-    case error::platform: return "fprintf error";
-    case error::end_of_file: return "Unexpected end of file while reading";
-    case error::io_failure: return "Unknown error reading file";
-    case error::temporary_file: return "Failed to open temporary file";
-    case error::unsupported_version: return "Unsupported file version";
-    case error::unrecognised_format: return "Unrecognised file format";
-    case error::bad_record_spec: return "Bad record specification";
-    case error::bad_record_size: return "Bad record size";
-    case error::bad_processing_spec: return "Bad processing specification";
-    case error::bad_output_spec: return "Bad output specification";
-    case error::unexpected_channel: return "Found chunk for unexpected channel";
-    case error::cancelled: return "Cancelled";
-    }
-    return "Unknown error";
+    const auto index = static_cast<std::int32_t>(code);
+    if (index < 0 || index >= error_code_count) return "Unknown error";
+    return texts[index].text;
 }
 
 exception::exception(error code) : exception(code, error_text(code)) {}
@@ -39,6 +57,8 @@ exception::exception(error code, const std::string& message)
     : std::runtime_error(with_code(code, message)), code_(static_cast<std::int32_t>(code)) {}
 
 exception::~exception() = default;
+
+platform_exception::platform_exception(error code) : platform_exception(code, error_text(code)) {}
 
 platform_exception::platform_exception(error code, const std::string& message)
     : exception(code, message + " (" + std::to_string(errno) + ": " + std::strerror(errno) + ")") {}

@@ -21,12 +21,20 @@ enum class error : std::int32_t {
     bad_output_spec = 10,
     unexpected_channel = 11,
     cancelled = 12,
+    // Not a code: one past the last, so that the text table is checked against the codes.
+    end_of_codes,
 };
 
-inline constexpr int error_code_count = 13;
+inline constexpr int error_code_count = static_cast<int>(error::end_of_codes);
 
-// The main message of each code: the one code -> text table of the system.
+// The main message of each code: the one code -> text table of the system. A code thrown
+// without a message carries this text.
 const char* error_text(error code);
+
+// Messages other than a code's main one, for causes that share their code with another and are
+// raised in more than one place.
+inline constexpr const char* write_failure_text = "Unknown error writing file";
+inline constexpr const char* input_open_failure_text = "Failed to open input file";
 
 // Thrown by the reader and the engine; what() reads "<code>: <message>".
 class exception : public std::runtime_error {
@@ -45,6 +53,7 @@ private:
 // A failed system call: the message ends with " (errno: strerror)", taken when constructed.
 class platform_exception : public exception {
 public:
+    explicit platform_exception(error code);
     platform_exception(error code, const std::string& message);
     ~platform_exception() override;
 };

@@ -2,6 +2,8 @@
 
 #include "reader/error.h"
 
+#include <cerrno>
+
 namespace vxfr {
 
 void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
@@ -9,8 +11,8 @@ void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std
     while (item_count > 0) {
         std::size_t got = std::fread(cursor, item_size, item_count, stream);
         if (got == 0) {
-            if (std::feof(stream)) throw exception(error::end_of_file, "Unexpected end of file while reading");
-            throw exception(error::io_failure, "Unknown error reading file");
+            if (std::feof(stream)) throw exception(error::end_of_file);
+            throw exception(error::io_failure);
         }
         cursor += got * item_size;
         item_count -= got;
@@ -19,11 +21,14 @@ void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std
 
 void write_exact(const void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
     const auto* cursor = static_cast<const unsigned char*>(buffer);
+    errno = 0;
     while (item_count > 0) {
         std::size_t put = std::fwrite(cursor, item_size, item_count, stream);
         if (put == 0) {
             if (std::feof(stream)) throw exception(error::end_of_file, "Unexpected end of file while writing");
-            throw exception(error::io_failure, "Unknown error writing file");
+            // The system's reason (a full disk, a vanished share) is what the user can act on.
+            if (errno != 0) throw platform_exception(error::io_failure, write_failure_text);
+            throw exception(error::io_failure, write_failure_text);
         }
         cursor += put * item_size;
         item_count -= put;

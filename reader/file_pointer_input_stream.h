@@ -2,7 +2,7 @@
 // The byte stream the message runtime reads version-2 recordings through: a stdio stream
 // underneath, and every byte it delivers counted in bytes_read.
 
-#include "metrics.h"
+#include "reader/metrics.h"
 
 #include <kj/io.h>
 

@@ -1,4 +1,4 @@
-#include "number.h"
+#include "reader/number.h"
 
 #include <bit>
 

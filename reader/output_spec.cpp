@@ -1,6 +1,6 @@
-#include "output_spec.h"
+#include "reader/output_spec.h"
 
-#include "text_scan.h"
+#include "reader/text_scan.h"
 
 namespace vxfr {
 namespace {
@@ -12,25 +12,15 @@ bool is_identifier_char(char c) {
     return detail::is_ascii_alnum(c) || c == '_';
 }
 
-std::size_t skip_digits(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && detail::is_ascii_digit(text[pos])) ++pos;
-    return pos;
-}
-
-std::size_t skip_spaces(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && detail::is_ascii_space(text[pos])) ++pos;
-    return pos;
-}
-
 // The end of a printf conversion for one double that starts at text[pos], or npos. Width and
 // precision are plain digit runs: the column format goes to printf, so nothing that strtoull
 // would also accept there (white space, a sign, "0x") may reach it.
 std::size_t format_end(std::string_view text, std::size_t pos) {
     while (pos < text.size() && format_flags.find(text[pos]) != std::string_view::npos) ++pos;
-    pos = skip_digits(text, pos);
+    pos = detail::skip_digits(text, pos);
     if (pos < text.size() && text[pos] == '.') {
         const std::size_t precision = pos + 1;
-        pos = skip_digits(text, precision);
+        pos = detail::skip_digits(text, precision);
         if (pos == precision) return std::string_view::npos;
     }
     if (pos < text.size() && text[pos] == 'l') ++pos;
@@ -75,8 +65,8 @@ std::vector<Replacement> vx_parse_Replacement_list(std::string_view text) {
         if (text[pos] != '}') return {};
         columns.push_back(std::move(column));
 
-        pos = skip_spaces(text, pos + 1);
-        if (pos < text.size() && text[pos] == ',') pos = skip_spaces(text, pos + 1);
+        pos = detail::skip_spaces(text, pos + 1);
+        if (pos < text.size() && text[pos] == ',') pos = detail::skip_spaces(text, pos + 1);
         if (pos == text.size()) return columns;
         if (text[pos] != '{') return {};
     }

@@ -1,6 +1,6 @@
-#include "processing_spec.h"
+#include "reader/processing_spec.h"
 
-#include "text_scan.h"
+#include "reader/text_scan.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,18 +21,13 @@ std::int64_t truncate_to_int64(double x) {
 
 constexpr std::string_view operator_letters = "&*+-/^cfs";
 
-std::size_t skip_spaces(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && detail::is_ascii_space(text[pos])) ++pos;
-    return pos;
-}
-
 }  // namespace
 
 std::vector<std::vector<Operation>> vx_parse_Operation_list_list(std::string_view text, double constant) {
     std::vector<std::vector<Operation>> lists;
     std::size_t pos = 0;
     while (true) {
-        pos = skip_spaces(text, pos);
+        pos = detail::skip_spaces(text, pos);
         std::vector<Operation> list;
         while (pos < text.size() && operator_letters.find(text[pos]) != std::string_view::npos) {
             Operation operation{text[pos], constant};
@@ -48,7 +43,7 @@ std::vector<std::vector<Operation>> vx_parse_Operation_list_list(std::string_vie
         }
         lists.push_back(std::move(list));
 
-        pos = skip_spaces(text, pos);
+        pos = detail::skip_spaces(text, pos);
         if (pos == text.size()) return lists;
         if (text[pos] != ':') return {};
         ++pos;

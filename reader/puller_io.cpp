@@ -21,6 +21,8 @@ T read_le(std::FILE* input, vx_metrics& metrics) {
     return value;
 }
 
+constexpr std::uint64_t payload_piece = std::uint64_t{1} << 20;
+
 }  // namespace
 
 std::uint8_t read_u8(std::FILE* input, vx_metrics& metrics) { return read_le<std::uint8_t>(input, metrics); }
@@ -46,6 +48,16 @@ void skip_bytes(std::FILE* input, std::uint64_t n, vx_metrics& metrics) {
         read_exact(scratch.data(), 1, piece, input);
         metrics.bytes_read += piece;
         n -= piece;
+    }
+}
+
+void read_payload(std::FILE* input, ByteQueue& queue, std::uint64_t length, std::uint64_t& bytes_read) {
+    for (std::uint64_t left = length; left > 0;) {
+        const auto piece = static_cast<std::size_t>(std::min(left, payload_piece));
+        read_exact(queue.may_put(piece), 1, piece, input);
+        queue.did_put(piece);
+        bytes_read += piece;
+        left -= piece;
     }
 }
 

@@ -2,7 +2,8 @@
 // Field reads shared by the pullers of the fixed layouts: little-endian numbers and 16-bit
 // length-prefixed strings, each counted in bytes_read.
 
-#include "metrics.h"
+#include "reader/byte_queue.h"
+#include "reader/metrics.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,5 +19,9 @@ double read_f64(std::FILE* input, vx_metrics& metrics);
 std::string read_string(std::FILE* input, vx_metrics& metrics);
 // Reads and drops n bytes (streams need not be seekable).
 void skip_bytes(std::FILE* input, std::uint64_t n, vx_metrics& metrics);
+// Reads a payload of `length` bytes into the queue, adding what arrives to `bytes_read` as it
+// arrives. A corrupt length does not reserve gigabytes up front: the queue grows only by what the
+// file really delivers.
+void read_payload(std::FILE* input, ByteQueue& queue, std::uint64_t length, std::uint64_t& bytes_read);
 
 }  // namespace vxfr::detail

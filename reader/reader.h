@@ -1,9 +1,10 @@
 #pragma once
 // The reader of one recording: its header, its output columns and its value tables.
 
-#include "metrics.h"
-#include "output_spec.h"
-#include "parsed.h"
+#include "reader/metrics.h"
+#include "reader/output_spec.h"
+#include "reader/parsed.h"
+#include "reader/value_tables.h"
 
 #include <array>
 #include <cstdint>
@@ -57,7 +58,7 @@ public:
     char version = 0;
     Header header;
     std::vector<Replacement> outputs;
-    std::array<ValueTable*, table_count> tables{};
+    value_tables tables;
     vx_metrics* metrics = nullptr;
     driver_progress* driver = nullptr;
     bool per_channel_rows = false;

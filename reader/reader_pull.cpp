@@ -1,5 +1,6 @@
 #include "reader/reader_pull.h"
 
+#include "reader/deferred_payload.h"
 #include "reader/driver_progress.h"
 #include "reader/error.h"
 #include "reader/exact_io.h"
@@ -8,20 +9,42 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace vxfr {
 
 namespace {
 
+// Far beyond what the fixed layouts can name (their output specification has at most 65535 bytes).
+constexpr std::size_t largest_column_count = 65536;
+
+// What standard input may hold back for channels that wait for a slower one.
+constexpr std::uint64_t largest_stream_backlog = std::uint64_t{256} << 20;
+
 bool is_value_field(const Record& field) { return field.marker.type == 0 && field.type != 'p'; }
+
+// Runs one read of the data; false when it met the end of the data instead. A truncated or corrupt
+// tail ends the data; a failing disk must not pass for one.
+template <typename Read>
+bool read_unless_ended(Read&& read) {
+    try {
+        read();
+        return true;
+    } catch (const exception& e) {
+        if (e.error_code() == error::io_failure) throw;
+        return false;
+    }
+}
 
 // Taking no bytes gives the read position without consuming anything.
 const std::uint8_t* oldest_record(Parsed& state) { return state.queue.will_get(0); }
 
 }  // namespace
 
-ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* driver_) : Reader(metrics_, driver_) {
-    if (input == stdin) {
+ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* driver_)
+    : Reader(metrics_, driver_), input_(input), seekable_(input != stdin) {
+    if (!seekable_) {
         metrics->file_size = 0;
     } else {
         vx_fseek(input, 0, SEEK_END);
@@ -32,12 +55,15 @@ ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* 
     char preamble[3];
     read_exact(preamble, 1, sizeof preamble, input);
     metrics->bytes_read += sizeof preamble;
-    if (preamble[0] != 'V' || preamble[1] != 'X') throw exception(error::unrecognised_format, "Unrecognised file format");
+    if (preamble[0] != 'V' || preamble[1] != 'X') throw exception(error::unrecognised_format);
 
     version = preamble[2];
     puller = VersionedPuller::factory(version, input, metrics);
     puller->pull_header(header);
     Header_derived();
+    // Pairing records across channels is what holds a faster channel's chunks back; one row per
+    // record drains every channel as its chunks arrive.
+    for (Parsed& state : parsed) state.may_defer = seekable_ && !per_channel_rows;
 }
 
 ReaderPull::~ReaderPull() = default;
@@ -48,28 +74,31 @@ void ReaderPull::Header_derived() {
         Parsed state;
         state.number = channel.number;
         // Only numbers with a value table can be decoded; anything else would write outside them.
-        if (channel.number < 0 || channel.number >= static_cast<std::int64_t>(table_count))
-            throw exception(error::unrecognised_format, "Unrecognised file format");
+        if (!has_value_table(channel.number)) {
+            throw exception(error::unrecognised_format,
+                            "Unrecognised file format: channel " + std::to_string(channel.number) + " is outside 0-" +
+                                std::to_string(table_count - 1));
+        }
 
         state.records = vx_parse_Record_list(channel.record_spec);
-        if (state.records.empty()) throw exception(error::bad_record_spec, "Bad record specification");
+        if (state.records.empty()) throw exception(error::bad_record_spec);
 
         std::uint64_t bits = 0;
         std::size_t value_fields = 0;
         for (const Record& field : state.records) {
             // A field is taken into one 64-bit integer.
-            if (field.width > 64) throw exception(error::bad_record_size, "Bad record size");
+            if (field.width > 64) throw exception(error::bad_record_size);
             bits += field.width;
             value_fields += is_value_field(field) ? 1 : 0;
         }
         // An empty record would yield rows forever without reading anything.
-        if (bits % 8 != 0 || bits == 0) throw exception(error::bad_record_size, "Bad record size");
+        if (bits % 8 != 0 || bits == 0) throw exception(error::bad_record_size);
         state.record_bytes = bits / 8;
         metrics->record_bytes += state.record_bytes;
 
         state.operations = vx_parse_Operation_list_list(channel.processing_spec, channel.constant);
         if (state.operations.empty() || state.operations.size() < value_fields)
-            throw exception(error::bad_processing_spec, "Bad processing specification");
+            throw exception(error::bad_processing_spec);
 
         operation_lists += state.operations.size();
         value_count_ = std::max(value_count_, state.operations.size());
@@ -77,16 +106,22 @@ void ReaderPull::Header_derived() {
         state.plan = DecodePlan(state.records, state.operations, state.record_bytes, DecodePlan::paths::fast);
         parsed.push_back(std::move(state));
     }
-    if (operation_lists == 0) throw exception(error::unrecognised_format, "Bad output specification");
+    if (operation_lists == 0) throw exception(error::unrecognised_format, error_text(error::bad_output_spec));
 
+    // Every column costs memory in the reader and in each writer before a row is written; an
+    // output specification of millions of columns is refused before they are made.
+    const std::string_view output_spec = header.output_spec;
+    const auto columns_claimed = static_cast<std::size_t>(std::count(output_spec.begin(), output_spec.end(), '{'));
+    if (columns_claimed > largest_column_count)
+        throw exception(error::bad_output_spec, "Bad output specification: " + std::to_string(columns_claimed) +
+                                                    " columns, at most " + std::to_string(largest_column_count));
     outputs = vx_parse_Replacement_list(header.output_spec);
-    if (outputs.empty()) throw exception(error::bad_output_spec, "Bad output specification");
+    if (outputs.empty()) throw exception(error::bad_output_spec);
     for (Replacement& column : outputs) column.format = column.format.empty() ? "%.10e" : "%" + column.format;
 
+    tables.allocate(slot_values + value_count_);
     for (std::size_t i = 0; i < table_count; ++i) {
-        auto* table = static_cast<ValueTable*>(std::calloc(slot_values + value_count_, sizeof(double)));
-        if (table == nullptr) throw std::bad_alloc();
-        tables[i] = table;
+        ValueTable* table = tables[i];
         table[slot_k] = static_cast<double>(i + 1);
         table[slot_d] = header.time_step;
     }
@@ -144,15 +179,18 @@ void ReaderPull::Header_derived() {
 }
 
 bool ReaderPull::pull_chunk() {
-    try {
+    return read_unless_ended([this] {
         puller->pull_data(parsed);
+        if (!seekable_ && metrics->bytes_buffered > largest_stream_backlog)
+            throw exception(error::io_failure,
+                            "Channels too far apart to pair their records from standard input (more than " +
+                                std::to_string(largest_stream_backlog >> 20) + " MiB waiting); convert the file itself");
         if (driver != nullptr) driver->throttled_step(*metrics);
-        return true;
-    } catch (const exception& e) {
-        // A truncated or corrupt tail ends the data; a failing disk must not pass for one.
-        if (e.error_code() == error::io_failure) throw;
-        return false;
-    }
+    });
+}
+
+bool ReaderPull::take_deferred(Parsed& state) {
+    return read_unless_ended([&] { load_deferred(state, input_); });
 }
 
 ValueTable* const* ReaderPull::return_record() {
@@ -162,7 +200,7 @@ ValueTable* const* ReaderPull::return_record() {
 ValueTable* const* ReaderPull::next_record_per_row_set() {
     for (Parsed& state : parsed)
         while (state.queue.size() < state.record_bytes)
-            if (!pull_chunk()) return nullptr;
+            if (!(state.deferred.empty() ? pull_chunk() : take_deferred(state))) return nullptr;
     for (Parsed& state : parsed) process_single_channel(state);
     return tables.data();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The reader that pulls chunks lazily from a versioned puller and assembles rows.
 
-#include "decode_plan.h"
-#include "reader.h"
-#include "versioned_puller.h"
+#include "reader/decode_plan.h"
+#include "reader/reader.h"
+#include "reader/versioned_puller.h"
 
 #include <memory>
 #include <vector>
@@ -41,6 +41,8 @@ private:
     static constexpr std::size_t no_column = ~std::size_t{0};
 
     bool pull_chunk();
+    bool take_deferred(Parsed& state);
+
     ValueTable* const* next_record_per_row_set();
     ValueTable* const* next_record_per_channel();
     void finish_record(const Parsed& p);
@@ -51,6 +53,9 @@ private:
     void resolve_columns(std::size_t first, std::size_t last);
 
     std::size_t value_count_ = 0;  // V, the value slots of every table
+    std::FILE* input_;
+    // Standard input cannot be read twice: what waits for a slower channel has to stay in memory.
+    bool seekable_;
     // Row-set blocks need each channel to own its table: a shared table or the common one would
     // make one channel's record count depend on another's.
     bool channels_own_tables_ = true;

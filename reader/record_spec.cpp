@@ -1,6 +1,6 @@
-#include "record_spec.h"
+#include "reader/record_spec.h"
 
-#include "text_scan.h"
+#include "reader/text_scan.h"
 
 #include <algorithm>
 #include <bit>

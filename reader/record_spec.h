@@ -1,7 +1,7 @@
 #pragma once
 // Record specification: the bit layout of one record, for example "<u8,0xA5:s24".
 
-#include "number.h"
+#include "reader/number.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,8 @@
-#include "string_view_helpers.h"
+#include "reader/string_view_helpers.h"
 
-#include "text_scan.h"
+#include "reader/text_scan.h"
+
+#include <algorithm>
 
 namespace vxfr {
 
@@ -40,6 +42,10 @@ std::string string_view_identifier_next(std::string_view text) {
     std::string next(text);
     next += '_';
     return next;
+}
+
+bool string_view_is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace vxfr

@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers used to derive column names from a recording's header text.
+// Small text helpers for a recording's header text: column names, and how the writers store it.
 
 #include <string>
 #include <string_view>
@@ -15,5 +15,7 @@ std::string_view string_view_rstrip(std::string_view text, std::string_view char
 std::string string_view_identifier(std::string_view text);
 // The text followed by "_", to make a duplicate name unique.
 std::string string_view_identifier_next(std::string_view text);
+// Whether every byte is below 128; such text reads the same in every 8-bit encoding.
+bool string_view_is_ascii(std::string_view text);
 
 }  // namespace vxfr

@@ -1,4 +1,4 @@
-#include "text_scan.h"
+#include "reader/text_scan.h"
 
 #include <limits>
 #include <locale.h>  // newlocale: POSIX
@@ -17,16 +17,6 @@ int digit_value(char c) {
 
 bool is_hex_digit(char c) {
     return digit_value(c) < 16;
-}
-
-std::size_t skip_spaces(std::string_view text, std::size_t i) {
-    while (i < text.size() && is_ascii_space(text[i])) ++i;
-    return i;
-}
-
-std::size_t skip_digits(std::string_view text, std::size_t i, int base) {
-    while (i < text.size() && digit_value(text[i]) < base) ++i;
-    return i;
 }
 
 struct integer_text {
@@ -126,6 +116,16 @@ locale_t c_locale() {
 }
 
 }  // namespace
+
+std::size_t skip_spaces(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && is_ascii_space(text[pos])) ++pos;
+    return pos;
+}
+
+std::size_t skip_digits(std::string_view text, std::size_t pos, int base) {
+    while (pos < text.size() && digit_value(text[pos]) < base) ++pos;
+    return pos;
+}
 
 scanned<std::uint64_t> scan_unsigned(std::string_view text) {
     const integer_text number = scan_integer(text);

@@ -25,6 +25,10 @@ constexpr bool is_ascii_alnum(char c) {
     return is_ascii_alpha(c) || is_ascii_digit(c);
 }
 
+// The first position at or after `pos` that holds no white space (no digit of `base`), or the end.
+std::size_t skip_spaces(std::string_view text, std::size_t pos);
+std::size_t skip_digits(std::string_view text, std::size_t pos, int base = 10);
+
 // `length` counts the characters consumed from the start of the text, leading white space
 // included; 0 means nothing could be read (and then `value` is 0).
 template <typename T>

@@ -1,5 +1,6 @@
 #include "reader/v1_puller.h"
 
+#include "reader/deferred_payload.h"
 #include "reader/exact_io.h"
 #include "reader/puller_io.h"
 
@@ -35,8 +36,10 @@ void V1Puller::pull_data(std::vector<Parsed>& parsed) {
 
     for (Parsed& state : parsed) {
         if (state.number != number) continue;
-        read_exact(state.queue.will_put(length), 1, length, input_);
-        m.bytes_read += length;
+        if (!leave_in_file(state, input_, length, m)) {
+            read_exact(state.queue.will_put(length), 1, length, input_);
+            m.bytes_read += length;
+        }
         m.bytes_buffered += length;
         return;
     }

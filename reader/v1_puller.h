@@ -1,7 +1,7 @@
 #pragma once
 // Version-1 layout: a channel mask (channels 1 to 8) and chunks naming their channel in one byte.
 
-#include "versioned_puller.h"
+#include "reader/versioned_puller.h"
 
 namespace vxfr {
 

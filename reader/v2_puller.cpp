@@ -1,13 +1,18 @@
 #include "reader/v2_puller.h"
 
+#include "reader/deferred_payload.h"
 #include "reader/error.h"
+#include "reader/file_position.h"
 
 #include <capnp/any.h>
 #include <capnp/serialize.h>
 #include <kj/exception.h>
 
+#include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -55,7 +60,7 @@ capnp::AnyStruct::Reader struct_field(const capnp::AnyStruct::Reader& s, unsigne
 capnp::List<capnp::AnyStruct>::Reader struct_list_field(const capnp::AnyStruct::Reader& s, unsigned index) {
     const capnp::AnyList::Reader list = pointer_field(s, index).getAs<capnp::AnyList>();
     if (list.getElementSize() == capnp::ElementSize::BIT)
-        throw exception(error::unrecognised_format, "Unrecognised file format");
+        throw exception(error::unrecognised_format);
     return list.as<capnp::List<capnp::AnyStruct>>();
 }
 
@@ -64,6 +69,27 @@ std::string text_field(const capnp::AnyStruct::Reader& s, unsigned index) {
     const capnp::Text::Reader text = pointer_field(s, index).getAs<capnp::Text>();
     const std::string_view view(text.begin(), text.size());
     return std::string(view.substr(0, view.find('\0')));
+}
+
+// Where `at`, a byte inside one of the message's segments, lies in the file, counted from the
+// message's start. The segments follow the segment table in order; asking for each makes the
+// runtime read them all, so the input then stands at the message's end and the table's size is
+// what remains of the message.
+std::optional<std::uint64_t> offset_in_message(capnp::MessageReader& message, std::FILE* input,
+                                               std::uint64_t message_start, const kj::byte* at) {
+    constexpr unsigned most_segments = 512;  // the runtime refuses more
+    std::uint64_t segment_bytes = 0;
+    std::optional<std::uint64_t> before_at;
+    for (unsigned id = 0; id < most_segments; ++id) {
+        const kj::ArrayPtr<const capnp::word> segment = message.getSegment(id);
+        const auto* begin = reinterpret_cast<const kj::byte*>(segment.begin());
+        if (segment.size() > 0 && at >= begin && at < begin + segment.size() * sizeof(capnp::word))
+            before_at = segment_bytes + static_cast<std::uint64_t>(at - begin);
+        segment_bytes += segment.size() * sizeof(capnp::word);
+    }
+    if (!before_at) return std::nullopt;
+    const std::uint64_t table_bytes = vx_ftell(input) - message_start - segment_bytes;
+    return table_bytes + *before_at;
 }
 
 // A message that fails while the runtime is unwinding, typically a stream that ends inside the
@@ -85,30 +111,38 @@ void V2Puller::read_message(Read&& read) {
     const quiet_runtime_log quiet;
     try {
         capnp::InputStreamMessageReader message(stream_, message_options());
-        read(message.getRoot<capnp::AnyStruct>());
+        read(message);
     } catch (const kj::Exception&) {
         std::FILE* input = stream_.file();
-        if (std::ferror(input)) throw exception(error::io_failure, "Unknown error reading file");
-        if (std::feof(input)) throw exception(error::end_of_file, "Unexpected end of file while reading");
-        throw exception(error::unrecognised_format, "Unrecognised file format");
+        if (std::ferror(input)) throw exception(error::io_failure);
+        if (std::feof(input)) throw exception(error::end_of_file);
+        throw exception(error::unrecognised_format);
     }
 }
 
 void V2Puller::pull_header(Reader::Header& header) {
-    read_message([&header](const capnp::AnyStruct::Reader& root) {
-        const capnp::AnyStruct::Reader h = struct_field(root, 0);
+    read_message([&header](capnp::MessageReader& message) {
+        const capnp::AnyStruct::Reader h = struct_field(message.getRoot<capnp::AnyStruct>(), 0);
         header.info_byte = data_field<std::uint8_t>(h, 0);
         header.info_number = data_field<std::int16_t>(h, 2);
         header.time_step = data_field<double>(h, 8);
         header.start_time = data_field<std::int64_t>(h, 16);
         header.time_offset = data_field<double>(h, 24);
+        // A list of empty structs claims millions of channels in a few bytes of file, and copying
+        // them all would cost seconds and hundreds of megabytes for nothing. So the list is read
+        // only up to the first channel that header derivation refuses whatever follows it: one
+        // without a record spec or without a value table. A number listed twice would have every
+        // chunk of that number decoded into one table twice; it is refused before anything is
+        // copied for it.
+        std::bitset<256> listed;
         for (const capnp::AnyStruct::Reader c : struct_list_field(h, 0)) {
+            const std::int8_t number = data_field<std::int8_t>(c, 0);
+            if (listed.test(static_cast<std::uint8_t>(number)))
+                throw exception(error::unrecognised_format, "Channel " + std::to_string(number) + " is listed twice");
+            listed.set(static_cast<std::uint8_t>(number));
             header.channels.push_back(
-                ChannelSpec{data_field<std::int8_t>(c, 0), data_field<double>(c, 8), text_field(c, 0), text_field(c, 1)});
-            // Header derivation refuses the first channel without a record spec, whatever follows
-            // it. A list of empty structs claims millions of such channels in a few bytes of file,
-            // and copying them all would cost seconds and hundreds of megabytes for nothing.
-            if (header.channels.back().record_spec.empty()) break;
+                ChannelSpec{number, data_field<double>(c, 8), text_field(c, 0), text_field(c, 1)});
+            if (header.channels.back().record_spec.empty() || !has_value_table(number)) break;
         }
         header.output_spec = text_field(h, 1);
         header.comment = text_field(h, 2);
@@ -116,15 +150,26 @@ void V2Puller::pull_header(Reader::Header& header) {
 }
 
 void V2Puller::pull_data(std::vector<Parsed>& parsed) {
-    read_message([this, &parsed](const capnp::AnyStruct::Reader& root) {
-        const capnp::AnyStruct::Reader chunk = struct_field(root, 0);
+    std::FILE* input = stream_.file();
+    // Only a seekable input can leave payloads in the file; the others are never asked where they are.
+    const bool may_defer = std::any_of(parsed.begin(), parsed.end(), [](const Parsed& p) { return p.may_defer; });
+    const std::uint64_t message_start = may_defer ? vx_ftell(input) : 0;
+    read_message([&](capnp::MessageReader& message) {
+        const capnp::AnyStruct::Reader chunk = struct_field(message.getRoot<capnp::AnyStruct>(), 0);
         const std::int8_t number = data_field<std::int8_t>(chunk, 0);
         const capnp::Data::Reader payload = pointer_field(chunk, 0).getAs<capnp::Data>();
-        // Several header channels may share a number; each gets its own copy of the payload.
         for (Parsed& state : parsed) {
             if (state.number != number) continue;
             metrics_->bytes_buffered += payload.size();
-            state.queue.put(payload.begin(), payload.size());
+            std::optional<std::uint64_t> offset;
+            if (payload.size() > 0 && should_defer(state))
+                offset = offset_in_message(message, input, message_start, payload.begin());
+            if (offset) {
+                defer_payload_at(state, message_start + *offset, payload.size());
+            } else {
+                state.queue.put(payload.begin(), payload.size());
+            }
+            return;
         }
     });
 }

@@ -2,8 +2,8 @@
 // Version-2 layout: Cap'n Proto messages in stream framing, one for the header and one per
 // data chunk.
 
-#include "file_pointer_input_stream.h"
-#include "versioned_puller.h"
+#include "reader/file_pointer_input_stream.h"
+#include "reader/versioned_puller.h"
 
 namespace vxfr {
 

@@ -1,5 +1,6 @@
 #include "reader/v3_puller.h"
 
+#include "reader/deferred_payload.h"
 #include "reader/error.h"
 #include "reader/exact_io.h"
 #include "reader/puller_io.h"
@@ -10,20 +11,15 @@ namespace vxfr {
 
 using namespace detail;
 
-namespace {
-
-// A corrupt length field must not make us reserve gigabytes up front: the queue grows only by
-// what the file really delivers.
-constexpr std::uint64_t payload_piece = std::uint64_t{1} << 20;
-
-}  // namespace
-
 void V3Puller::pull_header(Reader::Header& header) {
     vx_metrics& m = *metrics_;
     const std::uint16_t header_length = read_u16(input_, m);
     header.info_byte = read_u8(input_, m);
     header.info_number = static_cast<std::int64_t>(read_u64(input_, m));
     const std::uint8_t channel_count = read_u8(input_, m);
+    // Channels are numbered by position, so past the last value table the header is refused
+    // whatever else it says; reading up to 255 processing specs first would be for nothing.
+    if (channel_count > table_count) throw exception(error::unrecognised_format, "Unrecognised file format");
     for (int number = 0; number < channel_count; ++number) header.channels.push_back(ChannelSpec{number, 0.0, {}, {}});
 
     header.start_time = static_cast<std::int64_t>(read_u64(input_, m));
@@ -47,17 +43,11 @@ void V3Puller::pull_data(std::vector<Parsed>& parsed) {
     const std::uint64_t offset = read_u64(input_, m);
 
     auto state = std::find_if(parsed.begin(), parsed.end(), [&](const Parsed& p) { return p.number == number; });
-    if (state == parsed.end()) throw exception(error::unexpected_channel, "Found chunk for unexpected channel");
+    if (state == parsed.end()) throw exception(error::unexpected_channel);
     state->chunk_offset = offset;
     state->chunk_end = offset + length;
 
-    for (std::uint64_t left = length; left > 0;) {
-        const auto piece = static_cast<std::size_t>(std::min(left, payload_piece));
-        read_exact(state->queue.may_put(piece), 1, piece, input_);
-        state->queue.did_put(piece);
-        m.bytes_read += piece;
-        left -= piece;
-    }
+    if (!leave_in_file(*state, input_, length, m)) read_payload(input_, state->queue, length, m.bytes_read);
     skip_bytes(input_, (8 - length % 8) % 8, m);
     m.bytes_buffered += length;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Version-3/4 layout: counted channels numbered from 0, 16-byte chunk headers, 8-byte alignment.
 
-#include "versioned_puller.h"
+#include "reader/versioned_puller.h"
 
 namespace vxfr {
 

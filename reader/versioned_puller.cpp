@@ -25,7 +25,7 @@ std::unique_ptr<VersionedPuller> VersionedPuller::factory(char version, std::FIL
     case '2': return make_V2Puller(input, metrics);
     case '3':
     case '4': return make_V3Puller(input, metrics);
-    default: throw exception(error::unsupported_version, "Unsupported file version");
+    default: throw exception(error::unsupported_version);
     }
 }
 

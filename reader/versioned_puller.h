@@ -1,9 +1,9 @@
 #pragma once
 // Interface of the per-version readers: they move header fields and chunk payloads, nothing more.
 
-#include "metrics.h"
-#include "parsed.h"
-#include "reader.h"
+#include "reader/metrics.h"
+#include "reader/parsed.h"
+#include "reader/reader.h"
 
 #include <cstdio>
 #include <memory>

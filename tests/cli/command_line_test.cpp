@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vxconvert {
@@ -36,8 +37,8 @@ TEST(CommandLine, ReadsOptionsInEverySpelling) {
          DEVezoVerurizurFormatCSV, {}, {3072, 10, 0}, every, false, {"a.vx"}},
         {{"--file-size-limit=2G", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, {}, {2147483648, 0, 1000}, every,
          false, {"a.vx"}},
-        {{"--slice", "100::10", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, {100, all_bits, 10}, false, {"a.vx"}},
-        {{"--slice=:50", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, {0, 50, 1}, false, {"a.vx"}},
+        {{"--slice", "100::10", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, {101, all_bits, 10}, false, {"a.vx"}},
+        {{"--slice=:50", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, {1, 50, 1}, false, {"a.vx"}},
         {{"--info", "a.vx", "dir"}, action::info, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"a.vx", "dir"}},
         {{"--", "-f", "--help"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"-f", "--help"}},
         {{"-"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"-"}},
@@ -122,6 +123,58 @@ TEST(CommandLine, ByteSizesTakePowersOf1024) {
     for (const size_case& c : cases) EXPECT_EQ(parse_byte_size(c.text, "--file-size-limit"), c.bytes) << c.text;
     for (const char* bad : {"", "k", "1K", "1 k", "1kB", "17179869184G", "0x10", "+5"}) {
         EXPECT_THROW(parse_byte_size(bad, "--file-size-limit"), usage_error) << bad;
+    }
+}
+
+struct slice_case {
+    const char* text;
+    vxfr::slice driver;  // start and stop are record numbers, counted from 1; stop is written
+};
+
+// --slice reads as a NumPy slice of the rows (0-based, STOP excluded); the driver's slice counts
+// records from 1 and ends after writing its stop, so the stop becomes the last record selected.
+// The integration tests show the rows each slice writes against Python's own slicing.
+TEST(CommandLine, SliceMeansWhatNumPyMeans) {
+    constexpr vxfr::slice empty{all_bits, all_bits, 1};  // no record number reaches the start
+    const slice_case cases[] = {
+        {":", {1, all_bits, 1}},
+        {"::2", {1, all_bits, 2}},
+        {"1::2", {2, all_bits, 2}},
+        {"0:3", {1, 3, 1}},
+        {":1", {1, 1, 1}},
+        {"2:9", {3, 9, 1}},
+        {"10:", {11, all_bits, 1}},
+        {"0:4:2", {1, 3, 2}},
+        {"0:5:2", {1, 5, 2}},
+        {"1:8:3", {2, 8, 3}},
+        {"1:9:3", {2, 8, 3}},
+        {"3:4:100", {4, 4, 100}},
+        {"0:0", empty},
+        {"5:2", empty},
+        {"5:5:3", empty},
+        {"18446744073709551615:", empty},
+        {"18446744073709551614:", {all_bits, all_bits, 1}},
+        {"0:18446744073709551615", {1, all_bits, 1}},
+    };
+    for (const slice_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const vxfr::slice slice = parse_slice(c.text);
+        EXPECT_EQ(slice.start, c.driver.start);
+        EXPECT_EQ(slice.stop, c.driver.stop);
+        EXPECT_EQ(slice.step, c.driver.step);
+    }
+}
+
+TEST(CommandLine, LimitOptionsAreNotedEvenAtTheirDefaults) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"a.vx"}, false},
+        {{"-q", "-f", "csv", "--slice", "::2", "a.vx"}, false},
+        {{"--max-output-files", "1000", "a.vx"}, true},
+        {{"--row-count-limit=0", "a.vx"}, true},
+        {{"--file-size-limit", "1k", "a.vx"}, true},
+    };
+    for (const auto& [arguments, given] : cases) {
+        EXPECT_EQ(parse_command_line(arguments).limits_given, given) << arguments[0];
     }
 }
 

@@ -1,4 +1,4 @@
-#include "batch_fixture.h"
+#include "tests/engine/batch_fixture.h"
 
 #include "support/core/main_thread_queue.h"
 #include "support/core/serial_queue.h"

@@ -1,7 +1,7 @@
 #include "engine/batch_service.h"
 
-#include "batch_fixture.h"
-#include "recording_fixture.h"
+#include "tests/engine/batch_fixture.h"
+#include "tests/engine/recording_fixture.h"
 #include "support/core/main_thread_queue.h"
 
 #include <gtest/gtest.h>

@@ -41,7 +41,7 @@ run_result convert(const std::string& recording, const vx::convert::output_forma
         result.progress.push_back(fraction);
         return true;
     };
-    const file_ptr input(std::fopen((folder / "in.vx").c_str(), "rb"));
+    const vx::owned_file input(std::fopen((folder / "in.vx").c_str(), "rb"));
     try {
         for (const std::string& path : format.entry(input.get(), settings))
             result.written.push_back(path.substr(folder.path().size()));

@@ -1,17 +1,21 @@
 #include "engine/conversion_driver.h"
 #include "engine/csv_writer.h"
 #include "reader/error.h"
-#include "recording_fixture.h"
+#include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,7 +83,7 @@ TEST(ConversionDriver, SplitsSlicesAndNamesFiles) {
         numbered_sample sample;
         sample.rows = c.rows;
         for (const expected_file& f : c.files) write_file(folder / f.name, "stale\r\n");
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
 
         const std::vector<std::string> written = vx_to_csv(input.get(), folder / "run.csv", {}, 262144, c.slice,
                                                            c.size_limit, c.row_limit, c.max_files);
@@ -153,6 +157,18 @@ TEST(ConversionDriver, ConsoleNotes) {
          "    ...exceeded maximum output files (use --max-output-files to increase limit)\n"
          "Done.\n",
          {}},
+        {"second of two files allowed", false, true, 1, 0, 2, every_record,
+         "    ...reached row limit (--row-count-limit=1)\n"
+         "    ...reached row limit (--row-count-limit=1)\n"
+         "    ...exceeded maximum output files (use --max-output-files to increase limit)\n"
+         "    ...renaming output files...\n"
+         "Done.\n",
+         {}},
+        {"end of slice, step 1", false, true, 0, 0, 0, {2, 5, 1},
+         "    ...reached end of slice (--slice[2:5:1])\n"
+         "Done.\n",
+         {}},
+        {"no limit", false, true, 0, 0, 0, every_record, "Done.\n", {}},
         {"notes off", false, false, 2, 0, 0, every_record, "", {}},
         {"rows on standard output: notes on standard error", true, true, 0, 0, 0, {0, 2, 1},
          "    ...reached end of slice (--slice[0:2:1])\n"
@@ -166,7 +182,7 @@ TEST(ConversionDriver, ConsoleNotes) {
         const temp_folder folder;
         numbered_sample sample;
         sample.rows = 5;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
         vx_to_csv_impl writer;
         writer.input = input.get();
         writer.settings.output_name = r.to_stdout ? "" : folder / "run.csv";
@@ -186,6 +202,58 @@ TEST(ConversionDriver, ConsoleNotes) {
             EXPECT_EQ(run.err, "");
             EXPECT_FALSE(run.written.empty());
         }
+    }
+}
+
+// The hook hears of a conversion that max_output_files ended before its data, once the files
+// have their final names; a run that completes or fails does not call it.
+TEST(ConversionDriver, FileLimitReachedOnlyWhenItCutTheRecordingShort) {
+    struct row {
+        const char* label;
+        std::uint64_t rows;
+        std::uint64_t row_limit;
+        std::uint64_t max_files;
+        bool final_name_taken;  // by a folder, so that renaming fails
+        std::vector<std::uint64_t> calls;
+    };
+    const row rows[] = {
+        {"one file of five rows", 5, 2, 1, false, {1}},
+        {"two files of five rows", 5, 2, 2, false, {2}},
+        {"the data ends in the last file allowed", 5, 2, 3, false, {}},
+        // The end of the data shows only when the next row is asked for, after the limit.
+        {"the data ends with the last file allowed", 4, 2, 2, false, {2}},
+        {"no row limit: one file holds all", 5, 0, 1, false, {}},
+        {"renaming fails", 5, 2, 1, true, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
+        const temp_folder folder;
+        if (r.final_name_taken) {
+            ASSERT_EQ(mkdir((folder / "run.csv").c_str(), 0700), 0);
+        }
+        numbered_sample sample;
+        sample.rows = r.rows;
+        const vx::owned_file input = input_of(make_recording(sample));
+        std::vector<std::uint64_t> calls;
+        std::vector<std::string> names_at_call;
+        vx_to_csv_impl writer;
+        writer.input = input.get();
+        writer.settings.output_name = folder / "run.csv";
+        writer.settings.limits = {0, r.row_limit, r.max_files};
+        writer.settings.console_notes = false;
+        writer.settings.file_limit_reached = [&](std::uint64_t files) {
+            calls.push_back(files);
+            names_at_call = folder.names();
+        };
+
+        try {
+            writer.execute();
+            EXPECT_FALSE(r.final_name_taken) << "no error";
+        } catch (const exception& e) {
+            EXPECT_TRUE(r.final_name_taken) << e.what();
+        }
+        EXPECT_EQ(calls, r.calls);
+        for (const std::string& name : names_at_call) EXPECT_EQ(name.find("-temp-"), std::string::npos) << name;
     }
 }
 
@@ -215,7 +283,7 @@ TEST(ConversionDriver, ProgressIsThrottledAndReachesOne) {
         sample.rows = r.rows;
         const vxgen::recording recording = make_recording(sample);
         const auto file_size = static_cast<double>(vxgen::write(recording).size());
-        const file_ptr input = input_of(recording);
+        const vx::owned_file input = input_of(recording);
         progress_log log;
 
         const auto written =
@@ -262,7 +330,7 @@ TEST(ConversionDriver, CancellationKeepsTemporaryFiles) {
         const temp_folder folder;
         numbered_sample sample;
         sample.rows = 5;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
         int calls = 0;
         const progress_callback cancel = [&](double) { return ++calls < r.cancel_at_call; };
         const std::size_t descriptors = open_descriptor_count();
@@ -307,13 +375,13 @@ TEST(ConversionDriver, OutputFailuresAreErrors) {
              ASSERT_EQ(mkdir((f / "run.csv").c_str(), 0700), 0);
              write_file(f / "run.csv/keep", "x");
          },
-         "run.csv", 0, "3: Unknown error writing file (", {"run-temp-1.csv", "run.csv"}},
-        {"numbered name taken by a folder",
+         "run.csv", 0, "3: Not replacing ", {"run-temp-1.csv", "run.csv"}},
+        {"numbered name taken by a folder: no file is renamed",
          [](const temp_folder& f) {
              ASSERT_EQ(mkdir((f / "run-2.csv").c_str(), 0700), 0);
              write_file(f / "run-2.csv/keep", "x");
          },
-         "run.csv", 2, "3: Unknown error writing file (", {"run-1.csv", "run-2.csv", "run-temp-2.csv"}},
+         "run.csv", 2, "3: Not replacing ", {"run-2.csv", "run-temp-1.csv", "run-temp-2.csv"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);
@@ -321,7 +389,7 @@ TEST(ConversionDriver, OutputFailuresAreErrors) {
         r.prepare(folder);
         numbered_sample sample;
         sample.rows = 3;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
         const std::size_t descriptors = open_descriptor_count();
 
         try {
@@ -334,6 +402,71 @@ TEST(ConversionDriver, OutputFailuresAreErrors) {
 
         EXPECT_EQ(open_descriptor_count(), descriptors);
         EXPECT_EQ(folder.names(), r.names_after);
+    }
+}
+
+// An output is renamed over a regular file only: anything else under the final name stays as it
+// was, the run fails with code 3 and the file keeps its temporary name.
+TEST(ConversionDriver, NeverRenamesOverWhatIsNotARegularFile) {
+    struct row {
+        const char* label;
+        // Makes the thing at `path`; false when this machine cannot (a device node needs root).
+        bool (*make)(const std::string& path);
+        const char* kind;         // as the message names it
+        std::uint64_t row_limit;  // 2 splits the three rows, so the thing is at the numbered name
+    };
+    const row rows[] = {
+        {"FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, "a FIFO", 0},
+        {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; }, "a folder", 0},
+        {"empty folder at a numbered name", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; },
+         "a folder", 2},
+        {"symbolic link",
+         [](const std::string& p) {
+             write_file(p + ".target", "kept\n");
+             return symlink((p + ".target").c_str(), p.c_str()) == 0;
+         },
+         "a symbolic link", 0},
+        {"dangling symbolic link", [](const std::string& p) { return symlink("nowhere", p.c_str()) == 0; },
+         "a symbolic link", 0},
+        {"socket", make_socket_file, "a socket", 0},
+        // The numbers of /dev/null, but a node of the test's own folder.
+        {"character device",
+         [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         "a character device", 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
+        const temp_folder folder;
+        const std::string taken = folder / (r.row_limit == 0 ? "run.csv" : "run-2.csv");
+        if (!r.make(taken)) {
+            std::printf("not tested on this machine: %s (%s)\n", r.label, std::strerror(errno));
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(lstat(taken.c_str(), &before), 0);
+        std::vector<std::string> expected_names = folder.names();
+        expected_names.push_back("run-temp-1.csv");
+        if (r.row_limit != 0) expected_names.push_back("run-temp-2.csv");
+        std::sort(expected_names.begin(), expected_names.end());
+        numbered_sample sample;
+        sample.rows = 3;
+        const vx::owned_file input = input_of(make_recording(sample));
+
+        try {
+            vx_to_csv(input.get(), folder / "run.csv", {}, 262144, every_record, 0, r.row_limit, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const exception& e) {
+            EXPECT_EQ(e.what(), "3: Not replacing " + taken + ": it is " + r.kind + ", not a regular file");
+        }
+
+        struct stat after {};
+        ASSERT_EQ(lstat(taken.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(folder.names(), expected_names);
+        if (std::string_view(r.label) == "symbolic link") {
+            EXPECT_EQ(read_file(taken + ".target"), "kept\n");
+        }
     }
 }
 

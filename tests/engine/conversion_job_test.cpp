@@ -1,14 +1,15 @@
 #include "engine/conversion_job.h"
 
-#include "batch_fixture.h"
 #include "engine/csv_writer.h"
-#include "recording_fixture.h"
+#include "tests/engine/batch_fixture.h"
+#include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -101,6 +102,25 @@ TEST(ConversionJob, ConsoleNotesFollowTheJob) {
         EXPECT_EQ(outcome.code, error::none);
         EXPECT_EQ(outcome.outputs.size(), 2u);
     }
+}
+
+TEST(ConversionJob, ReportsTheRecordingsTheFileLimitCutShort) {
+    temp_folder folder;
+    vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+    // Two rows per file and two files per recording: 4 of cut.vx's 5 rows, all 3 of whole.vx.
+    job.files = {write_numbered(folder, "cut.vx", 5), write_numbered(folder, "whole.vx", 3)};
+    job.settings.limits = {0, 2, 2};
+    job.settings.console_notes = false;
+    std::optional<vx::convert::batch_result> result;
+    job.done = [&result](vx::convert::batch_result r) { result = std::move(r); };
+    vx::convert::start_job(std::move(job));
+    ASSERT_TRUE(drain_until([&result] { return result.has_value(); }));
+
+    EXPECT_EQ(result->code, error::none);
+    EXPECT_EQ(result->outputs.size(), 4u);
+    ASSERT_EQ(result->cut_short.size(), 1u);
+    EXPECT_EQ(result->cut_short[0].path.str(), folder / "cut.vx");
+    EXPECT_EQ(result->cut_short[0].files, 2u);
 }
 
 struct failure_case {

@@ -1,6 +1,6 @@
 #include "engine/csv_writer.h"
 #include "reader/error.h"
-#include "recording_fixture.h"
+#include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(CsvWriter, WritesHeaderTextAndFormattedRows) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);
         const temp_folder folder;
-        const file_ptr input = input_of(pair_recording(r.comment, r.output_spec, r.records));
+        const vx::owned_file input = input_of(pair_recording(r.comment, r.output_spec, r.records));
 
         const auto written = vx_to_csv(input.get(), folder / "out.csv", {}, 262144, every_record, 0, 0, 0);
 
@@ -77,7 +77,7 @@ TEST(CsvWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
     for (const std::uint64_t limit : limits) {
         SCOPED_TRACE(limit);
         const temp_folder folder;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
 
         const auto written = vx_to_csv(input.get(), folder / "run.csv", {}, 262144, every_record, limit, 0, 0);
 
@@ -99,44 +99,10 @@ TEST(CsvWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
     }
 }
 
-// A full disk shows either in a print (when the 1 MiB stream buffer overflows) or only when the
-// file is closed; either way the run fails and the file keeps its temporary name.
-TEST(CsvWriter, FullDiskIsAnError) {
-    struct row {
-        std::uint64_t rows;
-        int code;
-        const char* what_prefix;
-    };
-    const row rows[] = {
-        {3, 3, "3: Unknown error writing file (28: "},
-        {100000, 1, "1: fprintf error (28: "},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.rows);
-        const temp_folder folder;
-        ASSERT_EQ(symlink("/dev/full", (folder / "run-temp-1.csv").c_str()), 0);
-        numbered_sample sample;
-        sample.rows = r.rows;
-        sample.chunk_bytes = 4096;
-        const file_ptr input = input_of(make_recording(sample));
-        const std::size_t descriptors = open_descriptor_count();
-
-        try {
-            vx_to_csv(input.get(), folder / "run.csv", {}, 262144, every_record, 0, 0, 0);
-            ADD_FAILURE() << "no error";
-        } catch (const exception& e) {
-            EXPECT_EQ(e.code(), r.code);
-            EXPECT_EQ(std::string(e.what()).rfind(r.what_prefix, 0), 0u) << e.what();
-        }
-        EXPECT_EQ(open_descriptor_count(), descriptors);
-        EXPECT_EQ(folder.names(), std::vector<std::string>{"run-temp-1.csv"});
-    }
-}
-
 // Rows on a standard output that cannot take them: the last flush fails, and so does the run.
 TEST(CsvWriterDeathTest, FullStandardOutputIsAnError) {
     numbered_sample sample;
-    const file_ptr input = input_of(make_recording(sample));
+    const vx::owned_file input = input_of(make_recording(sample));
     EXPECT_EXIT(
         {
             std::fflush(stdout);

@@ -1,17 +1,15 @@
 #include "engine/hdf5_writer.h"
 #include "reader/error.h"
 #include "reader/version.h"
-#include "recording_fixture.h"
-#include "row_table_fixture.h"
+#include "tests/engine/recording_fixture.h"
+#include "tests/engine/row_table_fixture.h"
+#include "tests/engine/hdf5_library_leaks.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <hdf5.h>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -194,7 +192,7 @@ TEST(Hdf5Writer, LibraryReadsEveryFileBack) {
     for (const read_back_case& c : cases) {
         SCOPED_TRACE(c.label);
         temp_folder dir;
-        const file_ptr input = input_of(table_recording(c.table));
+        const vx::owned_file input = input_of(table_recording(c.table));
         const std::vector<std::string> outputs =
             vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, c.row_limit, 0);
         std::vector<std::string> expected_outputs;
@@ -235,26 +233,6 @@ TEST(Hdf5Writer, LibraryReadsEveryFileBack) {
     }
 }
 
-// The library loses the buffer of a chunk whose write failed, and all of a file it could not
-// close; that memory is its own and stays out of the leak check. Identifiers are counted instead.
-class library_leaks_ignored {
-public:
-#if defined(__SANITIZE_ADDRESS__)
-    library_leaks_ignored() {
-        // Blocks the library keeps for reuse would carry allocations made outside this scope into
-        // the failures inside it.
-        H5garbage_collect();
-        H5set_free_list_limits(0, 0, 0, 0, 0, 0);
-        __lsan_disable();
-    }
-    ~library_leaks_ignored() { __lsan_enable(); }
-#else
-    library_leaks_ignored() {}
-#endif
-    library_leaks_ignored(const library_leaks_ignored&) = delete;
-    library_leaks_ignored& operator=(const library_leaks_ignored&) = delete;
-};
-
 // What every failed run must show: code 3 naming the failing call, no file under the final name,
 // no descriptor and no new identifier left open (but see `file_may_stay_open`) and nothing from
 // the library on standard error.
@@ -273,7 +251,8 @@ void expect_clean_failure(const std::function<void()>& run, const std::string& o
             EXPECT_EQ(what, message);
         } else {
             EXPECT_EQ(what.rfind("3: HDF5: H5", 0), 0u) << what;
-            EXPECT_EQ(what.substr(what.size() - 7), " failed") << what;
+            const std::string reason = " failed (28: No space left on device)";
+            EXPECT_EQ(what.substr(what.size() - std::min(what.size(), reason.size())), reason) << what;
         }
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -286,21 +265,23 @@ void expect_clean_failure(const std::function<void()>& run, const std::string& o
 struct folder_case {
     const char* label;
     const char* output;  // inside the test folder, which holds a regular file "folder"
+    const char* message;
 };
 
 TEST(Hdf5Writer, UnwritableFolderIsCode3AndReportsNoFile) {
     const folder_case cases[] = {
-        {"output folder is a regular file", "folder/run.hdf5"},
-        {"output folder does not exist", "missing/run.hdf5"},
+        {"output folder is a regular file", "folder/run.hdf5", "3: HDF5: H5Fcreate failed (20: Not a directory)"},
+        {"output folder does not exist", "missing/run.hdf5",
+         "3: HDF5: H5Fcreate failed (2: No such file or directory)"},
     };
     for (const folder_case& c : cases) {
         SCOPED_TRACE(c.label);
         temp_folder dir;
         write_file(dir / "folder", "not a folder");
-        const file_ptr input = input_of(table_recording({"a, b\r\n", 2, 3}));
+        const vx::owned_file input = input_of(table_recording({"a, b\r\n", 2, 3}));
         expect_clean_failure(
             [&] { vx_to_hdf5(input.get(), dir / c.output, {}, 262144, every_record, 0, 0, 0); }, dir / c.output,
-            "3: HDF5: H5Fcreate failed");
+            c.message);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
     }
 }
@@ -316,7 +297,7 @@ TEST(Hdf5Writer, FullDiskAtAnyWriteIsCode3AndReportsNoFile) {
         long writes = 0;
         {
             temp_folder dir;
-            const file_ptr input = input_of(table_recording(table));
+            const vx::owned_file input = input_of(table_recording(table));
             output_writes = 0;
             vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, 0, 0);
             writes = output_writes;
@@ -325,9 +306,9 @@ TEST(Hdf5Writer, FullDiskAtAnyWriteIsCode3AndReportsNoFile) {
         for (long allowed = 0; allowed < writes; ++allowed) {
             SCOPED_TRACE("writes before the disk is full: " + std::to_string(allowed));
             temp_folder dir;
-            const file_ptr input = input_of(table_recording(table));
+            const vx::owned_file input = input_of(table_recording(table));
             writes_before_full = allowed;
-            const library_leaks_ignored ignored;
+            const hdf5_library_leaks_ignored ignored;
             expect_clean_failure(
                 [&] { vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, 0, 0); },
                 dir / "run.hdf5", nullptr, true);
@@ -345,13 +326,62 @@ TEST(Hdf5Writer, FullDiskDuringRowsReleasesEveryIdentifier) {
     for (const row_table& table : tables) {
         SCOPED_TRACE("rows: " + std::to_string(table.rows));
         temp_folder dir;
-        const file_ptr input = input_of(table_recording(table));
+        const vx::owned_file input = input_of(table_recording(table));
         full_from_write_of = 65536;
-        const library_leaks_ignored ignored;
+        const hdf5_library_leaks_ignored ignored;
         expect_clean_failure([&] { vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, 0, 0); },
                              dir / "run.hdf5", nullptr);
         full_from_write_of = 0;
         writes_before_full = -1;
+    }
+}
+
+// The row type is one message of the dataset's object header, whose size field has 16 bits. The
+// boundaries below were found by creating datasets with the library: a row that fits is written
+// and read back, one column more is refused before any file exists, with how many would fit.
+TEST(Hdf5Writer, RowTypeBeyondTheObjectHeaderIsRefused) {
+    struct row {
+        int name_width;  // names are the column numbers, zero-padded to this width
+        std::size_t columns;
+        const char* refusal;  // nullptr: written
+    };
+    const row rows[] = {
+        {5, 1092, nullptr},
+        {5, 1093,
+         "3: HDF5: a row of 1093 columns cannot be stored: its type takes 65588 bytes, and an HDF5 object header "
+         "holds at most 65535 (the first 1092 of these columns)"},
+        {8, 963, nullptr},
+        {8, 964,
+         "3: HDF5: a row of 964 columns cannot be stored: its type takes 65560 bytes, and an HDF5 object header "
+         "holds at most 65535 (the first 963 of these columns)"},
+        {1, 2000,
+         "3: HDF5: a row of 2000 columns cannot be stored: its type takes 120008 bytes, and an HDF5 object header "
+         "holds at most 65535 (the first 1092 of these columns)"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.columns) + " columns");
+        std::string comment;
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < r.columns; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%0*zu", r.name_width, i);
+            names.emplace_back(name);
+            comment += (i == 0 ? "" : ",") + names.back();
+        }
+        const row_table table{comment + "\r\n", r.columns, 2};
+        temp_folder dir;
+        const vx::owned_file input = input_of(table_recording(table));
+        if (r.refusal == nullptr) {
+            EXPECT_EQ(vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, 0, 0),
+                      std::vector<std::string>{dir / "run.hdf5"});
+            const h5_contents got = read_back(dir / "run.hdf5");
+            EXPECT_EQ(got.members, names);
+            EXPECT_TRUE(got.values == table_rows(table, 0, 2)) << "the rows differ";
+        } else {
+            expect_clean_failure([&] { vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, 0, 0); },
+                                 dir / "run.hdf5", r.refusal);
+            EXPECT_EQ(dir.names(), std::vector<std::string>{});
+        }
     }
 }
 

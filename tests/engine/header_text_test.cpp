@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,52 @@ TEST(HeaderText, ColumnNames) {
     for (const row& r : rows) {
         EXPECT_EQ(column_names(r.header, r.count), r.expected) << r.label;
     }
+}
+
+std::string underscored(const std::string& name, std::size_t underscores) {
+    return name + std::string(underscores, '_');
+}
+
+// A name repeated more than 16 times would keep growing by one "_" per repeat; from the 17th
+// repeat on it gets "_" and the repeat's number instead, skipping numbers that are taken.
+TEST(HeaderText, ManyRepeatsGetNumbers) {
+    struct row {
+        const char* label;
+        std::string header;
+        std::size_t count;
+        names expected;
+    };
+    names nineteen_unnamed;
+    for (std::size_t i = 0; i <= 16; ++i) nineteen_unnamed.push_back(underscored("unnamed", i));
+    nineteen_unnamed.insert(nineteen_unnamed.end(), {"unnamed_17", "unnamed_18"});
+    names taken_number{"a_17"};
+    for (std::size_t i = 0; i <= 16; ++i) taken_number.push_back(underscored("a", i));
+    taken_number.insert(taken_number.end(), {"a_18", "a_19"});
+    std::string a_17_then_a = "a_17";
+    for (int i = 0; i < 19; ++i) a_17_then_a += ", a";
+
+    const row rows[] = {
+        {"17 alike keep their underscores", "", 17, names(nineteen_unnamed.begin(), nineteen_unnamed.begin() + 17)},
+        {"the 18th and 19th get numbers", "", 19, nineteen_unnamed},
+        {"a number in use is skipped", a_17_then_a + "\r\n", 20, taken_number},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(column_names(r.header, r.count), r.expected) << r.label;
+    }
+}
+
+// Thousands of columns alike: every name distinct and short, so headers grow with the columns.
+TEST(HeaderText, WideHeadersStayLinear) {
+    const std::size_t count = 16383;
+    const names got = column_names("", count);
+    ASSERT_EQ(got.size(), count);
+    EXPECT_EQ(got[16], underscored("unnamed", 16));
+    EXPECT_EQ(got[17], "unnamed_17");
+    EXPECT_EQ(got[count - 1], "unnamed_16382");
+    std::size_t characters = 0;
+    for (const std::string& name : got) characters += name.size();
+    EXPECT_LE(characters, count * std::string("unnamed_16382").size());
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()).size(), count);
 }
 
 TEST(HeaderText, Timestamp) {

@@ -1,4 +1,5 @@
 #include "engine/mat_elements.h"
+#include "support/core/owned_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +7,12 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vxfr {
 namespace {
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 struct written {
     std::string bytes;
@@ -24,7 +21,7 @@ struct written {
 
 // Runs `write` on an empty temporary file; returns the file's bytes and what `write` returned.
 written write_with(const std::function<std::uint64_t(std::FILE*)>& write) {
-    std::unique_ptr<std::FILE, file_closer> file(std::tmpfile());
+    vx::owned_file file(std::tmpfile());
     if (!file) throw std::runtime_error("tmpfile failed");
     written result;
     result.reported = write(file.get());
@@ -130,47 +127,64 @@ TEST(MatElements, ClosingPatchesTheCountAndPadsTo8) {
 struct char_array_case {
     const char* label;
     std::string text;
+    std::uint32_t type;  // of the data element: UTF-8, UTF-16 or UTF-32
     std::uint32_t characters;
-    std::string data;  // the bytes stored: well-formed UTF-8
+    std::string data;  // the bytes stored
 };
 
-// A complete 1 x n character array holding `data`.
-std::string char_array(std::uint32_t characters, const std::string& data) {
+// Code units in the files' byte order, each `width` bytes wide.
+std::string units(std::u32string_view points, int width) {
+    std::string bytes;
+    for (char32_t point : points) {
+        for (int k = 0; k < width; ++k) bytes += static_cast<char>((point >> (8 * k)) & 0xFF);
+    }
+    return bytes;
+}
+
+// A complete 1 x n character array holding `data` in an element of `type`.
+std::string char_array(std::uint32_t type, std::uint32_t characters, const std::string& data) {
     std::string data_element;
     if (data.size() <= 4) {
-        data_element = words({static_cast<std::uint32_t>(data.size() << 16 | 16)}) + data + zeros(4 - data.size());
+        data_element = words({static_cast<std::uint32_t>(data.size() << 16 | type)}) + data + zeros(4 - data.size());
     } else {
-        data_element = words({16, static_cast<std::uint32_t>(data.size())}) + data + zeros((8 - data.size() % 8) % 8);
+        data_element = words({type, static_cast<std::uint32_t>(data.size())}) + data + zeros((8 - data.size() % 8) % 8);
     }
     const std::string content = words({6, 8, 4, 0}) + words({5, 8, 1, characters}) + words({1, 0}) + data_element;
     return words({14, static_cast<std::uint32_t>(content.size())}) + content;
 }
 
-// The second dimension counts characters: readers decode the UTF-8 data and expect exactly that
-// many. Ill-formed input is stored with U+FFFD for each maximal ill-formed subsequence.
+// The second dimension counts characters, and the data element holds exactly that many code
+// units: bytes of ASCII, UTF-16 units of other text, UTF-32 units once a character lies beyond
+// U+FFFF. Ill-formed input is stored with U+FFFD for each maximal ill-formed subsequence.
 TEST(MatElements, CharacterArrayCountsCodePoints) {
-    const std::string fffd = "\xEF\xBF\xBD";
+    constexpr std::uint32_t utf8 = 16;
+    constexpr std::uint32_t utf16 = 17;
+    constexpr std::uint32_t utf32 = 18;
     const char_array_case cases[] = {
-        {"empty", "", 0, ""},
-        {"ASCII counts bytes", "ab", 2, "ab"},
-        {"ASCII past the small element", "version 4.0.0", 13, "version 4.0.0"},
-        {"degree sign", "\xC2\xB0" "C", 2, "\xC2\xB0" "C"},
-        {"micro and degree", "\xC2\xB5V/\xC2\xB0" "C", 5, "\xC2\xB5V/\xC2\xB0" "C"},
-        {"three-byte character", "\xE2\x84\xA6", 1, "\xE2\x84\xA6"},
-        {"four-byte character", "\xF0\x9D\x84\x9E", 1, "\xF0\x9D\x84\x9E"},
-        {"stray continuation byte", "a\x80" "b", 3, "a" + fffd + "b"},
-        {"invalid lead byte", "\xFF", 1, fffd},
-        {"sequence cut short by the end", "a\xE2\x82", 2, "a" + fffd},
-        {"sequence cut short by ASCII", "\xE2\x82z", 2, fffd + "z"},
-        {"overlong form", "\xC0\xAF", 2, fffd + fffd},
-        {"surrogate", "\xED\xA0\x80", 3, fffd + fffd + fffd},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", 4, fffd + fffd + fffd + fffd},
-        {"last code point", "\xF4\x8F\xBF\xBF", 1, "\xF4\x8F\xBF\xBF"},
+        {"empty", "", utf8, 0, ""},
+        {"ASCII counts bytes", "ab", utf8, 2, "ab"},
+        {"ASCII past the small element", "version 4.0.0", utf8, 13, "version 4.0.0"},
+        {"control characters are ASCII", "a\r\n\x7F", utf8, 4, "a\r\n\x7F"},
+        {"degree sign", "\xC2\xB0" "C", utf16, 2, units(U"\u00B0C", 2)},
+        {"micro and degree", "\xC2\xB5V/\xC2\xB0" "C", utf16, 5, units(U"\u00B5V/\u00B0C", 2)},
+        {"em dash among ASCII", "a \xE2\x80\x94 b", utf16, 5, units(U"a \u2014 b", 2)},
+        {"three-byte character", "\xE2\x84\xA6", utf16, 1, units(U"\u2126", 2)},
+        {"last character of 16 bits", "\xEF\xBF\xBF", utf16, 1, units(U"\uFFFF", 2)},
+        {"four-byte character", "\xF0\x9D\x84\x9E", utf32, 1, units(U"\U0001D11E", 4)},
+        {"four-byte character among others", "\xC2\xB0 \xF0\x9D\x84\x9E!", utf32, 4, units(U"\u00B0 \U0001D11E!", 4)},
+        {"last code point", "\xF4\x8F\xBF\xBF", utf32, 1, units(U"\U0010FFFF", 4)},
+        {"stray continuation byte", "a\x80" "b", utf16, 3, units(U"a\uFFFDb", 2)},
+        {"invalid lead byte", "\xFF", utf16, 1, units(U"\uFFFD", 2)},
+        {"sequence cut short by the end", "a\xE2\x82", utf16, 2, units(U"a\uFFFD", 2)},
+        {"sequence cut short by ASCII", "\xE2\x82z", utf16, 2, units(U"\uFFFDz", 2)},
+        {"overlong form", "\xC0\xAF", utf16, 2, units(U"\uFFFD\uFFFD", 2)},
+        {"surrogate", "\xED\xA0\x80", utf16, 3, units(U"\uFFFD\uFFFD\uFFFD", 2)},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", utf16, 4, units(U"\uFFFD\uFFFD\uFFFD\uFFFD", 2)},
     };
     for (const char_array_case& c : cases) {
         SCOPED_TRACE(c.label);
         const written out = write_with([&c](std::FILE* f) { return mat_matrix_write_utf8(f, c.text); });
-        EXPECT_EQ(out.bytes, char_array(c.characters, c.data));
+        EXPECT_EQ(out.bytes, char_array(c.type, c.characters, c.data));
         EXPECT_EQ(out.reported, out.bytes.size());
     }
 }

@@ -1,8 +1,8 @@
 #include "engine/mat_writer.h"
 #include "reader/error.h"
 #include "reader/version.h"
-#include "recording_fixture.h"
-#include "row_table_fixture.h"
+#include "tests/engine/recording_fixture.h"
+#include "tests/engine/row_table_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,7 @@ TEST(MatWriter, SciPyReadsEveryFileBack) {
     for (const read_back_case& c : cases) {
         SCOPED_TRACE(c.label);
         const temp_folder& dir = *folders.emplace_back(std::make_unique<temp_folder>());
-        const file_ptr input = input_of(table_recording(c.table));
+        const vx::owned_file input = input_of(table_recording(c.table));
         const std::vector<std::string> outputs =
             vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, 0, c.row_limit, 0);
         std::vector<std::string> expected_outputs;
@@ -193,7 +193,7 @@ TEST(MatWriter, CountsEveryByteItWrites) {
     for (const count_case& c : cases) {
         SCOPED_TRACE(c.label);
         temp_folder dir;
-        const file_ptr input = input_of(table_recording(c.table));
+        const vx::owned_file input = input_of(table_recording(c.table));
         vx_to_mat_s writer;
         writer.input = input.get();
         writer.settings.output_name = dir / "run.mat";
@@ -209,7 +209,7 @@ TEST(MatWriter, CountsEveryByteItWrites) {
 // through it and end at exactly 1.
 TEST(MatWriter, ProgressMovesWhileColumnsAreCopied) {
     temp_folder dir;
-    const file_ptr input = input_of(table_recording({"% a, b, c\r\n", 3, 100000}));
+    const vx::owned_file input = input_of(table_recording({"% a, b, c\r\n", 3, 100000}));
     std::vector<double> fractions;
     vx_to_mat_s writer;
     writer.input = input.get();
@@ -242,7 +242,7 @@ TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
     for (const temporary_file_case& c : cases) {
         SCOPED_TRACE(c.label);
         temp_folder dir;
-        const file_ptr input = input_of(table_recording({"% a, b, c\r\n", 3, 4}));
+        const vx::owned_file input = input_of(table_recording({"% a, b, c\r\n", 3, 4}));
         const std::size_t descriptors = open_descriptor_count();
         temporary_files_left = c.files_before_failure;
         std::optional<exception> failure;
@@ -254,7 +254,7 @@ TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
         temporary_files_left = -1;
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->code(), 4);
-        EXPECT_STREQ(failure->what(), "4: Failed to open temporary file");
+        EXPECT_STREQ(failure->what(), "4: Failed to open temporary file (24: Too many open files)");
         EXPECT_EQ(open_descriptor_count(), descriptors);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"run-temp-1.mat"});
     }
@@ -271,13 +271,15 @@ TEST(MatWriter, OutputFailureInTheFooterIsReported) {
         SCOPED_TRACE(table.rows);
         temp_folder dir;
         ASSERT_EQ(symlink("/dev/full", (dir / "run-temp-1.mat").c_str()), 0);
-        const file_ptr input = input_of(table_recording(table));
+        const vx::owned_file input = input_of(table_recording(table));
         const std::size_t descriptors = open_descriptor_count();
         try {
             vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, 0, 0, 0);
             ADD_FAILURE() << "a file on a full device was reported as written";
         } catch (const exception& e) {
+            // Whichever call meets the full device, the system's reason is in the message.
             EXPECT_EQ(e.code(), 3) << e.what();
+            EXPECT_NE(std::string(e.what()).find(" (28: No space left on device)"), std::string::npos) << e.what();
         }
         EXPECT_EQ(open_descriptor_count(), descriptors);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"run-temp-1.mat"});
@@ -293,14 +295,16 @@ TEST(MatWriter, NotesOnlyALimitAboveTheMaximum) {
     const limit_case cases[] = {
         {0, false},
         {1000, false},
+        {std::uint64_t{1} << 30, false},
         {mat_file_size_limit, false},
         {mat_file_size_limit + 1, true},
+        {std::uint64_t{2} << 30, true},
         {std::numeric_limits<std::uint64_t>::max(), true},
     };
     for (const limit_case& c : cases) {
         SCOPED_TRACE(c.limit);
         temp_folder dir;
-        const file_ptr input = input_of(table_recording({"% a\r\n", 1, 2}));
+        const vx::owned_file input = input_of(table_recording({"% a\r\n", 1, 2}));
         ::testing::internal::CaptureStderr();
         const std::vector<std::string> outputs =
             vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, c.limit, 0, 0);

@@ -1,10 +1,8 @@
 #include "engine/npy_writer.h"
 #include "reader/error.h"
-#include "recording_fixture.h"
+#include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -113,7 +111,7 @@ TEST(NpyWriter, HeaderBlock) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);
         const temp_folder folder;
-        const file_ptr input = input_of(make_recording(npy_sample(r.comment, r.rows)));
+        const vx::owned_file input = input_of(make_recording(npy_sample(r.comment, r.rows)));
 
         const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
 
@@ -129,9 +127,41 @@ TEST(NpyWriter, HeaderBlock) {
     }
 }
 
+// A recording of as many columns as its output specification can name, none of them named by the
+// header: the descriptor names every column, the repeats numbered once underscores would pile up.
+TEST(NpyWriter, WideRecordingNamesEveryColumn) {
+    for (const std::size_t columns : {std::size_t{1000}, std::size_t{16383}}) {
+        SCOPED_TRACE(columns);
+        numbered_sample sample = npy_sample("", 2);
+        sample.output_spec = "{n}";
+        for (std::size_t i = 1; i < columns; ++i) sample.output_spec += ",{t}";
+        const temp_folder folder;
+        // Version 2: the other layouts cannot say the length of so long a header.
+        vxgen::recording recording = make_recording(sample);
+        recording.version = '2';
+        const vx::owned_file input = input_of(recording);
+
+        vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
+
+        std::string descr_names;
+        std::vector<double> values;
+        for (std::size_t i = 0; i < columns; ++i) {
+            const std::string name = i <= 16 ? "unnamed" + std::string(i, '_') : "unnamed_" + std::to_string(i);
+            descr_names += "('" + name + "', '<f8'), ";
+        }
+        for (const double n : {1.0, 2.0}) {
+            values.push_back(n);
+            values.insert(values.end(), columns - 1, (n - 1) * 0.001);
+        }
+        const npy_file npy = parse_npy(read_file(folder / "run.npy"));
+        EXPECT_EQ(npy.dictionary, dictionary_of(descr_names, 2));
+        EXPECT_EQ(npy.values, values);
+    }
+}
+
 TEST(NpyWriter, EverySplitFileIsComplete) {
     const temp_folder folder;
-    const file_ptr input = input_of(make_recording(npy_sample("% t, v\r\n", 5)));
+    const vx::owned_file input = input_of(make_recording(npy_sample("% t, v\r\n", 5)));
 
     const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 2, 0);
 
@@ -154,7 +184,7 @@ TEST(NpyWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
     const numbered_sample sample = npy_sample("% t, v\r\n", rows);
     const std::uint64_t header_size = [&] {
         const temp_folder folder;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
         vx_to_npy(input.get(), folder / "whole.npy", {}, 262144, every_record, 0, 0, 0);
         return parse_npy(read_file(folder / "whole.npy")).header_size;
     }();
@@ -162,7 +192,7 @@ TEST(NpyWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
     for (const std::uint64_t per_file : rows_per_file) {
         SCOPED_TRACE(per_file);
         const temp_folder folder;
-        const file_ptr input = input_of(make_recording(sample));
+        const vx::owned_file input = input_of(make_recording(sample));
         // The last row of a file brings it exactly to the limit, or 8 bytes past it.
         const std::uint64_t limit = header_size + 16 * per_file - (per_file % 2 == 0 ? 0 : 8);
 
@@ -193,32 +223,44 @@ TEST(NpyWriter, CompanionTextIsWrittenOnce) {
     const temp_folder folder;
     for (const step& s : steps) {
         SCOPED_TRACE(s.comment);
-        const file_ptr input = input_of(make_recording(npy_sample(s.comment, 3)));
+        const vx::owned_file input = input_of(make_recording(npy_sample(s.comment, 3)));
         vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, s.row_limit, 0);
         EXPECT_EQ(read_file(folder / "run.txt"), "# % first\n# % Acquired 09:26\n# Time, Input\n");
         EXPECT_EQ(folder.names(), s.names_after);
     }
 }
 
-TEST(NpyWriter, FullDiskIsAnError) {
-    const std::uint64_t row_counts[] = {3, 200000};
-    for (std::uint64_t rows : row_counts) {
-        SCOPED_TRACE(rows);
+// The text is whole under its final name or absent: a text that cannot be written leaves neither
+// a part of it nor its temporary file, and the conversion itself goes on. A name already taken,
+// even by a dangling link, stays as it is.
+TEST(NpyWriter, CompanionTextIsWholeOrAbsent) {
+    struct row {
+        const char* label;
+        const char* link_name;    // made before the run, pointing at link_target
+        const char* link_target;
+        std::vector<std::string> names_after;
+        bool link_kept;
+    };
+    const row rows[] = {
+        {"its temporary file meets a full device", "run-temp-1.txt", "/dev/full", {"run.npy"}, false},
+        {"a dangling link holds the name", "run.txt", "missing", {"run.npy", "run.txt"}, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
         const temp_folder folder;
-        ASSERT_EQ(symlink("/dev/full", (folder / "run-temp-1.npy").c_str()), 0);
-        numbered_sample sample = npy_sample("% t, v\r\n", rows);
-        sample.chunk_bytes = 4096;
-        const file_ptr input = input_of(make_recording(sample));
-        const std::size_t descriptors = open_descriptor_count();
+        ASSERT_EQ(symlink(r.link_target, (folder / r.link_name).c_str()), 0);
+        const vx::owned_file input = input_of(make_recording(npy_sample("% t, v\r\n", 3)));
 
-        try {
-            vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
-            ADD_FAILURE() << "no error";
-        } catch (const exception& e) {
-            EXPECT_EQ(e.code(), 3) << e.what();
+        const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
+
+        EXPECT_EQ(written, std::vector<std::string>{folder / "run.npy"});
+        EXPECT_EQ(folder.names(), r.names_after);
+        char target[64] = {};
+        const bool still_linked = readlink((folder / r.link_name).c_str(), target, sizeof target - 1) > 0;
+        EXPECT_EQ(still_linked, r.link_kept);
+        if (r.link_kept) {
+            EXPECT_STREQ(target, r.link_target);
         }
-        EXPECT_EQ(open_descriptor_count(), descriptors);
-        EXPECT_EQ(folder.names(), (std::vector<std::string>{"run-temp-1.npy", "run.txt"}));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "recording_fixture.h"
+#include "tests/engine/recording_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,6 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace vxfr::testing {
 
@@ -59,9 +63,9 @@ std::string numbered_csv(const std::string& comment, const std::vector<std::uint
     return text;
 }
 
-file_ptr input_of(const vxgen::recording& recording) {
+vx::owned_file input_of(const vxgen::recording& recording) {
     const std::string bytes = vxgen::write(recording);
-    file_ptr file(std::tmpfile());
+    vx::owned_file file(std::tmpfile());
     if (!file) throw std::runtime_error("tmpfile failed");
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0) {
         throw std::runtime_error("writing the recording failed");
@@ -87,6 +91,17 @@ void write_file(const std::string& path, std::string_view bytes) {
 std::size_t open_descriptor_count() {
     const fs::directory_iterator entries("/proc/self/fd");
     return static_cast<std::size_t>(std::distance(fs::begin(entries), fs::end(entries)));
+}
+
+bool make_socket_file(const std::string& path) {
+    const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (socket_fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool bound = bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(socket_fd);
+    return bound;
 }
 
 }  // namespace vxfr::testing

@@ -3,6 +3,7 @@
 // and file contents.
 
 #include "tools/vxgen/vxgen.h"
+#include "support/core/owned_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,10 +14,6 @@
 
 namespace vxfr::testing {
 
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // A fresh folder, removed with everything in it at the end of the test.
 class temp_folder {
@@ -51,11 +48,13 @@ std::string numbered_row(std::uint64_t n);
 std::string numbered_csv(const std::string& comment, const std::vector<std::uint64_t>& numbers);
 
 // An anonymous temporary file holding the recording, positioned at its start.
-file_ptr input_of(const vxgen::recording& recording);
+vx::owned_file input_of(const vxgen::recording& recording);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, std::string_view bytes);
 // Open descriptors of this process, to show that a failed run leaves none behind.
 std::size_t open_descriptor_count();
+// Leaves a Unix socket file at `path`, as a server that has gone away does; false when it cannot.
+bool make_socket_file(const std::string& path);
 
 }  // namespace vxfr::testing

@@ -1,4 +1,4 @@
-#include "row_table_fixture.h"
+#include "tests/engine/row_table_fixture.h"
 
 namespace vxfr::testing {
 

@@ -3,7 +3,7 @@
 // offset is 0 and no processing uses a constant, the fields only one of them stores).
 
 #include "engine/conversion_driver.h"
-#include "recording_fixture.h"
+#include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>
 #include <hdf5.h>
@@ -159,8 +159,8 @@ TEST(V2RecordingOutputsTest, SameDataAsVersion3GivesTheSameOutputs) {
             SCOPED_TRACE(std::string(s.what) + ", " + f.extension);
             const temp_folder folder2, folder3;
             const std::string name = std::string("out.") + f.extension;
-            const file_ptr input2 = input_of(recording_of('2', s));
-            const file_ptr input3 = input_of(recording_of('3', s));
+            const vx::owned_file input2 = input_of(recording_of('2', s));
+            const vx::owned_file input3 = input_of(recording_of('3', s));
             const std::vector<std::string> written2 = f.convert(input2.get(), folder2 / name, {}, 262144, {}, 0, 0, 1000);
             const std::vector<std::string> written3 = f.convert(input3.get(), folder3 / name, {}, 262144, {}, 0, 0, 1000);
             ASSERT_EQ(written2, std::vector<std::string>{folder2 / name});

@@ -1,6 +1,6 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
-#include "dialog_watcher.h"
+#include "tests/gui/dialog_watcher.h"
 #include "engine/conversion_job.h"
 #include "support/core/main_thread_queue.h"
 #include "vx_converter_window/TNProgressBar.h"

@@ -1,4 +1,4 @@
-#include "dialog_watcher.h"
+#include "tests/gui/dialog_watcher.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,7 +4,7 @@
 // and once standard input ends it closes the windows as a user would, again and again while
 // the window refuses because a batch is still running.
 
-#include "dialog_watcher.h"
+#include "tests/gui/dialog_watcher.h"
 
 #include <QApplication>
 #include <QDialog>

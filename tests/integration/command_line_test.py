@@ -1,5 +1,5 @@
 """The vxconvert command line: exit statuses, several recordings and folders, CSV on standard
-output, --info, refusing to overwrite an input, and cancelling with Ctrl-C."""
+output, --slice, --info, refusing to overwrite an input, and cancelling with Ctrl-C."""
 
 import os
 import re
@@ -7,6 +7,10 @@ import signal
 import subprocess
 import time
 import unittest
+
+import h5py
+import numpy
+import scipy.io
 
 import conversion_fixture as fx
 
@@ -40,6 +44,8 @@ READER_FAILURES = [
     ("header cut short", damaged(extra=["truncate_at 20"]), 2,
      "2: Unexpected end of file while reading"),
     ("no channels", damaged(channels=[], data=[]), 6, "6: Bad output specification"),
+    ("thirteen channels", damaged(channels=[(i, 0.0, "*0.25") for i in range(13)]), 6,
+     "6: Unrecognised file format: channel 12 is outside 0-11"),
     ("record specification without '<'", damaged(record="s16", data=[]), 7,
      "7: Bad record specification"),
     ("record not whole bytes", damaged(record="<s12", data=[]), 8, "8: Bad record size"),
@@ -167,7 +173,7 @@ class CommandLineTest(fx.ConversionCase):
             (["--row-count-limit", "2", "--file-size-limit", "100", "--max-output-files", "1"],
              range(1, 31), [b"Done."]),
             (["-q"], range(1, 31), []),
-            (["-f", "csv", "--slice", "2:9:"], range(2, 10),
+            (["-f", "csv", "--slice", "1:9:"], range(2, 10),
              [b"    ...reached end of slice (--slice[2:9:1])", b"Done."]),
         ]
         for args, numbers, notes in cases:
@@ -177,6 +183,55 @@ class CommandLineTest(fx.ConversionCase):
                                  recording.csv_text([recording.rows[n - 1] for n in numbers]))
                 self.assertEqual(done.stderr.splitlines(), notes)
                 self.assertEqual(self.files(), ["run.vx"])
+
+    def test_quiet_leaves_errors_and_warnings_only(self):
+        path = self.write(fx.gauge(10))
+        bad = self.write(damaged(version="7"), "bad.vx")
+        cut = ("vxconvert: %s: warning: stopped after 2 output files (--max-output-files); the "
+               "rest of the recording was not converted" % path).encode()
+        mat_note = b"Option --mat applies --file-size-limit=1610612736"
+        # (arguments, exit status, standard error with -q, a note that shows without -q)
+        cases = [
+            (["-f", "mat", "--file-size-limit", "2G", path], 0, [], mat_note),
+            (["--row-count-limit", "3", path], 0, [], b"    ...renaming output files..."),
+            (["--row-count-limit", "3", "--max-output-files", "2", path], 0, [cut],
+             b"    ...exceeded maximum output files (use --max-output-files to increase limit)"),
+            (["-f", "npy", "--row-count-limit", "3", "--max-output-files", "2", path], 0, [cut],
+             b"Done."),
+            ([bad, path], 5, [("vxconvert: %s: 5: Unsupported file version" % bad).encode()],
+             b"Done."),
+        ]
+        for args, code, errors, note in cases:
+            with self.subTest(args=args):
+                quiet = self.convert("-q", *args, expect=code)
+                self.assertEqual(quiet.stdout, b"")
+                self.assertEqual(quiet.stderr.splitlines(), errors)
+                loud = self.convert(*args, expect=code)
+                self.assertIn(note, (loud.stdout + loud.stderr).splitlines())
+                for line in errors:
+                    self.assertIn(line, loud.stderr.splitlines())
+
+    def test_slice_selects_the_rows_a_python_slice_does(self):
+        recording = fx.gauge(12)
+        path = self.write(recording)
+        for text in [":", "::2", "1::2", "0:3", ":1", "2:9", "10:", "0:5:2", "1:9:3", "3:4:100",
+                     "11:100", "12:", "0:0", "5:2", "5:5:3"]:
+            with self.subTest(text):
+                done = self.convert("-q", "--slice", text, "-o", "-", path)
+                parts = [int(p) if p else None for p in (text.split(":") + [""])[:3]]
+                self.assertEqual(done.stdout, recording.csv_text(recording.rows[slice(*parts)]))
+
+    def test_an_empty_slice_gives_the_header_alone(self):
+        path = self.write(fx.gauge(5))
+        for form in FORMATS:
+            with self.subTest(form):
+                self.convert("-q", "-f", form, "--slice", "3:3", path)
+        self.assertEqual(len(numpy.load(path.with_suffix(".npy"))), 0)
+        self.assertEqual(scipy.io.loadmat(path.with_suffix(".mat"))["tarn"]["data"][0, 0].shape,
+                         (0, 9))
+        with h5py.File(path.with_suffix(".hdf5"), "r") as f:
+            self.assertEqual(f["tarn"].shape, (0,))
+        self.assertEqual(path.with_suffix(".csv").read_bytes(), fx.gauge(5).csv_text([]))
 
     def test_info_prints_the_header_and_converts_nothing(self):
         recording = fx.gauge(5)

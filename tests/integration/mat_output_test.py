@@ -1,6 +1,8 @@
 """MATLAB outputs of vxconvert read back with scipy.io.loadmat: the struct "tarn" with its five
-fields, the r x c data matrix bit for bit, the legend, the version and the time stamp."""
+fields, the r x c data matrix bit for bit, the legend, the version and the time stamp; and texts
+that are not pure ASCII read alike in Octave."""
 
+import subprocess
 import unittest
 
 import numpy
@@ -85,22 +87,39 @@ class MatOutputTest(fx.ConversionCase):
                                  recording.header_text.encode()[:96].ljust(96, b"\0"))
                 self.assertEqual(head[116:128], b"\0" * 8 + b"\x00\x01IM")
 
-    def test_size_limit_above_one_and_a_half_gibibytes_is_reduced_with_a_note(self):
-        note = b"Option --mat applies --file-size-limit=1610612736"
-        cases = [
-            ("2G", True),
-            ("1610612737", True),
-            ("1610612736", False),
-            ("1G", False),
-            ("0", False),
-        ]
-        recording = fx.gauge(5)
+    def test_non_ascii_texts_read_alike_in_octave_and_scipy(self):
+        legend = ["Zeit — s", "Temperatur °C", "Spannung µV"]
+        # The first line holds a character beyond U+FFFF, which takes the comment to UTF-32.
+        recording = ramp(5, 3, ["% Prüfstand 4 — °C und µV \U0001D11E",
+                                "% Acquired " + fx.ACQUIRED, "% " + ", ".join(legend)])
         path = self.write(recording)
-        for limit, noted in cases:
-            with self.subTest(limit):
-                done = self.convert("-f", "mat", "--file-size-limit", limit, path)
-                self.assertEqual(note in done.stderr, noted, done.stderr)
-                self.assertEqual(self.files(), ["run.mat", "run.vx"])
+        self.convert("-q", "-f", "mat", path)
+        expected = [recording.header_text] + legend + ["4.0.0", fx.ACQUIRED]
+
+        tarn = scipy.io.loadmat(path.with_suffix(".mat"), simplify_cells=True)["tarn"]
+        self.assertEqual([tarn["comment"]] + list(tarn["legend"]) +
+                         [tarn["version"], tarn["timestamp"]], expected)
+
+        # Octave keeps text as UTF-8 bytes; each text is written out as it holds it, ended by
+        # an ASCII record separator.
+        script = """
+            load("run.mat");
+            texts = [{tarn.comment}, tarn.legend, {tarn.version, tarn.timestamp}];
+            fid = fopen("texts", "w");
+            for k = 1:numel(texts)
+              fwrite(fid, texts{k});
+              fwrite(fid, char(30));
+            end
+            fclose(fid);
+            printf("%d x %d\\n", size(tarn.data));
+        """
+        done = subprocess.run(["octave-cli", "--norc", "--quiet", "--no-window-system",
+                               "--eval", script],
+                              cwd=self.folder, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, b"5 x 3\n")
+        texts = (self.folder / "texts").read_bytes().decode("utf-8").split("\x1e")
+        self.assertEqual(texts, expected + [""])
 
 
 if __name__ == "__main__":

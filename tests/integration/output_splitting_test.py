@@ -1,5 +1,5 @@
-"""Recordings split by the row, size and file-count limits, the numbered names of the parts, the
-record slice, and the console notes that tell a user why a file ended."""
+"""Recordings split by the row, size and file-count limits, the numbered names of the parts, and
+the record slice."""
 
 import struct
 import unittest
@@ -64,26 +64,30 @@ ROW_LIMIT_CASES = [
      [1] * 12 + [0]),
 ]
 
-# (slice, record numbers written)
+# (slice, record numbers written). The slice counts rows from 0 and leaves STOP out, as NumPy
+# does; record n is row n - 1.
 SLICE_CASES = [
-    ("3::2", [3, 5, 7, 9]),
-    ("::3", [3, 6, 9]),
-    ("2:5:", [2, 3, 4, 5]),
+    ("3::2", [4, 6, 8, 10]),
+    ("::3", [1, 4, 7, 10]),
+    ("2:5:", [3, 4, 5]),
     (":4:", [1, 2, 3, 4]),
-    ("5:5:1", [5]),
-    ("1::1", list(range(1, 11))),
+    ("5:5:1", []),
+    ("1::1", list(range(2, 11))),
     ("::", list(range(1, 11))),
-    (":6:4", [4, 8]),
-    ("0:0:1", [1]),
+    (":6:4", [1, 5]),
+    ("0:0:1", []),
+    ("7:3", []),
+    ("9:", [10]),
     ("100::10", []),
 ]
 
 # (slice, row limit, record numbers of each file)
 SLICE_AND_LIMIT_CASES = [
-    ("2::2", "2", [[2, 4], [6, 8], [10]]),
-    ("1:4:1", "2", [[1, 2], [3, 4]]),
-    ("1:6:1", "3", [[1, 2, 3], [4, 5, 6]]),
-    ("3:8:1", "2", [[3, 4], [5, 6], [7, 8]]),
+    ("1::2", "2", [[2, 4], [6, 8], [10]]),
+    ("0:4:1", "2", [[1, 2], [3, 4]]),
+    ("0:6:1", "3", [[1, 2, 3], [4, 5, 6]]),
+    ("2:8:1", "2", [[3, 4], [5, 6], [7, 8]]),
+    ("2::2", "2", [[3, 5], [7, 9], []]),
 ]
 
 
@@ -240,7 +244,7 @@ class OutputSplittingTest(fx.ConversionCase):
              ["    ...reached row limit (--row-count-limit=4)", renaming, "Done."]),
             (["--file-size-limit", "600"],
              ["    ...reached file size limit (--file-size-limit=600)", renaming, "Done."]),
-            (["--slice", "2:5:"], ["    ...reached end of slice (--slice[2:5:1])", "Done."]),
+            (["--slice", "1:5:"], ["    ...reached end of slice (--slice[2:5:1])", "Done."]),
             (["--row-count-limit", "1", "--max-output-files", "2"],
              ["    ...exceeded maximum output files (use --max-output-files to increase limit)",
               renaming, "Done."]),
@@ -250,13 +254,18 @@ class OutputSplittingTest(fx.ConversionCase):
         for i, (args, notes) in enumerate(cases):
             with self.subTest(args=args):
                 path = self.write(recording, "%d/run.vx" % i)
+                # Stopping early is a warning, which -q keeps.
+                warnings = [("vxconvert: %s: warning: stopped after 2 output files "
+                             "(--max-output-files); the rest of the recording was not converted"
+                             % path).encode()] if "--max-output-files" in args else []
                 done = self.convert(*args, path)
                 lines = done.stdout.decode().splitlines()
                 for note in notes:
                     self.assertIn(note, lines)
-                self.assertEqual(done.stderr, b"")
+                self.assertEqual(done.stderr.splitlines(), warnings)
                 quiet = self.convert("-q", *args, path)
-                self.assertEqual((quiet.stdout, quiet.stderr), (b"", b""))
+                self.assertEqual(quiet.stdout, b"")
+                self.assertEqual(quiet.stderr.splitlines(), warnings)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #include "reader/bit_memcpy.h"
 
-#include "bit_reference.h"
+#include "tests/reader/bit_reference.h"
 
 #include <gtest/gtest.h>
 

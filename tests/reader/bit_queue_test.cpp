@@ -1,6 +1,7 @@
 #include "reader/bit_queue.h"
 
-#include "bit_reference.h"
+#include "tests/reader/bit_reference.h"
+#include "tests/reader/queue_history.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ using vxfr::BitQueue;
 using vxfr::to_bit_ptr;
 using vxfr::test::bit_at;
 using vxfr::test::fill_random;
+using vxfr::test::queue_history;
 using Bits = std::vector<bool>;
 
 std::size_t bytes_for(std::uint64_t first_bit, std::uint64_t n) { return (first_bit + n + 7) / 8; }
@@ -40,8 +42,7 @@ Bits readable(BitQueue& q) {
     return bits;
 }
 
-// Replays operations on a queue while keeping every bit written, so that what the queue yields
-// can be compared with the bits that went in.
+// Replays operations on a queue and on its history side by side.
 class Replay {
 public:
     enum Op { put, get, unget, clear };
@@ -56,38 +57,31 @@ public:
             const std::size_t size = bytes_for(offset, n);
             auto block = std::make_unique<std::uint8_t[]>(size);
             fill_random(block.get(), size, static_cast<std::uint32_t>(history_.size() + n));
+            Bits bits(n);
             for (std::uint64_t i = 0; i < n; ++i)
-                history_.push_back(bit_at(block.get(), offset + i));
+                bits[i] = bit_at(block.get(), offset + i);
+            history_.put(bits);
             q_.put(to_bit_ptr(block.get()) + offset, n);
             break;
         }
-        case get:
-            EXPECT_EQ(take(q_, n), written(read_, n));
-            read_ += n;
-            break;
+        case get: EXPECT_EQ(take(q_, n), history_.get(n)); break;
         case unget:
             q_.unget(n);
-            read_ -= n;
+            history_.unget(n);
             break;
         case clear:
             q_.clear();
-            read_ = history_.size();
+            history_.clear();
             break;
         }
     }
 
     BitQueue& queue() { return q_; }
-    Bits unread() const { return written(read_, history_.size() - read_); }
+    Bits unread() const { return history_.unread(); }
 
 private:
-    Bits written(std::uint64_t from, std::uint64_t n) const {
-        auto first = history_.begin() + static_cast<std::ptrdiff_t>(from);
-        return Bits(first, first + static_cast<std::ptrdiff_t>(n));
-    }
-
     BitQueue q_;
-    Bits history_;
-    std::uint64_t read_ = 0;
+    queue_history<bool> history_;
 };
 
 struct Step {

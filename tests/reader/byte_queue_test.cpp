@@ -1,5 +1,7 @@
 #include "reader/byte_queue.h"
 
+#include "tests/reader/queue_history.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 namespace {
 
 using vxfr::ByteQueue;
+using vxfr::test::queue_history;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes readable(ByteQueue& q) {
@@ -31,8 +34,7 @@ Bytes sequence(std::uint8_t first, std::size_t n) {
     return bytes;
 }
 
-// Replays operations on a queue while keeping every byte written, so that what the queue yields
-// can be compared with the bytes that went in.
+// Replays operations on a queue and on its history side by side.
 class Replay {
 public:
     enum Op { put, will_put, may_put, get, will_get, unget, unput, discard, clear, shrink_to_fit };
@@ -63,55 +65,46 @@ public:
         case get: {
             Bytes out(n);
             q_.get(out.data(), n);
-            EXPECT_EQ(out, written(read_, n));
-            read_ += n;
+            EXPECT_EQ(out, history_.get(n));
             break;
         }
         case will_get: {
             const std::uint8_t* p = q_.will_get(n);
-            EXPECT_EQ(Bytes(p, p + n), written(read_, n));
-            read_ += n;
+            EXPECT_EQ(Bytes(p, p + n), history_.get(n));
             break;
         }
         case unget:
             q_.unget(n);
-            read_ -= n;
+            history_.unget(n);
             break;
         case unput:
             q_.unput(n);
-            history_.resize(history_.size() - n);
+            history_.unput(n);
             break;
         case discard:
             q_.discard(n);
-            read_ += n;
+            history_.discard(n);
             break;
         case clear:
             q_.clear();
-            read_ = history_.size();
+            history_.clear();
             break;
-        case shrink_to_fit:
-            q_.shrink_to_fit();
-            break;
+        case shrink_to_fit: q_.shrink_to_fit(); break;
         }
     }
 
     ByteQueue& queue() { return q_; }
-    Bytes unread() const { return written(read_, history_.size() - read_); }
+    Bytes unread() const { return history_.unread(); }
 
 private:
     Bytes next_bytes(std::size_t n) {
         Bytes bytes = sequence(static_cast<std::uint8_t>(history_.size() + 1), n);
-        history_.insert(history_.end(), bytes.begin(), bytes.end());
+        history_.put(bytes);
         return bytes;
-    }
-    Bytes written(std::size_t from, std::size_t n) const {
-        auto first = history_.begin() + static_cast<std::ptrdiff_t>(from);
-        return Bytes(first, first + static_cast<std::ptrdiff_t>(n));
     }
 
     ByteQueue q_;
-    Bytes history_;
-    std::size_t read_ = 0;
+    queue_history<std::uint8_t> history_;
 };
 
 struct Step {

@@ -1,12 +1,14 @@
 #include "reader/error.h"
 #include "reader/exact_io.h"
 #include "reader/version.h"
+#include "support/core/owned_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -53,19 +55,16 @@ TEST(ErrorTest, PlatformExceptionAppendsErrno) {
     EXPECT_EQ(e.code(), 3);
 }
 
-TEST(ExactIoTest, ReadPastTheEndIsCode2) {
-    std::FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    std::fputs("abc", f);
-    std::rewind(f);
-    char buffer[8];
-    try {
-        read_exact(buffer, 1, 4, f);
-        FAIL() << "no exception";
-    } catch (const exception& e) {
-        EXPECT_STREQ(e.what(), "2: Unexpected end of file while reading");
-    }
-    std::fclose(f);
+TEST(ErrorTest, PlatformExceptionByCodeTakesTheTableText) {
+    errno = EIO;
+    const platform_exception e(error::platform);
+    EXPECT_EQ(std::string(e.what()),
+              "1: fprintf error (" + std::to_string(EIO) + ": " + std::strerror(EIO) + ")");
+}
+
+TEST(ErrorTest, ACodeOutsideTheTableHasTheFallbackText) {
+    EXPECT_STREQ(error_text(error::end_of_codes), "Unknown error");
+    EXPECT_STREQ(error_text(static_cast<error>(-1)), "Unknown error");
 }
 
 TEST(ExactIoTest, ReadsWholeItems) {
@@ -79,30 +78,50 @@ TEST(ExactIoTest, ReadsWholeItems) {
     std::fclose(f);
 }
 
-TEST(ExactIoTest, ReadErrorIsCode3) {
-    std::FILE* f = std::fopen("/dev/null", "wb");  // write-only: every read fails
-    ASSERT_NE(f, nullptr);
-    char buffer[1];
-    try {
-        read_exact(buffer, 1, 1, f);
-        FAIL() << "no exception";
-    } catch (const exception& e) {
-        EXPECT_STREQ(e.what(), "3: Unknown error reading file");
+// Each failure of a whole-block read or write, with the stream that causes it.
+TEST(ExactIoTest, FailuresCarryTheirCodeAndMessage) {
+    const auto short_file = [] {
+        std::FILE* f = std::tmpfile();
+        if (f != nullptr) {
+            std::fputs("abc", f);
+            std::rewind(f);
+        }
+        return f;
+    };
+    // Write-only: every read fails.
+    const auto write_only = [] { return std::fopen("/dev/null", "wb"); };
+    const auto full_disk = [] {
+        std::FILE* f = std::fopen("/dev/full", "wb");
+        if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
+        return f;
+    };
+    const auto read_4 = [](std::FILE* f) {
+        char buffer[4];
+        read_exact(buffer, 1, sizeof buffer, f);
+    };
+    const auto write_4 = [](std::FILE* f) { write_exact("abcd", 1, 4, f); };
+    struct row {
+        const char* name;
+        std::function<std::FILE*()> open;
+        std::function<void(std::FILE*)> transfer;
+        const char* what;
+    };
+    const row rows[] = {
+        {"read past the end", short_file, read_4, "2: Unexpected end of file while reading"},
+        {"read error", write_only, read_4, "3: Unknown error reading file"},
+        {"write to a full disk", full_disk, write_4, "3: Unknown error writing file (28: No space left on device)"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const vx::owned_file f(r.open());
+        ASSERT_NE(f, nullptr);
+        try {
+            r.transfer(f.get());
+            ADD_FAILURE() << "no exception";
+        } catch (const exception& e) {
+            EXPECT_STREQ(e.what(), r.what);
+        }
     }
-    std::fclose(f);
-}
-
-TEST(ExactIoTest, WriteToFullDiskIsCode3) {
-    std::FILE* f = std::fopen("/dev/full", "wb");
-    ASSERT_NE(f, nullptr);
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    try {
-        write_exact("abcd", 1, 4, f);
-        FAIL() << "no exception";
-    } catch (const exception& e) {
-        EXPECT_STREQ(e.what(), "3: Unknown error writing file");
-    }
-    std::fclose(f);
 }
 
 TEST(VersionTest, LibraryVersion) { EXPECT_EQ(vx_version_string(), "4.0.0"); }

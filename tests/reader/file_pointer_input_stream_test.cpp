@@ -34,7 +34,7 @@ TEST(FilePointerInputStreamTest, ReadsUpToTheMaximumAndCountsWhatItGot) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        const file_ptr file = stream_of(r.file);
+        const vx::owned_file file = stream_of(r.file);
         vx_metrics metrics{};
         metrics.bytes_read = 3;  // the preamble, counted before the stream takes over
         FilePointerInputStream stream(file.get(), &metrics);
@@ -48,7 +48,7 @@ TEST(FilePointerInputStreamTest, ReadsUpToTheMaximumAndCountsWhatItGot) {
 }
 
 TEST(FilePointerInputStreamTest, ReadErrorIsCode3AfterCountingWhatArrived) {
-    const file_ptr file = failing_stream_of("abcdefgh", 3);
+    const vx::owned_file file = failing_stream_of("abcdefgh", 3);
     vx_metrics metrics{};
     FilePointerInputStream stream(file.get(), &metrics);
     std::array<char, 8> buffer{};

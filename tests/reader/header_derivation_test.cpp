@@ -44,7 +44,7 @@ TEST(HeaderDerivationTest, UsableAndRefusedHeaders) {
         {"chx", 1, "<u8", "", "{chx}", "10: Invalid identifier in output specification"},
         {"time is t", 1, "<u8", "", "{time},{Tabs},{num},{dt},{kind}", ""},
         // Limits of the data model, refused instead of reading or writing outside the tables.
-        {"channel 12 has no table", 13, "<u8", "", "{t}", "6: Unrecognised file format"},
+        {"channel 12 has no table", 13, "<u8", "", "{t}", "6: Unrecognised file format: channel 12 is outside 0-11"},
         {"channel 11 is the common one", 12, "<u8", "", "{ch[0]}", ""},
         {"more value fields than lists", 1, "<u8u8", "*2", "{t}", "9: Bad processing specification"},
         {"markers and padding need no list", 1, "<u8,1:p8:u8", "*2", "{ch0[0]}", ""},

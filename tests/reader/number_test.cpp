@@ -1,6 +1,6 @@
 #include "reader/number.h"
 
-#include "parser_test_support.h"
+#include "tests/reader/parser_test_support.h"
 
 #include <gtest/gtest.h>
 

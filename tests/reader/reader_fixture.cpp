@@ -46,10 +46,10 @@ int failing_close(void* cookie) {
 
 }  // namespace
 
-file_ptr failing_stream_of(const std::string& bytes, std::size_t fail_at) {
+vx::owned_file failing_stream_of(const std::string& bytes, std::size_t fail_at) {
     auto source = std::make_unique<failing_source>(failing_source{bytes, 0, fail_at});
     const cookie_io_functions_t functions{failing_read, nullptr, failing_seek, failing_close};
-    file_ptr stream(fopencookie(source.get(), "rb", functions));
+    vx::owned_file stream(fopencookie(source.get(), "rb", functions));
     if (!stream) throw std::runtime_error("fopencookie failed");
     source.release();
     // Unbuffered, so that the failure surfaces exactly at fail_at.
@@ -57,8 +57,8 @@ file_ptr failing_stream_of(const std::string& bytes, std::size_t fail_at) {
     return stream;
 }
 
-file_ptr stream_of(const std::string& bytes) {
-    file_ptr file(std::tmpfile());
+vx::owned_file stream_of(const std::string& bytes) {
+    vx::owned_file file(std::tmpfile());
     if (!file) throw std::runtime_error("tmpfile failed");
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
         throw std::runtime_error("fwrite failed");

@@ -2,6 +2,7 @@
 // Opens vxgen recordings as real stdio streams and pulls their rows.
 
 #include "reader/reader.h"
+#include "support/core/owned_file.h"
 #include "tools/vxgen/vxgen.h"
 
 #include <cstdio>
@@ -11,19 +12,15 @@
 
 namespace vxfr::testing {
 
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // An anonymous temporary file holding the bytes, positioned at its start.
-file_ptr stream_of(const std::string& bytes);
+vx::owned_file stream_of(const std::string& bytes);
 // A seekable, unbuffered stream over the bytes whose reads fail with EIO from byte `fail_at` on,
 // as a failing disk's would.
-file_ptr failing_stream_of(const std::string& bytes, std::size_t fail_at);
+vx::owned_file failing_stream_of(const std::string& bytes, std::size_t fail_at);
 
 struct opened_reader {
-    file_ptr file;
+    vx::owned_file file;
     vx_metrics metrics{};
     std::unique_ptr<Reader> reader;
 };

@@ -130,7 +130,7 @@ TEST(ReaderTest, ReadErrorInTheDataIsReportedNotTakenForTheEnd) {
     vxgen::recording r = basic_recording('3');
     r.chunks = {vxgen::chunk{0, "\x01\x02", 0}, vxgen::chunk{0, "\x03\x04", 0}};
     // Reads fail once the header and the first chunk have been delivered.
-    const file_ptr stream = failing_stream_of(vxgen::write(r), vxgen::header_size(r) + 24);
+    const vx::owned_file stream = failing_stream_of(vxgen::write(r), vxgen::header_size(r) + 24);
 
     vx_metrics metrics{};
     auto reader = Reader::from(stream.get(), &metrics, nullptr);

@@ -85,29 +85,34 @@ TEST(RecordAssemblyTest, ZeroBasedDifferenceOf64BitValuesWraps) {
     EXPECT_EQ(rows, (rows_t{{0}, {static_cast<double>(std::numeric_limits<std::int64_t>::max())}}));
 }
 
+// A marker field that does not hold its value makes the record corrupt; NaN never equals a float
+// marker. The record before it is decoded as usual.
 TEST(RecordAssemblyTest, MarkerMismatchIsCorruption) {
-    const std::string payload = vxgen::pack({{8, 0xA5}, {8, 1}, {8, 0xA4}, {8, 2}});
-    auto opened = open_reader(one_channel("<u8,0xA5:u8", "", "{ch0[0]}", payload));
-    ASSERT_NE(opened->reader->return_record(), nullptr);
-    ::testing::internal::CaptureStderr();
-    try {
-        opened->reader->return_record();
-        FAIL() << "no exception";
-    } catch (const exception& e) {
-        EXPECT_STREQ(e.what(), "7: Input file corrupted");
+    struct row {
+        const char* name;
+        const char* record_spec;
+        std::string payload;
+        double first_value;
+    };
+    const row rows[] = {
+        {"integer marker", "<u8,0xA5:u8", vxgen::pack({{8, 0xA5}, {8, 1}, {8, 0xA4}, {8, 2}}), 1},
+        {"NaN in a float marker", "<f64,1.5:u8",
+         vxgen::f64(1.5) + vxgen::pack({{8, 7}}) + vxgen::f64(std::nan("")) + vxgen::pack({{8, 8}}), 7},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto opened = open_reader(one_channel(r.record_spec, "", "{ch0[0]}", r.payload));
+        ASSERT_NE(opened->reader->return_record(), nullptr);
+        EXPECT_EQ(*opened->reader->outputs[0].value, r.first_value);
+        ::testing::internal::CaptureStderr();
+        try {
+            opened->reader->return_record();
+            ADD_FAILURE() << "no exception";
+        } catch (const exception& e) {
+            EXPECT_STREQ(e.what(), "7: Input file corrupted");
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Input file corrupted, aborting...\n");
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Input file corrupted, aborting...\n");
-}
-
-TEST(RecordAssemblyTest, FloatMarkerAndNaNNeverMatches) {
-    const std::string good = vxgen::f64(1.5) + vxgen::pack({{8, 7}});
-    EXPECT_EQ(all_rows(*open_reader(one_channel("<f64,1.5:u8", "", "{ch0[0]}", good))->reader), (rows_t{{7}}));
-
-    const std::string nan = vxgen::f64(std::nan("")) + vxgen::pack({{8, 7}});
-    auto opened = open_reader(one_channel("<f64,1.5:u8", "", "{ch0[0]}", nan));
-    ::testing::internal::CaptureStderr();
-    EXPECT_THROW(opened->reader->return_record(), exception);
-    ::testing::internal::GetCapturedStderr();
 }
 
 // Channel 1 delivers three records before channel 0 delivers any.

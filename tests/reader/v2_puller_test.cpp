@@ -287,19 +287,20 @@ TEST(V2PullerTest, BytesReadAfterConstructionIsThePreambleAndTheFramedHeader) {
     }
 }
 
-// One data message: the payload goes to every channel state of its number, and a message for
+// One data message: the payload goes to the channel state of its number, and a message for
 // no listed channel changes bytes_read only.
-TEST(V2PullerTest, DataMessageReachesTheStatesOfItsChannelOnly) {
+TEST(V2PullerTest, DataMessageReachesTheStateOfItsChannelOnly) {
     struct row {
         std::int64_t channel;
-        std::vector<std::size_t> queued;  // per channel state: channels 0, 3, 3
+        std::vector<std::size_t> queued;  // per channel state: channels 0, 3, 4
     };
-    const row rows[] = {{0, {3, 0, 0}}, {3, {0, 3, 3}}, {5, {0, 0, 0}}, {-1, {0, 0, 0}}, {-128, {0, 0, 0}}, {127, {0, 0, 0}}};
+    const row rows[] = {{0, {3, 0, 0}},       {3, {0, 3, 0}},         {4, {0, 0, 3}},        {5, {0, 0, 0}},
+                        {-1, {0, 0, 0}},      {-128, {0, 0, 0}},      {127, {0, 0, 0}}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.channel);
         vxgen::recording rec = two_channels();
         rec.channels = {vxgen::channel{0, 0, "", std::nullopt}, vxgen::channel{3, 0, "", std::nullopt},
-                        vxgen::channel{3, 0, "*2", std::nullopt}};
+                        vxgen::channel{4, 0, "*2", std::nullopt}};
         rec.output_spec = "{t},{ch[0]}";
         const vxgen::chunk message{r.channel, "\x01\x02\x03", 0};
         rec.chunks = {message};
@@ -386,7 +387,7 @@ TEST(V2PullerTest, ChannelListOfEmptyStructsStopsAtItsFirstChannel) {
                      list_pointer(2, 5, composite_elements, 0), 0, 0, composite_tag(8000000, 0, 0)};
     const std::string message = framed({s});
 
-    const file_ptr file = stream_of(message);
+    const vx::owned_file file = stream_of(message);
     vx_metrics metrics{};
     Reader::Header header;
     make_V2Puller(file.get(), &metrics)->pull_header(header);
@@ -473,7 +474,7 @@ TEST(V2PullerTest, ChannelNumbersOutsideTheTablesAreRefused) {
         rec.chunks = {vxgen::chunk{r.number, "\x09", 0}};
 
         // The puller hands the number on sign-extended; refusing it is header derivation's part.
-        const file_ptr file = stream_of(vxgen::header_bytes(rec).substr(3));
+        const vx::owned_file file = stream_of(vxgen::header_bytes(rec).substr(3));
         vx_metrics metrics{};
         Reader::Header header;
         make_V2Puller(file.get(), &metrics)->pull_header(header);
@@ -489,6 +490,70 @@ TEST(V2PullerTest, ChannelNumbersOutsideTheTablesAreRefused) {
         }
         EXPECT_EQ(code, r.code) << r.number;
         EXPECT_EQ(got, (code == 0 ? rows_t{{0, 9}} : rows_t{})) << r.number;
+    }
+}
+
+// A number listed twice is refused while the header message is read, naming the number; the
+// list is not copied past it, so a header claiming thousands of channels costs nothing.
+TEST(V2PullerTest, ChannelListedTwiceIsRefused) {
+    struct row {
+        const char* what;
+        std::vector<std::int64_t> numbers;
+        std::string expected;       // what() of the reader's construction failure, "" when it builds
+        bool puller_refuses;        // pull_header itself raises `expected`
+        std::size_t channels_read;  // by pull_header before it returns or raises
+    };
+    const row rows[] = {
+        {"distinct", {0, 3, 11}, "", false, 3},
+        {"twice in a row", {0, 0}, "6: Channel 0 is listed twice", true, 1},
+        {"apart", {2, 5, 7, 5}, "6: Channel 5 is listed twice", true, 3},
+        {"twice, the first time last", {4, 11, 3, 11}, "6: Channel 11 is listed twice", true, 3},
+        {"thousands alike", std::vector<std::int64_t>(4000, 0), "6: Channel 0 is listed twice", true, 1},
+        // Derivation refuses a channel without a table whatever follows, so the list ends there.
+        {"after a number without a table", {1, 12, 1}, "6: Unrecognised file format", false, 2},
+        {"twice without a table", {-3, -3}, "6: Unrecognised file format", false, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        vxgen::recording rec = basic_recording('2');
+        rec.channels.clear();
+        for (const std::int64_t number : r.numbers) rec.channels.push_back(vxgen::channel{number, 0, "", std::nullopt});
+        rec.output_spec = "{t},{ch[0]}";
+        rec.chunks = {vxgen::chunk{r.numbers.front(), std::string(1 << 20, '\x01'), 0}};
+        EXPECT_EQ(construction_failure(rec), r.expected);
+
+        const vx::owned_file file = stream_of(vxgen::header_bytes(rec).substr(3));
+        vx_metrics metrics{};
+        Reader::Header header;
+        std::string refused;
+        try {
+            make_V2Puller(file.get(), &metrics)->pull_header(header);
+        } catch (const exception& e) {
+            refused = e.what();
+        }
+        EXPECT_EQ(refused, r.puller_refuses ? r.expected : "");
+        EXPECT_EQ(header.channels.size(), r.channels_read);
+    }
+}
+
+// Only this layout's texts can name more columns than the others' 65535 bytes allow; millions of
+// them are refused before any is made.
+TEST(V2PullerTest, OutputSpecificationOfTooManyColumnsIsRefused) {
+    struct row {
+        std::size_t columns;
+        std::string expected;
+    };
+    const row rows[] = {
+        {65536, ""},
+        {65537, "10: Bad output specification: 65537 columns, at most 65536"},
+        {2000000, "10: Bad output specification: 2000000 columns, at most 65536"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.columns);
+        vxgen::recording rec = basic_recording('2');
+        rec.output_spec = "{t}";
+        for (std::size_t i = 1; i < r.columns; ++i) rec.output_spec += ",{t}";
+        EXPECT_EQ(construction_failure(rec), r.expected);
     }
 }
 
@@ -514,7 +579,7 @@ TEST(V2PullerTest, ReadErrorIsCode3) {
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
-        const file_ptr stream = failing_stream_of(bytes, c.fail_at);
+        const vx::owned_file stream = failing_stream_of(bytes, c.fail_at);
         vx_metrics metrics{};
         try {
             auto reader = Reader::from(stream.get(), &metrics, nullptr);

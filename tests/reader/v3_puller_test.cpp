@@ -45,6 +45,32 @@ TEST(V3PullerTest, HeaderFieldsInTheirOrder) {
     EXPECT_EQ(h.comment, "% k, v\r\n");
 }
 
+// Channels are numbered by position and only 0 to 11 have a value table: a count beyond 12 is
+// refused as soon as it is read, before any channel's specification.
+TEST(V3PullerTest, MoreChannelsThanTablesAreRefusedAtTheCount) {
+    struct row {
+        std::size_t channels;
+        const char* expected;
+    };
+    for (const row r : {row{12, ""}, row{13, "6: Unrecognised file format"}, row{255, "6: Unrecognised file format"}}) {
+        SCOPED_TRACE(r.channels);
+        vxgen::recording rec = three_channels();
+        rec.channels.clear();
+        for (std::size_t i = 0; i < r.channels; ++i)
+            rec.channels.push_back(
+                vxgen::channel{static_cast<std::int64_t>(i), 0, std::string(200, ':'), std::nullopt});
+        EXPECT_EQ(construction_failure(rec), r.expected);
+        if (*r.expected == '\0') continue;
+
+        const vx::owned_file file = stream_of(vxgen::header_bytes(rec).substr(3));
+        vx_metrics metrics{};
+        Reader::Header header;
+        EXPECT_THROW(make_V3Puller(file.get(), &metrics)->pull_header(header), exception);
+        EXPECT_EQ(metrics.bytes_read, 2u + 1u + 8u + 1u);  // length, info byte, info number, count
+        EXPECT_TRUE(header.channels.empty());
+    }
+}
+
 // The header length field only decides the padding: (3 - H) mod 8 bytes.
 TEST(V3PullerTest, HeaderPaddingFollowsTheLengthField) {
     struct row {

@@ -1,11 +1,11 @@
 #include "tools/vxgen/vxgen.h"
 
 #include "tools/vxgen/layout.h"
+#include "support/core/owned_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 namespace vxgen {
@@ -51,7 +51,7 @@ void write_file(const recording& r, const std::string& path) {
     const auto fail = [&path](const char* what) {
         throw std::runtime_error("cannot " + std::string(what) + " " + path + ": " + std::strerror(errno));
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    vx::owned_file file(std::fopen(path.c_str(), "wb"));
     if (!file) fail("create");
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) fail("write");
     // The close flushes, and a flush can fail as well as any write.

@@ -17,6 +17,7 @@
 #include "tools/vxgen/description.h"
 #include "tools/vxgen/synth.h"
 #include "tools/vxgen/vxgen.h"
+#include "support/core/owned_file.h"
 
 #include <cerrno>
 #include <charconv>
@@ -24,7 +25,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -117,7 +117,7 @@ int synth(const std::vector<std::string>& args) {
         throw usage_error(e.what());
     }
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(out_path.c_str(), "wb"), std::fclose);
+    vx::owned_file file(std::fopen(out_path.c_str(), "wb"));
     if (!file) fail_io("create", out_path);
     vxgen::synth(o, [&](std::string_view piece) {
         if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) fail_io("write", out_path);

@@ -1,0 +1,101 @@
+"""The recipes of the README for reading each output, run exactly as the README shows them on the
+outputs of one recording, and what they give compared with what the recording holds."""
+
+import contextlib
+import pathlib
+import re
+import subprocess
+import unittest
+
+import numpy
+
+import conversion_fixture as fx
+
+README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
+
+
+def recipes():
+    """{name: (language, code)} of the blocks marked "<!-- recipe: NAME -->" in the README."""
+    found = re.findall(r"<!-- recipe: ([\w-]+) -->\n```(\w+)\n(.*?)```", README.read_text("utf-8"),
+                       re.DOTALL)
+    return {name: (language, code) for name, language, code in found}
+
+
+class ReadingRecipesTest(fx.ConversionCase):
+
+    def setUp(self):
+        super().setUp()
+        self.recording = fx.gauge(12, text=["% Gauge run 7 \u2014 \u00b0C and \u00b5V",
+                                            "% Acquired " + fx.ACQUIRED,
+                                            "% " + ", ".join(fx.GAUGE_NAMES)])
+        path = self.write(self.recording)
+        for form in ["csv", "npy", "mat", "hdf5"]:
+            self.convert("-q", "-f", form, path)
+        self.recipes = recipes()
+
+    def run_python(self, name):
+        language, code = self.recipes[name]
+        self.assertEqual(language, "python")
+        names = {}
+        with contextlib.chdir(self.folder):
+            exec(compile(code, "README recipe " + name, "exec"), names)
+        return names
+
+    def assert_rows(self, rows):
+        self.assertEqual(rows.dtype.names, tuple(fx.GAUGE_NAMES))
+        self.assertEqual(rows.tobytes(), self.recording.row_array().tobytes())
+
+    def test_every_output_has_a_recipe(self):
+        self.assertEqual(sorted(self.recipes), ["csv", "hdf5", "mat", "mat-octave", "npy"])
+
+    def test_pandas_reads_the_csv_with_named_columns(self):
+        frame = self.run_python("csv")["frame"]
+        self.assertEqual(list(frame.columns), fx.GAUGE_NAMES)
+        # The CSV holds each value as its column's format prints it.
+        expected = [[float(f % v) for f, v in zip(self.recording.formats, row)]
+                    for row in self.recording.rows]
+        self.assertEqual(frame.to_numpy().tolist(), expected)
+
+    def test_numpy_reads_the_rows_and_the_header_text(self):
+        names = self.run_python("npy")
+        self.assert_rows(names["rows"])
+        self.assertEqual(names["comment"],
+                         "".join("# " + line + "\n" for line in self.recording.text))
+
+    def test_scipy_reads_the_mat_file(self):
+        names = self.run_python("mat")
+        numpy.testing.assert_array_equal(names["data"], self.recording.value_matrix())
+        self.assertEqual(names["names"], fx.GAUGE_NAMES)
+        self.assertEqual(names["comment"], self.recording.header_text)
+
+    def test_octave_reads_the_mat_file(self):
+        language, code = self.recipes["mat-octave"]
+        self.assertEqual(language, "octave")
+        # What the recipe leaves behind, written out for the comparison.
+        report = code + """
+            fid = fopen("octave-read", "w");
+            fprintf(fid, "%.17g\\n", data);
+            fprintf(fid, "%s\\n", names{:});
+            fwrite(fid, comment);
+            fclose(fid);
+        """
+        done = subprocess.run(["octave-cli", "--norc", "--quiet", "--no-window-system",
+                               "--eval", report],
+                              cwd=self.folder, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = (self.folder / "octave-read").read_bytes().decode("utf-8").split("\n")
+        values = self.recording.value_matrix()
+        count = values.size
+        self.assertEqual([float(v) for v in lines[:count]], values.ravel(order="F").tolist())
+        self.assertEqual(lines[count:count + len(fx.GAUGE_NAMES)], fx.GAUGE_NAMES)
+        self.assertEqual("\n".join(lines[count + len(fx.GAUGE_NAMES):]),
+                         self.recording.header_text)
+
+    def test_h5py_reads_the_rows_and_the_header_text(self):
+        names = self.run_python("hdf5")
+        self.assert_rows(names["rows"])
+        self.assertEqual(names["comment"], self.recording.header_text)
+
+
+if __name__ == "__main__":
+    unittest.main()
