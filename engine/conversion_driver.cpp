@@ -4,6 +4,7 @@
 #include "engine/header_text.h"
 #include "reader/error.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
@@ -16,6 +17,13 @@ constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 
 // Big enough that a row never costs a system call of its own.
 constexpr std::size_t output_buffer_bytes = std::size_t{1} << 20;
+
+// Rows decoded at once: a block stays in the second-level cache while the writer takes it.
+std::size_t block_rows(std::size_t width) {
+    constexpr std::size_t block_values = 16384;
+    constexpr std::size_t max_rows = 4096;
+    return std::clamp<std::size_t>(block_values / std::max<std::size_t>(1, width), 1, max_rows);
+}
 
 void go_on(bool answer) {
     if (!answer) throw exception(error::cancelled);
@@ -62,7 +70,8 @@ void vx_to_something_s::convert_all() {
     reader = Reader::from(input, &metrics, this);
     select_columns(*reader, settings.columns);
 
-    std::uint64_t latest = 0;  // record number of the latest row pulled
+    rows_.resize(std::max<std::size_t>(1, reader->outputs.size()) * block_rows(reader->outputs.size()));
+    bool ended = false;
     bool cut_short = false;
     for (std::uint64_t file_number = 1;; ++file_number) {
         metrics.bytes_pending = 0;
@@ -72,11 +81,11 @@ void vx_to_something_s::convert_all() {
         write_header();
         go_on(invoke_callback_throttled());
 
-        while ((last_record = reader->return_record()) != nullptr) {
-            latest = static_cast<std::uint64_t>(last_record[common_table][slot_n]);
+        while (!(ended = !next_row())) {
+            const std::uint64_t latest = latest_record;
             // Without a step there is no division per row.
             if (latest < slice.start || (slice.step != 1 && (latest - slice.start) % slice.step != 0)) continue;
-            write_row();
+            write_row(row_);
             ++metrics.rows_written;
             go_on(invoke_callback_throttled());
             if (latest >= slice.stop) {
@@ -98,7 +107,7 @@ void vx_to_something_s::convert_all() {
         close_file();
         go_on(invoke_callback_explicit());
 
-        if (last_record == nullptr || latest >= slice.stop) break;
+        if (ended || latest_record >= slice.stop) break;
         if (file_number == limits.max_output_files) {
             note("    ...exceeded maximum output files (use --max-output-files to increase limit)\n");
             cut_short = true;
@@ -109,6 +118,35 @@ void vx_to_something_s::convert_all() {
     if (!to_stdout) rename_outputs();
     if (cut_short && settings.file_limit_reached) settings.file_limit_reached(output_files.size());
     note("Done.\n");
+}
+
+// Rows come a block at a time where the reader has them buffered, else one at a time. Either way
+// the rows are handed on one by one and the input counters step as if each row had just been
+// decoded, so progress and cancel fall on the same rows as when decoding row by row.
+bool vx_to_something_s::next_row() {
+    const std::size_t width = reader->outputs.size();
+    if (rows_taken_ == rows_in_block_) {
+        rows_taken_ = 0;
+        // The reader lays blocks out for the columns of its header; a selection of columns made
+        // after that is read row by row.
+        const bool blocks = settings.block_decoding && settings.columns.empty();
+        rows_in_block_ = blocks ? reader->buffered_rows(block_rows(width)) : 0;
+        if (rows_in_block_ != 0) {
+            block_first_record_ = static_cast<std::uint64_t>(reader->tables[common_table][slot_n]) + 1;
+            rows_in_block_ = reader->return_rows(rows_.data(), rows_in_block_);
+        } else {
+            if (reader->return_record() == nullptr) return false;
+            for (std::size_t j = 0; j < width; ++j) rows_[j] = *reader->outputs[j].value;
+            block_first_record_ = static_cast<std::uint64_t>(reader->tables[common_table][slot_n]);
+            rows_in_block_ = 1;
+        }
+        buffered_after_block_ = metrics.bytes_buffered;
+    }
+    row_ = rows_.data() + rows_taken_ * width;
+    latest_record = block_first_record_ + rows_taken_;
+    ++rows_taken_;
+    metrics.bytes_buffered = buffered_after_block_ + (rows_in_block_ - rows_taken_) * metrics.record_bytes;
+    return true;
 }
 
 // A file that cannot get its final name is not reported under that name: the run fails instead.

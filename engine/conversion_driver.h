@@ -42,7 +42,7 @@ public:
     conversion_settings settings;
     std::uint64_t next_callback_at = 0;  // progress threshold in estimated input bytes
     std::unique_ptr<Reader> reader;
-    ValueTable* const* last_record = nullptr;
+    std::uint64_t latest_record = 0;  // record number of the row being written
     vx_metrics metrics{};
     std::vector<std::string> output_files;
 
@@ -51,7 +51,8 @@ protected:
 
     virtual void open_file() = 0;
     virtual void write_header() = 0;
-    virtual void write_row() = 0;
+    // row: the values of reader->outputs, in order.
+    virtual void write_row(const double* row) = 0;
     virtual void write_footer() = 0;
     virtual void close_file() = 0;
     // Releases an output left open by a failure, without reporting anything: the file keeps its
@@ -59,6 +60,16 @@ protected:
     virtual void abandon_file() noexcept {}
 
 private:
+    // The next row into row_, or false once the data has ended.
+    bool next_row();
+
+    std::vector<double> rows_;  // a block of rows decoded at once
+    std::size_t rows_taken_ = 0;  // rows of the block already handed on
+    std::size_t rows_in_block_ = 0;
+    std::uint64_t block_first_record_ = 0;
+    const double* row_ = nullptr;
+    std::uint64_t buffered_after_block_ = 0;  // metrics.bytes_buffered once the block is decoded
+
     void convert_all();
     void rename_outputs();
     void note(const std::string& line) const;

@@ -54,6 +54,8 @@ struct conversion_settings {
     std::vector<std::size_t> columns;
     // Deflate level of HDF5 outputs, with the shuffle filter; 0: no filters, the plain layout.
     unsigned hdf5_compression = 0;
+    // Off: every row is decoded on its own, the reference the block decoding must match.
+    bool block_decoding = true;
 };
 
 // A format's way in: converts the open recording (not closed here) and returns the final names of

@@ -35,7 +35,7 @@ void vx_to_csv_impl::write_header() {
     if (!text_) text_ = std::make_unique_for_overwrite<char[]>(text_room);
 }
 
-void vx_to_csv_impl::write_row() {
+void vx_to_csv_impl::write_row(const double* row) {
     // Rows are formatted into one buffer that is written a block at a time; the bytes count as
     // written as soon as they are formatted, so the file size limit ends a file after the same row.
     const std::vector<Replacement>& columns = reader->outputs;
@@ -43,13 +43,13 @@ void vx_to_csv_impl::write_row() {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (used_ >= block_bytes) write_block();
         char* const at = text_.get() + used_;
-        if (const char* end = formats_[i].write_fast(at, *columns[i].value)) {
+        if (const char* end = formats_[i].write_fast(at, row[i])) {
             const auto size = static_cast<std::size_t>(end - at);
             used_ += size;
             bytes += size;
         } else {
             general_.clear();
-            if (!formats_[i].append(general_, *columns[i].value)) throw_print_failure();
+            if (!formats_[i].append(general_, row[i])) throw_print_failure();
             put(general_);
             bytes += general_.size();
         }

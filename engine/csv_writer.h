@@ -28,7 +28,7 @@ public:
 
 protected:
     void write_header() override;
-    void write_row() override;
+    void write_row(const double* row) override;
     void write_footer() override;
 
 private:

@@ -222,8 +222,8 @@ void vx_to_hdf5_impl::write_buffer(const std::vector<double>& values, std::uint6
     file_space.close();
 }
 
-void vx_to_hdf5_impl::write_row() {
-    for (const Replacement& column : reader->outputs) row_buffer.push_back(*column.value);
+void vx_to_hdf5_impl::write_row(const double* row) {
+    row_buffer.insert(row_buffer.end(), row, row + reader->outputs.size());
     // The size limit counts the values, not the bytes the library puts in the file.
     metrics.bytes_written += sizeof(double) * column_count;
     if (row_buffer.size() == column_count * block_rows) {

@@ -69,7 +69,7 @@ public:
 protected:
     void open_file() override;
     void write_header() override;
-    void write_row() override;
+    void write_row(const double* row) override;
     void write_footer() override;
     void close_file() override;
     void abandon_file() noexcept override;

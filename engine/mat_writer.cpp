@@ -68,15 +68,12 @@ void vx_to_mat_s::write_header() {
     rows_staged_ = 0;
 }
 
-void vx_to_mat_s::write_row() {
-    const std::vector<Replacement>& outputs = reader->outputs;
+void vx_to_mat_s::write_row(const double* row) {
+    const std::size_t columns = reader->outputs.size();
     double* slot = block_.data() + rows_in_block_;
-    for (const Replacement& column : outputs) {
-        *slot = *column.value;
-        slot += block_rows_;
-    }
+    for (std::size_t j = 0; j < columns; ++j) slot[j * block_rows_] = row[j];
     // Staged bytes count against the file size limit although none has reached the output yet.
-    metrics.bytes_pending += sizeof(double) * outputs.size();
+    metrics.bytes_pending += sizeof(double) * columns;
     ++rows_staged_;
     if (++rows_in_block_ == block_rows_) stage_block();
 }

@@ -31,7 +31,7 @@ public:
 
 protected:
     void write_header() override;
-    void write_row() override;
+    void write_row(const double* row) override;
     // Elements still open are patched by their scopes as a failure leaves.
     void write_footer() override;
     void abandon_file() noexcept override;

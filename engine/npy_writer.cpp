@@ -130,11 +130,11 @@ void vx_to_npy_s::write_header() {
     block_.reserve(block_values_);
 }
 
-void vx_to_npy_s::write_row() {
-    const std::vector<Replacement>& columns = reader->outputs;
-    for (const Replacement& column : columns) block_.push_back(*column.value);
+void vx_to_npy_s::write_row(const double* row) {
+    const std::size_t columns = reader->outputs.size();
+    block_.insert(block_.end(), row, row + columns);
     // Counted when gathered, so the file size limit ends a file after the same row.
-    metrics.bytes_written += sizeof(double) * columns.size();
+    metrics.bytes_written += sizeof(double) * columns;
     if (block_.size() >= block_values_) write_block();
 }
 

@@ -32,7 +32,7 @@ public:
 
 protected:
     void write_header() override;
-    void write_row() override;
+    void write_row(const double* row) override;
     void write_footer() override;
 
     // Builds the header parts, and writes the companion text file unless it exists.

@@ -50,6 +50,10 @@ public:
     // `rows`; fewer only when the data has ended. The tables then show the last row, as after
     // return_record(), and the two calls may take turns.
     virtual std::size_t return_rows(double* rows, std::size_t max_rows) = 0;
+    // How many rows, up to max_rows, return_rows() can give without reading input or meeting a
+    // corrupt record, each numbered one after the row before (common table, slot n) and each
+    // decoding metrics->record_bytes. 0 where rows must come by return_record().
+    virtual std::size_t buffered_rows(std::size_t max_rows) = 0;
 
     char version = 0;
     Header header;

@@ -262,11 +262,16 @@ std::size_t ReaderPull::return_rows(double* rows, std::size_t max_rows) {
     return done;
 }
 
-std::size_t ReaderPull::row_set_block(double* rows, std::size_t max_rows) {
-    if (!channels_own_tables_) return 0;
+std::size_t ReaderPull::buffered_rows(std::size_t max_rows) {
+    if (per_channel_rows || !channels_own_tables_) return 0;
     std::size_t count = max_rows;
     for (const Parsed& state : parsed) count = std::min<std::size_t>(count, state.queue.size() / state.record_bytes);
     for (Parsed& state : parsed) count = state.plan.intact_records(oldest_record(state), count);
+    return count;
+}
+
+std::size_t ReaderPull::row_set_block(double* rows, std::size_t max_rows) {
+    const std::size_t count = buffered_rows(max_rows);
     return count == 0 ? 0 : decoded_block(0, parsed.size(), count, rows);
 }
 

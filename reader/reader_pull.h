@@ -17,6 +17,7 @@ public:
 
     ValueTable* const* return_record() override;
     std::size_t return_rows(double* rows, std::size_t max_rows) override;
+    std::size_t buffered_rows(std::size_t max_rows) override;
 
     // Parses the specifications and builds channel states, value tables and column bindings.
     void Header_derived();

@@ -17,8 +17,8 @@ namespace {
 class tally_writer : public vx_to_something_s_stdfile {
 protected:
     void write_header() override {}
-    void write_row() override {
-        const std::string line = std::to_string(static_cast<std::uint64_t>(last_record[common_table][slot_n])) + "\n";
+    void write_row(const double*) override {
+        const std::string line = std::to_string(latest_record) + "\n";
         if (std::fputs(line.c_str(), file) == EOF) throw exception(error::platform, "fputs failed");
         metrics.bytes_written += line.size();
     }

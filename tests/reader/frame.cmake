@@ -7,6 +7,7 @@ add_unit_test(reader_tests
     ${CMAKE_CURRENT_LIST_DIR}/header_derivation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/record_assembly_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/decode_plan_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/random_recording.cpp
     ${CMAKE_CURRENT_LIST_DIR}/v1_puller_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/v3_puller_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/deferred_payload_test.cpp
