@@ -6,6 +6,7 @@
 #include "reader/puller_io.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vxfr {
 
@@ -19,7 +20,10 @@ void V3Puller::pull_header(Reader::Header& header) {
     const std::uint8_t channel_count = read_u8(input_, m);
     // Channels are numbered by position, so past the last value table the header is refused
     // whatever else it says; reading up to 255 processing specs first would be for nothing.
-    if (channel_count > table_count) throw exception(error::unrecognised_format, "Unrecognised file format");
+    if (channel_count > table_count) {
+        throw exception(error::unrecognised_format, "Unrecognised file format: channel " + std::to_string(table_count) +
+                                                        " is outside 0-" + std::to_string(table_count - 1));
+    }
     for (int number = 0; number < channel_count; ++number) header.channels.push_back(ChannelSpec{number, 0.0, {}, {}});
 
     header.start_time = static_cast<std::int64_t>(read_u64(input_, m));

@@ -510,8 +510,8 @@ TEST(V2PullerTest, ChannelListedTwiceIsRefused) {
         {"twice, the first time last", {4, 11, 3, 11}, "6: Channel 11 is listed twice", true, 3},
         {"thousands alike", std::vector<std::int64_t>(4000, 0), "6: Channel 0 is listed twice", true, 1},
         // Derivation refuses a channel without a table whatever follows, so the list ends there.
-        {"after a number without a table", {1, 12, 1}, "6: Unrecognised file format", false, 2},
-        {"twice without a table", {-3, -3}, "6: Unrecognised file format", false, 1},
+        {"after a number without a table", {1, 12, 1}, "6: Unrecognised file format: channel 12 is outside 0-11", false, 2},
+        {"twice without a table", {-3, -3}, "6: Unrecognised file format: channel -3 is outside 0-11", false, 1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -52,7 +52,8 @@ TEST(V3PullerTest, MoreChannelsThanTablesAreRefusedAtTheCount) {
         std::size_t channels;
         const char* expected;
     };
-    for (const row r : {row{12, ""}, row{13, "6: Unrecognised file format"}, row{255, "6: Unrecognised file format"}}) {
+    for (const row r : {row{12, ""}, row{13, "6: Unrecognised file format: channel 12 is outside 0-11"},
+                        row{255, "6: Unrecognised file format: channel 12 is outside 0-11"}}) {
         SCOPED_TRACE(r.channels);
         vxgen::recording rec = three_channels();
         rec.channels.clear();
