@@ -355,7 +355,7 @@ int convert(const command_line& line, const std::vector<recording>& recordings,
         bar.emplace(STDERR_FILENO);
     }
     catch_interrupts();
-    conversion_run(line, recordings, status).run(notes, bar);
+    conversion_run(line, recordings, stream, status).run(notes, bar);
     return status.value();
 }
 

@@ -16,7 +16,7 @@ struct opened {
     explicit opened(const vxgen::recording& recording)
         : input(input_of(recording)), reader(Reader::from(input.get(), &metrics, nullptr)) {}
 
-    file_ptr input;
+    vx::owned_file input;
     vx_metrics metrics{};
     std::unique_ptr<Reader> reader;
 };

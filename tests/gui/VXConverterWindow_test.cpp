@@ -52,7 +52,7 @@ struct FakeBatches {
         vx::function<void(vx::convert::batch_result)> done;
         vx::convert::cancellation_flag flag;
 
-        void finish(vxfr::error code, vx::strarray outputs = {}) const { done({code, std::move(outputs), {}, {}}); }
+        void finish(vxfr::error code, vx::strarray outputs = {}) const { done({code, std::move(outputs), {}, {}, {}}); }
     };
     std::vector<Call> calls;
 
@@ -706,7 +706,7 @@ void VXConverterWindowTest::done() {
         touch(input);
         inputs << QUrl::fromLocalFile(input);
     }
-    vx::convert::batch_result result{vxfr::error(code), {}, failure.toStdString(), {}};
+    vx::convert::batch_result result{vxfr::error(code), {}, failure.toStdString(), {}, {}};
     if (failedInput >= 0) result.failed_input = inputs[failedInput].toLocalFile().toStdString();
     for (const QString& name : written) {
         touch(work->filePath(name));
