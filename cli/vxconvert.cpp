@@ -18,6 +18,7 @@
 #include "support/core/serial_queue.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -26,10 +27,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -141,6 +144,20 @@ private:
     std::vector<std::unique_ptr<vx::serial_queue>> extra_;
 };
 
+// Creates the folder and any missing parents. Other processes (one per recording under GNU parallel)
+// may create the same folders at the same moment, so a folder that appears meanwhile is no
+// failure; the library's create_directories has crashed in that race.
+void make_folders(const fs::path& folder, std::error_code& failure) {
+    fs::path made;
+    for (const fs::path& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0777) == 0 || errno == EEXIST) continue;
+        failure.assign(errno, std::generic_category());
+        return;
+    }
+    if (!fs::is_directory(folder, failure) && !failure) failure = std::make_error_code(std::errc::not_a_directory);
+}
+
 unsigned default_jobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 std::uint64_t size_of(const std::string& path) {
@@ -251,7 +268,7 @@ private:
         if (line_.output_dir) {
             std::error_code failure;
             const fs::path folder = fs::path(output.str()).parent_path();
-            if (!folder.empty()) fs::create_directories(folder, failure);
+            if (!folder.empty()) make_folders(folder, failure);
             if (failure) return refuse(k, 3, "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")");
         }
         if (stream_ && !send_standard_output_to(*stream_)) {
