@@ -1,6 +1,6 @@
 #include "cli/json_text.h"
 
-#include "engine/well_formed_utf8.h"
+#include "support/core/utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 namespace vxconvert {
 
 std::string json_string(std::string_view text) {
-    const std::string characters = vxfr::well_formed_utf8(text).text;
+    const std::string characters = vx::well_formed_utf8(text);
     std::string out;
     out.reserve(characters.size() + 2);
     out += '"';

@@ -1,10 +1,9 @@
 #include "engine/mat_elements.h"
 
-#include "engine/well_formed_utf8.h"
-
 #include "reader/exact_io.h"
 #include "reader/file_position.h"
 #include "reader/string_view_helpers.h"
+#include "support/core/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,25 +26,6 @@ void write_words(std::FILE* stream, std::uint32_t type, std::uint32_t first, std
 
 // Elements start on 8-byte boundaries; the count in the tag leaves this padding out.
 std::uint32_t padding_to_8(std::uint64_t size) { return static_cast<std::uint32_t>((8 - size % 8) % 8); }
-
-// The code points of well-formed UTF-8: a lead byte keeps 7, 5, 4 or 3 payload bits for sequences
-// of 1 to 4 bytes, each continuation byte 6 more.
-std::u32string code_points(std::string_view well_formed) {
-    static constexpr unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    std::u32string points;
-    points.reserve(well_formed.size());
-    for (std::size_t at = 0; at < well_formed.size();) {
-        const auto lead = static_cast<unsigned char>(well_formed[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t point = lead & lead_mask[length];
-        for (std::size_t k = 1; k < length; ++k) {
-            point = (point << 6) | (static_cast<unsigned char>(well_formed[at + k]) & 0x3Fu);
-        }
-        points += point;
-        at += length;
-    }
-    return points;
-}
 
 }  // namespace
 
@@ -133,7 +113,7 @@ std::uint64_t mat_matrix_write_utf8(std::FILE* stream, std::string_view text) {
         total += mat_array_write_utf8(stream, text);
         return total + element.close();
     }
-    const std::u32string points = code_points(well_formed_utf8(text).text);
+    const std::u32string points = vx::code_points(vx::well_formed_utf8(text));
     total += mat_array_write_dims1(stream, static_cast<std::uint32_t>(points.size()));
     total += mat_array_write_name(stream, {});
     if (std::all_of(points.begin(), points.end(), [](char32_t point) { return point < 0x10000; })) {

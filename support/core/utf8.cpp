@@ -34,4 +34,40 @@ utf8_sequence next_utf8_sequence(std::string_view text, std::size_t at) {
     return {length, true};
 }
 
+namespace {
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::string well_formed_utf8(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8_sequence sequence = next_utf8_sequence(text, at);
+        result.append(sequence.well_formed ? text.substr(at, sequence.length) : replacement_character);
+        at += sequence.length;
+    }
+    return result;
+}
+
+// The code points of well-formed UTF-8: a lead byte keeps 7, 5, 4 or 3 payload bits for sequences
+// of 1 to 4 bytes, each continuation byte 6 more.
+std::u32string code_points(std::string_view well_formed) {
+    static constexpr unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    std::u32string points;
+    points.reserve(well_formed.size());
+    for (std::size_t at = 0; at < well_formed.size();) {
+        const auto lead = static_cast<unsigned char>(well_formed[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = lead & lead_mask[length];
+        for (std::size_t k = 1; k < length; ++k) {
+            point = (point << 6) | (static_cast<unsigned char>(well_formed[at + k]) & 0x3Fu);
+        }
+        points += point;
+        at += length;
+    }
+    return points;
+}
+
 }  // namespace vx

@@ -3,6 +3,7 @@
 // texts as UTF-8 and must not pass on bytes that are not.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vx {
@@ -16,5 +17,12 @@ struct utf8_sequence {
 // the first that cannot continue it (at least one), so that a caller replacing it resumes where
 // the next sequence may start.
 utf8_sequence next_utf8_sequence(std::string_view text, std::size_t at);
+
+// The text with each maximal ill-formed subpart replaced by one U+FFFD, as Unicode recommends, for
+// readers that insist on UTF-8 (MATLAB's char arrays, JSON parsers).
+std::string well_formed_utf8(std::string_view text);
+
+// The code points of text that is already well-formed UTF-8.
+std::u32string code_points(std::string_view well_formed);
 
 }  // namespace vx
