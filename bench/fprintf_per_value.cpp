@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
         queues.at(channel).append(payload);
         for (;;) {
             bool complete = true;
-            for (std::size_t c = 0; c < channels; ++c) complete = complete && queues[c].size() - taken[c] >= record_bytes;
+            for (std::size_t c = 0; c < channels; ++c)
+                complete = complete && queues[c].size() - taken[c] >= record_bytes;
             if (!complete) break;
             std::fprintf(out, "%.6f", time_step * static_cast<double>(rows) + time_offset);
             for (std::size_t c = 0; c < channels; ++c) {

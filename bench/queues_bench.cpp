@@ -18,8 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes pattern(std::size_t n) {
     Bytes bytes(n);
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 167 + 13);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 167 + 13);
     return bytes;
 }
 
@@ -79,8 +78,7 @@ void memcpy_chunk_records(benchmark::State& state) {
     for (auto _ : state) {
         std::memcpy(buffer.data(), src.data(), chunk);
         unsigned sum = 0;
-        for (std::size_t at = 0; at + record <= chunk; at += record)
-            sum += buffer[at];
+        for (std::size_t at = 0; at + record <= chunk; at += record) sum += buffer[at];
         benchmark::DoNotOptimize(sum);
     }
     set_bytes(state, state.range(0));
@@ -94,8 +92,7 @@ void byte_queue_put_will_get(benchmark::State& state) {
     for (auto _ : state) {
         q.put(src.data(), chunk);
         unsigned sum = 0;
-        while (q.size() >= record)
-            sum += *q.will_get(record);
+        while (q.size() >= record) sum += *q.will_get(record);
         benchmark::DoNotOptimize(sum);
     }
     set_bytes(state, state.range(0));

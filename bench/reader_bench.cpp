@@ -93,7 +93,8 @@ reading read_all(std::FILE* file, bool in_blocks) {
                 if (got < block_rows) break;
             } else {
                 if (reader->return_record() == nullptr) break;
-                for (const vxfr::Replacement& column : reader->outputs) sink ^= std::bit_cast<std::uint64_t>(*column.value);
+                for (const vxfr::Replacement& column : reader->outputs)
+                    sink ^= std::bit_cast<std::uint64_t>(*column.value);
                 ++rows;
             }
             if (before < warm_after && rows >= warm_after) allocations_at_warm = vxbench::allocation_count();
@@ -103,8 +104,8 @@ reading read_all(std::FILE* file, bool in_blocks) {
         if (seconds < best.seconds) {
             best.seconds = seconds;
             best.rows = rows;
-            best.allocations_per_record =
-                static_cast<double>(vxbench::allocation_count() - allocations_at_warm) / static_cast<double>(rows - warm_after);
+            best.allocations_per_record = static_cast<double>(vxbench::allocation_count() - allocations_at_warm) /
+                                          static_cast<double>(rows - warm_after);
         }
         if (sink == 42) std::puts("");
     }
@@ -137,8 +138,12 @@ result measure(const std::string& bytes) {
         if (copy[bytes.size() / 2] == 1) std::puts("");
     }
     const double mb = static_cast<double>(bytes.size()) / 1e6;
-    return {static_cast<double>(by_block.rows) * 4 / by_block.seconds, mb / by_row.seconds, mb / by_block.seconds,
-            mb / by_block.cpu_seconds, mb / best_copy, std::max(by_row.allocations_per_record, by_block.allocations_per_record)};
+    return {static_cast<double>(by_block.rows) * 4 / by_block.seconds,
+            mb / by_row.seconds,
+            mb / by_block.seconds,
+            mb / by_block.cpu_seconds,
+            mb / best_copy,
+            std::max(by_row.allocations_per_record, by_block.allocations_per_record)};
 }
 
 }  // namespace
@@ -146,6 +151,7 @@ result measure(const std::string& bytes) {
 int main(int argc, char** argv) {
     // Records per channel; smaller counts serve instruction-count profiling.
     const std::uint64_t records = argc > 1 ? std::stoull(argv[1]) : 4'000'000;
+    // clang-format off
     const shape shapes[] = {
         {"4 x 16-bit, one scaling", "<s16", "*0.001", "{t},{ch0[0]},{ch1[0]},{ch2[0]},{ch3[0]}", {16}},
         {"4 x <s16:u16>, one scaling", "<s16:u16", "*0.001:*0.001",
@@ -153,6 +159,7 @@ int main(int argc, char** argv) {
         {"4 x (3,5,12,13 bits)", "<u3:u5:s12:u13:p7", "*2:+1:*0.5:-3",
          "{t},{ch0[0]},{ch1[1]},{ch2[2]},{ch3[3]}", {3, 5, 12, 13, 7}},
     };
+    // clang-format on
     // Rows come one per return_record() call ("by row") or many per return_rows() call ("blocks");
     // "blk CPU" divides by the processor time the block reading took instead of the elapsed time.
     std::printf("%-28s %12s %12s %12s %12s %12s %10s %10s %11s\n", "recording", "records/s", "by row MB/s",

@@ -11,7 +11,8 @@ std::vector<column_ref> parse_columns(std::string_view text) {
     std::vector<column_ref> columns;
     for (std::size_t from = 0;;) {
         const std::size_t comma = text.find(',', from);
-        const std::string_view entry = text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
+        const std::string_view entry =
+            text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
         if (entry.empty()) throw usage_error("empty column in '" + std::string(text) + "' for --columns");
         column_ref column;
         if (entry.find_first_not_of("0123456789") != std::string_view::npos) {
@@ -27,7 +28,8 @@ std::vector<column_ref> parse_columns(std::string_view text) {
     return columns;
 }
 
-std::vector<std::size_t> resolve_columns(const std::vector<column_ref>& columns, const std::vector<std::string>& names) {
+std::vector<std::size_t> resolve_columns(const std::vector<column_ref>& columns,
+                                         const std::vector<std::string>& names) {
     const auto refusal = [&names](const std::string& entry) {
         std::string listed;
         for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;

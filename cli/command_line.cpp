@@ -77,10 +77,14 @@ const option* find_short(char name) {
 }
 
 void apply(const option& o, command_line& line, requests& asked, std::string_view value, std::string_view spelled) {
-    if (o.long_name == "help") asked.help = true;
-    else if (o.long_name == "version") asked.version = true;
-    else if (o.long_name == "info") asked.info = true;
-    else o.apply(line, value, spelled);
+    if (o.long_name == "help")
+        asked.help = true;
+    else if (o.long_name == "version")
+        asked.version = true;
+    else if (o.long_name == "info")
+        asked.info = true;
+    else
+        o.apply(line, value, spelled);
 }
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -227,9 +231,12 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
         apply(*found, line, asked, *attached, spelled);
     }
 
-    if (asked.help) line.what = action::help;
-    else if (asked.version) line.what = action::version;
-    else if (asked.info) line.what = action::info;
+    if (asked.help)
+        line.what = action::help;
+    else if (asked.version)
+        line.what = action::version;
+    else if (asked.info)
+        line.what = action::info;
     if (line.what == action::help || line.what == action::version) return line;
 
     if (line.json && line.what != action::info) throw usage_error("--json goes with --info");

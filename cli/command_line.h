@@ -27,7 +27,7 @@ struct command_line {
     std::vector<std::string> paths;  // recordings and folders, in the order given
     // -O: outputs go below this folder instead of beside their recordings.
     std::optional<std::string> output_dir;
-    unsigned jobs = 0;  // recordings converted at the same time; 0 = one per core
+    unsigned jobs = 0;                // recordings converted at the same time; 0 = one per core
     std::vector<column_ref> columns;  // empty: every column of the output specification
     unsigned hdf5_compression = 0;    // deflate level; 0 = the plain layout
     bool json = false;                // --info as one JSON object per recording

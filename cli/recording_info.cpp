@@ -53,8 +53,8 @@ std::string describe_recording(std::FILE* input) {
     text += "Version:     " + std::string(1, reader->version) + "\n";
     text += "Time base:   step " + number_text(header.time_step) + ", start " + std::to_string(header.start_time) +
             ", offset " + number_text(header.time_offset) + "\n";
-    text += "Info:        byte " + std::to_string(header.info_byte) + ", number " +
-            std::to_string(header.info_number) + "\n";
+    text += "Info:        byte " + std::to_string(header.info_byte) + ", number " + std::to_string(header.info_number) +
+            "\n";
     text += "Channels:    " + std::to_string(header.channels.size()) + "\n";
     for (const vxfr::ChannelSpec& channel : header.channels) {
         text += "  channel " + std::to_string(channel.number) + ": record \"" + channel.record_spec +

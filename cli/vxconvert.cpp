@@ -89,10 +89,12 @@ std::vector<recording> expand_paths(const std::vector<std::string>& paths, exit_
         }
         try {
             const std::vector<std::string> found = find_recordings(path);
-            if (found.empty()) std::fprintf(stderr, "vxconvert: %s: no recordings (*.vx) in this folder\n", path.c_str());
+            if (found.empty())
+                std::fprintf(stderr, "vxconvert: %s: no recordings (*.vx) in this folder\n", path.c_str());
             for (const std::string& file : found) recordings.push_back({file, path});
         } catch (const fs::filesystem_error& failure) {
-            status.fail({recordings.size(), false}, path, 1, "1: Cannot read the folder (" + failure.code().message() + ")");
+            status.fail({recordings.size(), false}, path, 1,
+                        "1: Cannot read the folder (" + failure.code().message() + ")");
         }
     }
     return recordings;
@@ -133,12 +135,14 @@ class workers {
 public:
     explicit workers(std::size_t count) {
         for (std::size_t w = 1; w < count; ++w) {
-            extra_.push_back(std::make_unique<vx::serial_queue>("com.vardeninstruments.vxfileconverter.worker" +
-                                                                std::to_string(w)));
+            extra_.push_back(
+                std::make_unique<vx::serial_queue>("com.vardeninstruments.vxfileconverter.worker" + std::to_string(w)));
         }
     }
     std::size_t size() const { return extra_.size() + 1; }
-    vx::serial_queue& operator[](std::size_t w) { return w == 0 ? vx::serial_queue::conversion_queue() : *extra_[w - 1]; }
+    vx::serial_queue& operator[](std::size_t w) {
+        return w == 0 ? vx::serial_queue::conversion_queue() : *extra_[w - 1];
+    }
 
 private:
     std::vector<std::unique_ptr<vx::serial_queue>> extra_;
@@ -172,9 +176,16 @@ class conversion_run {
 public:
     conversion_run(const command_line& line, const std::vector<recording>& recordings,
                    std::optional<std::string> stream, exit_status& status)
-        : line_(line), recordings_(recordings), stream_(std::move(stream)), status_(status), guard_(paths_of(recordings)),
-          workers_(std::min<std::size_t>(line.jobs != 0 ? line.jobs : default_jobs(), std::max<std::size_t>(recordings.size(), 1))),
-          running_(workers_.size()), progress_(sizes_of(recordings)), failures_(recordings.size()),
+        : line_(line),
+          recordings_(recordings),
+          stream_(std::move(stream)),
+          status_(status),
+          guard_(paths_of(recordings)),
+          workers_(std::min<std::size_t>(line.jobs != 0 ? line.jobs : default_jobs(),
+                                         std::max<std::size_t>(recordings.size(), 1))),
+          running_(workers_.size()),
+          progress_(sizes_of(recordings)),
+          failures_(recordings.size()),
           settled_(recordings.size(), false) {}
 
     void run(std::FILE* notes, std::optional<progress_bar>& bar) {
@@ -246,7 +257,8 @@ private:
         if (!line_.columns.empty()) {
             // Names differ from recording to recording, so each is resolved against its own.
             try {
-                job.settings.columns = resolve_columns(line_.columns, recording_column_names(open_recording(r.path).get()));
+                job.settings.columns =
+                    resolve_columns(line_.columns, recording_column_names(open_recording(r.path).get()));
             } catch (const unknown_column& failure) {
                 return refuse(k, bad_command_line, failure.what());
             } catch (const vxfr::exception& failure) {
@@ -255,21 +267,24 @@ private:
         }
         const vx::string output = vx::convert::output_name_for(job, r.path);
         if (const std::optional<std::string> input = guard_.overwritten_input(output)) {
-            return refuse(k, 1, "1: Not converted: its output " + output.str() + " would write over the input " + *input);
+            return refuse(k, 1,
+                          "1: Not converted: its output " + output.str() + " would write over the input " + *input);
         }
         if (!output.str().empty()) {
             // Two recordings converting into one name at once would write the same temporary files.
             const fs::path key = fs::absolute(output.str()).lexically_normal();
             const auto [taken, fresh] = outputs_.emplace(key, r.path);
             if (!fresh) {
-                return refuse(k, 1, "1: Not converted: its output " + output.str() + " is also the output of " + taken->second);
+                return refuse(
+                    k, 1, "1: Not converted: its output " + output.str() + " is also the output of " + taken->second);
             }
         }
         if (line_.output_dir) {
             std::error_code failure;
             const fs::path folder = fs::path(output.str()).parent_path();
             if (!folder.empty()) make_folders(folder, failure);
-            if (failure) return refuse(k, 3, "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")");
+            if (failure)
+                return refuse(k, 3, "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")");
         }
         if (stream_ && !send_standard_output_to(*stream_)) {
             // A FIFO without a reader holds the open until Ctrl-C ends it.
@@ -320,7 +335,8 @@ private:
         for (; reported_ < recordings_.size() && settled_[reported_]; ++reported_) {
             if (!failures_[reported_]) continue;
             if (bar_->has_value()) (*bar_)->clear();
-            status_.fail({reported_}, recordings_[reported_].path, failures_[reported_]->code, failures_[reported_]->why);
+            status_.fail({reported_}, recordings_[reported_].path, failures_[reported_]->code,
+                         failures_[reported_]->why);
         }
     }
 
@@ -349,10 +365,10 @@ private:
     workers workers_;
     std::vector<std::optional<running_job>> running_;  // one per worker
     batch_progress progress_;
-    std::map<fs::path, std::string> outputs_;  // output name -> the recording it belongs to
+    std::map<fs::path, std::string> outputs_;            // output name -> the recording it belongs to
     std::vector<std::optional<failure_text>> failures_;  // per recording
-    std::vector<bool> settled_;                      // per recording
-    std::size_t reported_ = 0;                       // failures of the recordings before it are out
+    std::vector<bool> settled_;                          // per recording
+    std::size_t reported_ = 0;                           // failures of the recordings before it are out
     std::optional<progress_bar>* bar_ = nullptr;
     std::FILE* notes_ = nullptr;
     std::size_t next_ = 0;
@@ -394,7 +410,8 @@ int main(int argc, char** argv) {
 
     exit_status status;
     const std::vector<recording> recordings = expand_paths(line.paths, status);
-    if (line.output && recordings.size() > 1) return usage_failure("-o takes a single recording, but the folder holds several");
+    if (line.output && recordings.size() > 1)
+        return usage_failure("-o takes a single recording, but the folder holds several");
     if (line.what == action::info) return print_info(line, recordings, status);
     std::optional<std::string> stream;
     if (line.output && !line.output_to_stdout()) {

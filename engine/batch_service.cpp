@@ -17,8 +17,7 @@ cancellation_flag files_with_result(vx::strarray files, DEVezoVerurizurFormat fo
 }
 
 cancellation_flag files(vx::strarray files, DEVezoVerurizurFormat format, options_t options,
-                        vx::function<void(int, double)> progress,
-                        vx::function<void(vxfr::error, vx::strarray)> done) {
+                        vx::function<void(int, double)> progress, vx::function<void(vxfr::error, vx::strarray)> done) {
     vx::function<void(batch_result)> whole;
     if (done) {
         whole = [done = std::move(done)](batch_result result) { done(result.code, std::move(result.outputs)); };

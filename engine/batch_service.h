@@ -21,8 +21,7 @@ struct batch_result;
 // Queues the batch and returns at once. progress(index, fraction) and done(code, outputs) run on
 // the thread that drains the main-thread queue; an empty callback is not queued.
 cancellation_flag files(vx::strarray files, DEVezoVerurizurFormat format, options_t options,
-                        vx::function<void(int, double)> progress,
-                        vx::function<void(vxfr::error, vx::strarray)> done);
+                        vx::function<void(int, double)> progress, vx::function<void(vxfr::error, vx::strarray)> done);
 
 // As files, but done receives the whole result, with the recording that failed and why, for a
 // caller that tells the user more than the code.

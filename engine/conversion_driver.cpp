@@ -33,9 +33,9 @@ void go_on(bool answer) {
 
 }  // namespace
 
-conversion_settings entry_settings(std::string output_name, progress_callback progress,
-                                   std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
-                                   std::uint64_t row_count_limit, std::uint64_t max_output_files) {
+conversion_settings entry_settings(std::string output_name, progress_callback progress, std::uint64_t callback_interval,
+                                   vxfr::slice slice, std::uint64_t file_size_limit, std::uint64_t row_count_limit,
+                                   std::uint64_t max_output_files) {
     conversion_settings settings;
     settings.output_name = std::move(output_name);
     settings.progress = std::move(progress);

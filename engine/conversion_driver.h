@@ -63,7 +63,7 @@ private:
     // The next row into row_, or false once the data has ended.
     bool next_row();
 
-    std::vector<double> rows_;  // a block of rows decoded at once
+    std::vector<double> rows_;    // a block of rows decoded at once
     std::size_t rows_taken_ = 0;  // rows of the block already handed on
     std::size_t rows_in_block_ = 0;
     std::uint64_t block_first_record_ = 0;
@@ -94,19 +94,19 @@ private:
 
 // The fixed entry functions, one per format, each an adapter over its format's conversion_entry
 // with every other setting at its default.
-using entry_function = std::vector<std::string>(std::FILE* input, std::string output_name,
-                                                progress_callback progress, std::uint64_t callback_interval,
-                                                vxfr::slice slice, std::uint64_t file_size_limit,
-                                                std::uint64_t row_count_limit, std::uint64_t max_output_files);
+using entry_function = std::vector<std::string>(std::FILE* input, std::string output_name, progress_callback progress,
+                                                std::uint64_t callback_interval, vxfr::slice slice,
+                                                std::uint64_t file_size_limit, std::uint64_t row_count_limit,
+                                                std::uint64_t max_output_files);
 entry_function vx_to_csv;
 entry_function vx_to_npy;
 entry_function vx_to_mat;
 entry_function vx_to_hdf5;
 
 // The settings the arguments of an entry function stand for.
-conversion_settings entry_settings(std::string output_name, progress_callback progress,
-                                   std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
-                                   std::uint64_t row_count_limit, std::uint64_t max_output_files);
+conversion_settings entry_settings(std::string output_name, progress_callback progress, std::uint64_t callback_interval,
+                                   vxfr::slice slice, std::uint64_t file_size_limit, std::uint64_t row_count_limit,
+                                   std::uint64_t max_output_files);
 
 // The body every conversion_entry shares: a Writer on the stack holding the settings, one execute().
 template <class Writer>

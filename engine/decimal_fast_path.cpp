@@ -233,7 +233,8 @@ char* fixed_fast(char* out, double value, int precision) {
     out = put_digits(out, whole, decimal_length(whole));
     if (precision > 0) {
         *out++ = '.';
-        out = put_digits(out, has_whole ? digits % powers_of_10[static_cast<std::size_t>(precision)] : digits, precision);
+        out =
+            put_digits(out, has_whole ? digits % powers_of_10[static_cast<std::size_t>(precision)] : digits, precision);
     }
     return out;
 }

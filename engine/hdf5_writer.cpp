@@ -130,8 +130,8 @@ void vx_to_hdf5_impl::open_file() {
     // confuse a console user.
     check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
     errno = 0;
-    file_id = owned(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), "H5Fcreate", H5Fclose,
-                    "H5Fclose");
+    file_id =
+        owned(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), "H5Fcreate", H5Fclose, "H5Fclose");
 }
 
 void vx_to_hdf5_impl::write_header() {
@@ -211,13 +211,12 @@ void vx_to_hdf5_impl::write_buffer(const std::vector<double>& values, std::uint6
     detail::h5_handle file_space = owned(H5Dget_space(dataset_id.get()), "H5Dget_space", H5Sclose, "H5Sclose");
     const hsize_t start[1] = {first_row};
     const hsize_t count[1] = {rows};
-    check(H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr),
-          "H5Sselect_hyperslab");
+    check(H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr), "H5Sselect_hyperslab");
     detail::h5_handle memory_space =
         owned(H5Screate_simple(1, count, nullptr), "H5Screate_simple", H5Sclose, "H5Sclose");
-    check(H5Dwrite(dataset_id.get(), memory_type.get(), memory_space.get(), file_space.get(), H5P_DEFAULT,
-                   values.data()),
-          "H5Dwrite");
+    check(
+        H5Dwrite(dataset_id.get(), memory_type.get(), memory_space.get(), file_space.get(), H5P_DEFAULT, values.data()),
+        "H5Dwrite");
     memory_space.close();
     file_space.close();
 }

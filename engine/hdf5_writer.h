@@ -44,7 +44,6 @@ public:
     void reset() noexcept;
 
 private:
-
     std::int64_t id_ = -1;
     closer close_ = nullptr;
     const char* close_name_ = nullptr;

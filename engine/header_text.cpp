@@ -35,8 +35,10 @@ std::vector<std::string> column_names(std::string_view header_text, std::size_t 
     // When no line matches, the fields of the first line are the ones to take.
     const std::optional<std::size_t> line = names_line(lines, count);
     std::vector<std::string_view> fields;
-    if (line) fields = fields_of(lines[*line]);
-    else if (!lines.empty()) fields = fields_of(lines.front());
+    if (line)
+        fields = fields_of(lines[*line]);
+    else if (!lines.empty())
+        fields = fields_of(lines.front());
 
     std::vector<std::string> names;
     names.reserve(count);

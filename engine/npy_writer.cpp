@@ -72,8 +72,7 @@ bool file_exists(const std::string& path) {
 // Gives the finished file its name unless a file of that name exists: a hard link cannot replace
 // one. Where the file system has no hard links, a rename after a check is the next best thing.
 void publish_without_replacing(const std::string& finished, const std::string& path) {
-    if (link(finished.c_str(), path.c_str()) != 0 && errno != EEXIST && !file_exists(path))
-        vx_rename(finished, path);
+    if (link(finished.c_str(), path.c_str()) != 0 && errno != EEXIST && !file_exists(path)) vx_rename(finished, path);
     vx_remove(finished);
 }
 

@@ -20,9 +20,9 @@ namespace vx::convert {
 
 struct output_format {
     DEVezoVerurizurFormat value;
-    std::string_view enumerator;   // "DEVezoVerurizurFormatCSV": how the window's settings store it
-    std::string_view name;         // "csv": what --format takes
-    std::string_view extension;    // of the output names, without the dot
+    std::string_view enumerator;  // "DEVezoVerurizurFormatCSV": how the window's settings store it
+    std::string_view name;        // "csv": what --format takes
+    std::string_view extension;   // of the output names, without the dot
     vxfr::conversion_entry* entry;
     std::string_view description;  // "CSV": the format as a sentence names it
 };

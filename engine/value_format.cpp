@@ -51,7 +51,7 @@ value_format::value_format(std::string printf_format) : printf_format_(std::move
 }
 
 char* value_format::write_fast(char* out, double value) const {
-    char* end = !fast_                 ? nullptr
+    char* end = !fast_               ? nullptr
                 : conversion_ == 'e' ? scientific_fast(out, value, precision_)
                 : conversion_ == 'f' ? fixed_fast(out, value, precision_)
                                      : nullptr;

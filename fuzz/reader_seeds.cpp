@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
             const std::int64_t first = version == '1' ? 1 : 0;
             r.channels = {vxgen::channel{first, 2, "*C+1:-0.5", std::nullopt},
                           vxgen::channel{first + 1, 0, "/3:s0", std::nullopt}};
-            r.output_spec = per_record ? "{k},{t:.3f},{ch[0]},{ch[1]}" : "{t},{T},{n},{ch" + std::to_string(first) +
-                                                                              "[0]:+.3e},{ch[1]}";
+            r.output_spec = per_record ? "{k},{t:.3f},{ch[0]},{ch[1]}"
+                                       : "{t},{T},{n},{ch" + std::to_string(first) + "[0]:+.3e},{ch[1]}";
             r.comment = "% Acquired 2026-01-01 00:00:00\r\n% a, b, c, d\r\n";
             std::string payload;
             for (unsigned i = 0; i < 6; ++i)

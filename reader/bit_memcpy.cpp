@@ -41,12 +41,9 @@ void store(byte* p, T v) {
 // n bytes (1 to 8) as a little-endian integer. Two fixed-size accesses that overlap in the middle
 // stay inside the n bytes and cost far less than a memcpy of variable length.
 [[gnu::always_inline]] inline std::uint64_t load_le(const byte* p, std::size_t n) {
-    if (n == 8)
-        return load<std::uint64_t>(p);
-    if (n >= 4)
-        return load<std::uint32_t>(p) | (std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4)));
-    if (n >= 2)
-        return load<std::uint16_t>(p) | (std::uint64_t{load<std::uint16_t>(p + n - 2)} << (8 * (n - 2)));
+    if (n == 8) return load<std::uint64_t>(p);
+    if (n >= 4) return load<std::uint32_t>(p) | (std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4)));
+    if (n >= 2) return load<std::uint16_t>(p) | (std::uint64_t{load<std::uint16_t>(p + n - 2)} << (8 * (n - 2)));
     return p[0];
 }
 

@@ -19,8 +19,7 @@ void* block_of(bit_ptr storage) { return reinterpret_cast<void*>(static_cast<std
 bit_ptr allocate(std::uint64_t bits) {
     // The spare bytes serve get_bits' word load; they never hold bits of the queue.
     void* p = std::malloc(static_cast<std::size_t>(bits / 8 + (bits % 8 != 0)) + spare_bytes);
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     return to_bit_ptr(p);
 }
 
@@ -28,10 +27,8 @@ bit_ptr allocate(std::uint64_t bits) {
 
 BitQueue BitQueue::with_capacity(std::uint64_t n) {
     BitQueue q;
-    if (n == 0)
-        return q;
-    if (n > max_bits)
-        throw std::bad_alloc();
+    if (n == 0) return q;
+    if (n > max_bits) throw std::bad_alloc();
     q.storage_ = q.read_ = q.write_ = allocate(n);
     q.limit_ = q.storage_ + static_cast<bit_ptr>(n);
     return q;
@@ -65,11 +62,9 @@ void BitQueue::put(const_bit_ptr src, std::uint64_t n) {
 }
 
 void BitQueue::make_room(std::uint64_t n) {
-    if (n <= static_cast<std::uint64_t>(limit_ - write_))
-        return;
+    if (n <= static_cast<std::uint64_t>(limit_ - write_)) return;
     const std::uint64_t used = size();
-    if (n > max_bits - used)
-        throw std::bad_alloc();
+    if (n > max_bits - used) throw std::bad_alloc();
     const std::uint64_t need = used + n;
     const std::uint64_t old_capacity = capacity();
 

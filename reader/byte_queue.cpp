@@ -17,8 +17,7 @@ constexpr std::size_t max_bytes = static_cast<std::size_t>(std::numeric_limits<s
 
 ByteQueue::byte* allocate(std::size_t n) {
     void* p = n <= max_bytes ? std::malloc(n) : nullptr;
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     return static_cast<ByteQueue::byte*>(p);
 }
 
@@ -28,8 +27,7 @@ ByteQueue::ByteQueue(byte* read, byte* write, byte* limit, byte* storage)
     : read_(read), write_(write), limit_(limit), storage_(storage) {}
 
 ByteQueue ByteQueue::with_capacity(std::size_t n) {
-    if (n == 0)
-        return ByteQueue();
+    if (n == 0) return ByteQueue();
     byte* block = allocate(n);
     return ByteQueue(block, block, block + n, block);
 }
@@ -56,11 +54,9 @@ void swap(ByteQueue& a, ByteQueue& b) noexcept {
 }
 
 void ByteQueue::make_room(std::size_t n) {
-    if (can_put() >= n)
-        return;
+    if (can_put() >= n) return;
     const std::size_t used = size();
-    if (n > max_bytes - used)
-        throw std::bad_alloc();
+    if (n > max_bytes - used) throw std::bad_alloc();
     const std::size_t need = used + n;
     const std::size_t old_capacity = capacity();
 
@@ -74,8 +70,7 @@ void ByteQueue::make_room(std::size_t n) {
 
     const std::size_t new_capacity = std::max(need, std::min(old_capacity, max_bytes / 2) * 2);
     byte* block = allocate(new_capacity);
-    if (used != 0)
-        std::memcpy(block, read_, used);
+    if (used != 0) std::memcpy(block, read_, used);
     std::free(storage_);
     storage_ = read_ = block;
     write_ = block + used;
@@ -84,8 +79,7 @@ void ByteQueue::make_room(std::size_t n) {
 
 void ByteQueue::put(const void* src, std::size_t n) {
     make_room(n);
-    if (n != 0)
-        std::memcpy(write_, src, n);
+    if (n != 0) std::memcpy(write_, src, n);
     write_ += n;
 }
 
@@ -102,8 +96,7 @@ ByteQueue::byte* ByteQueue::may_put(std::size_t n) {
 }
 
 void ByteQueue::get(void* dst, std::size_t n) {
-    if (n != 0)
-        std::memcpy(dst, read_, n);
+    if (n != 0) std::memcpy(dst, read_, n);
     read_ += n;
 }
 

@@ -186,7 +186,8 @@ void DecodePlan::take_values(const field_step& step, const std::uint8_t* records
     };
     // A field that fills whole bytes is the little-endian T stored there, widened to double.
     const auto whole_bytes_as = [&]<class T>(std::type_identity<T>) {
-        fill_values(step, 0, count, values, stride, [&](std::size_t i) { return static_cast<double>(load<T>(record(i))); });
+        fill_values(step, 0, count, values, stride,
+                    [&](std::size_t i) { return static_cast<double>(load<T>(record(i))); });
     };
     const auto shift = static_cast<unsigned>(step.bit % 8);
     const unsigned width = step.width;
@@ -204,7 +205,7 @@ void DecodePlan::take_values(const field_step& step, const std::uint8_t* records
     case source::packed_unsigned: {
         const std::size_t words = word_loadable(step.bit, width, count, available, rb);
         fill_values(step, 0, words, values, stride,
-             [&](std::size_t i) { return static_cast<double>(packed_bits(record(i), shift, width)); });
+                    [&](std::size_t i) { return static_cast<double>(packed_bits(record(i), shift, width)); });
         if (words < count) fill_values(step, words, count, values, stride, exact);
         break;
     }
@@ -213,7 +214,8 @@ void DecodePlan::take_values(const field_step& step, const std::uint8_t* records
         const unsigned unused = 64 - width;
         // Moving the sign bit to the top and back extends it; C++20 defines the right shift.
         fill_values(step, 0, words, values, stride, [&](std::size_t i) {
-            return static_cast<double>(static_cast<std::int64_t>(packed_bits(record(i), shift, width) << unused) >> unused);
+            return static_cast<double>(static_cast<std::int64_t>(packed_bits(record(i), shift, width) << unused) >>
+                                       unused);
         });
         if (words < count) fill_values(step, words, count, values, stride, exact);
         break;
@@ -222,8 +224,8 @@ void DecodePlan::take_values(const field_step& step, const std::uint8_t* records
     case source::zero_based: {
         Record& field = *step.field;
         fill_values(step, 0, count, values, stride, [&](std::size_t i) {
-            const std::int64_t x =
-                fix_sign(static_cast<std::int64_t>(exact_bits(records + i * rb, step.bit, width)), static_cast<std::int32_t>(width));
+            const std::int64_t x = fix_sign(static_cast<std::int64_t>(exact_bits(records + i * rb, step.bit, width)),
+                                            static_cast<std::int32_t>(width));
             if (!field.first_seen) {
                 field.first_value = x;
                 field.first_seen = true;

@@ -47,7 +47,16 @@ public:
 
 private:
     enum class source : std::uint8_t {
-        u8, s8, u16, s16, u32, s32, u64, s64, f32, f64,
+        u8,
+        s8,
+        u16,
+        s16,
+        u32,
+        s32,
+        u64,
+        s64,
+        f32,
+        f64,
         packed_unsigned,  // a u/b field at any bit position, up to 64 bits
         packed_signed,    // an s field at any bit position, up to 64 bits
         exact,            // bit copy and Number conversion: any field

@@ -19,26 +19,19 @@ Number::operator double() const {
     switch (type) {
     case 'u':
     case 'b':
-    case 'p':
-        return static_cast<double>(bits);
+    case 'p': return static_cast<double>(bits);
     case 's':
-    case 'z':
-        return static_cast<double>(fix_sign(static_cast<std::int64_t>(bits), width));
+    case 'z': return static_cast<double>(fix_sign(static_cast<std::int64_t>(bits), width));
     case 'f':
         if (width == 64) return std::bit_cast<double>(bits);
         if (width == 32) return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
         return 0.0;
-    default:
-        return 0.0;
+    default: return 0.0;
     }
 }
 
-bool operator==(const Number& a, const Number& b) {
-    return static_cast<double>(a) == static_cast<double>(b);
-}
+bool operator==(const Number& a, const Number& b) { return static_cast<double>(a) == static_cast<double>(b); }
 
-bool operator!=(const Number& a, const Number& b) {
-    return static_cast<double>(a) != static_cast<double>(b);
-}
+bool operator!=(const Number& a, const Number& b) { return static_cast<double>(a) != static_cast<double>(b); }
 
 }  // namespace vxfr

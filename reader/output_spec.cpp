@@ -8,9 +8,7 @@ namespace {
 constexpr std::string_view format_flags = "-+ #0";
 constexpr std::string_view conversions = "fFeEaAgG";
 
-bool is_identifier_char(char c) {
-    return detail::is_ascii_alnum(c) || c == '_';
-}
+bool is_identifier_char(char c) { return detail::is_ascii_alnum(c) || c == '_'; }
 
 // The end of a printf conversion for one double that starts at text[pos], or npos. Width and
 // precision are plain digit runs: the column format goes to printf, so nothing that strtoull

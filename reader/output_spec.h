@@ -11,7 +11,7 @@ namespace vxfr {
 struct Replacement {
     std::string name;
     std::int64_t index = 0;
-    std::string format;           // without "%" after parsing; a complete printf format once bound
+    std::string format;             // without "%" after parsing; a complete printf format once bound
     const double* value = nullptr;  // bound by header derivation
 };
 

@@ -63,9 +63,7 @@ double apply_operations(double x, const std::vector<Operation>& operations) {
         case '*': x = x * a; break;
         case '/': x = x / a; break;
         case '^': x = std::pow(x, a); break;
-        case '&':
-            x = static_cast<double>(truncate_to_int64(x) & truncate_to_int64(a));
-            break;
+        case '&': x = static_cast<double>(truncate_to_int64(x) & truncate_to_int64(a)); break;
         case 'c': x = std::ceil(x); break;
         case 'f': x = std::floor(x); break;
         case 's': x = std::sqrt(x); break;

@@ -30,9 +30,7 @@ std::uint16_t read_u16(std::FILE* input, vx_metrics& metrics) { return read_le<s
 std::uint32_t read_u32(std::FILE* input, vx_metrics& metrics) { return read_le<std::uint32_t>(input, metrics); }
 std::uint64_t read_u64(std::FILE* input, vx_metrics& metrics) { return read_le<std::uint64_t>(input, metrics); }
 
-double read_f64(std::FILE* input, vx_metrics& metrics) {
-    return std::bit_cast<double>(read_u64(input, metrics));
-}
+double read_f64(std::FILE* input, vx_metrics& metrics) { return std::bit_cast<double>(read_u64(input, metrics)); }
 
 std::string read_string(std::FILE* input, vx_metrics& metrics) {
     std::string text(read_u16(input, metrics), '\0');

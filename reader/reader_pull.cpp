@@ -75,9 +75,9 @@ void ReaderPull::Header_derived() {
         state.number = channel.number;
         // Only numbers with a value table can be decoded; anything else would write outside them.
         if (!has_value_table(channel.number)) {
-            throw exception(error::unrecognised_format,
-                            "Unrecognised file format: channel " + std::to_string(channel.number) + " is outside 0-" +
-                                std::to_string(table_count - 1));
+            throw exception(error::unrecognised_format, "Unrecognised file format: channel " +
+                                                            std::to_string(channel.number) + " is outside 0-" +
+                                                            std::to_string(table_count - 1));
         }
 
         state.records = vx_parse_Record_list(channel.record_spec);
@@ -147,7 +147,8 @@ void ReaderPull::Header_derived() {
             const bool channel_values = name.size() == 3 && name[1] == 'h' && name[2] >= '0' && name[2] <= '9';
             if (!common_values && !channel_values) throw invalid_identifier();
             // An index past the value slots would read outside the table.
-            if (column.index < 0 || static_cast<std::uint64_t>(column.index) >= value_count_) throw invalid_identifier();
+            if (column.index < 0 || static_cast<std::uint64_t>(column.index) >= value_count_)
+                throw invalid_identifier();
             if (channel_values) table = static_cast<std::size_t>(name[2] - '0');
             slot = slot_values + static_cast<std::size_t>(column.index);
             break;
@@ -166,7 +167,8 @@ void ReaderPull::Header_derived() {
     tile_rows_ = std::clamp<std::size_t>(tile_values / outputs.size(), 1, max_tile_rows);
     for (const Parsed& state : parsed) {
         const auto same_table = [&](const Parsed& other) { return &other != &state && other.number == state.number; };
-        if (state.number == static_cast<std::int64_t>(common_table) || std::any_of(parsed.begin(), parsed.end(), same_table))
+        if (state.number == static_cast<std::int64_t>(common_table) ||
+            std::any_of(parsed.begin(), parsed.end(), same_table))
             channels_own_tables_ = false;
         value_columns_.emplace_back(state.plan.value_count());
         targets_.resize(std::max(targets_.size(), state.plan.value_count()));
@@ -184,7 +186,8 @@ bool ReaderPull::pull_chunk() {
         if (!seekable_ && metrics->bytes_buffered > largest_stream_backlog)
             throw exception(error::io_failure,
                             "Channels too far apart to pair their records from standard input (more than " +
-                                std::to_string(largest_stream_backlog >> 20) + " MiB waiting); convert the file itself");
+                                std::to_string(largest_stream_backlog >> 20) +
+                                " MiB waiting); convert the file itself");
         if (driver != nullptr) driver->throttled_step(*metrics);
     });
 }
@@ -249,7 +252,8 @@ std::size_t ReaderPull::return_rows(double* rows, std::size_t max_rows) {
     std::size_t done = 0;
     while (done < max_rows) {
         double* row = rows + done * width;
-        const std::size_t block = per_channel_rows ? channel_block(row, max_rows - done) : row_set_block(row, max_rows - done);
+        const std::size_t block =
+            per_channel_rows ? channel_block(row, max_rows - done) : row_set_block(row, max_rows - done);
         if (block != 0) {
             done += block;
             continue;
@@ -290,7 +294,8 @@ std::size_t ReaderPull::channel_block(double* rows, std::size_t max_rows) {
 // straight into the columns that show them; the tables end as the last of those rows leaves them.
 std::size_t ReaderPull::decoded_block(std::size_t first, std::size_t last, std::size_t count, double* rows) {
     resolve_columns(first, last);
-    for (std::size_t c = first; c < last; ++c) block_start_n_[c] = tables[static_cast<std::size_t>(parsed[c].number)][slot_n];
+    for (std::size_t c = first; c < last; ++c)
+        block_start_n_[c] = tables[static_cast<std::size_t>(parsed[c].number)][slot_n];
     const std::size_t width = outputs.size();
     for (std::size_t done = 0; done < count; done += tile_rows_) {
         const std::size_t tile = std::min(tile_rows_, count - done);
@@ -299,7 +304,8 @@ std::size_t ReaderPull::decoded_block(std::size_t first, std::size_t last, std::
             Parsed& state = parsed[c];
             const std::vector<std::size_t>& columns = value_columns_[c];
             for (std::size_t v = 0; v < columns.size(); ++v)
-                targets_[v] = columns[v] == no_column ? DecodePlan::value_target{} : DecodePlan::value_target{tile_start + columns[v], width};
+                targets_[v] = columns[v] == no_column ? DecodePlan::value_target{}
+                                                      : DecodePlan::value_target{tile_start + columns[v], width};
             const std::size_t available = state.queue.size();
             state.plan.decode(state.queue.will_get(tile * state.record_bytes), tile, available, targets_.data());
             metrics->bytes_buffered -= tile * state.record_bytes;

@@ -60,11 +60,11 @@ private:
     // make one channel's record count depend on another's.
     bool channels_own_tables_ = true;
     std::size_t tile_rows_ = 1;
-    std::vector<double> block_start_n_;                    // per channel: its table's n before the block
-    std::vector<std::vector<std::size_t>> value_columns_;  // per channel and value: the column decoded into
-    std::vector<DecodePlan::value_target> targets_;        // per value of the channel being decoded
+    std::vector<double> block_start_n_;                              // per channel: its table's n before the block
+    std::vector<std::vector<std::size_t>> value_columns_;            // per channel and value: the column decoded into
+    std::vector<DecodePlan::value_target> targets_;                  // per value of the channel being decoded
     std::vector<std::pair<std::size_t, std::size_t>> column_slots_;  // per column: table, slot
-    std::vector<column_source> sources_;                              // per column
+    std::vector<column_source> sources_;                             // per column
 };
 
 }  // namespace vxfr

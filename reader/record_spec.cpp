@@ -10,9 +10,7 @@ namespace {
 
 constexpr std::string_view field_types = "bfpsuz";
 
-bool is_all_space(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), detail::is_ascii_space);
-}
+bool is_all_space(std::string_view text) { return std::all_of(text.begin(), text.end(), detail::is_ascii_space); }
 
 // Reads the marker value that follows the "," of `field`, starting at text[pos]. Returns the
 // position after it, or npos when the field cannot have a marker. Nothing readable is the

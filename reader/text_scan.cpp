@@ -1,8 +1,8 @@
 #include "reader/text_scan.h"
 
-#include <limits>
 #include <locale.h>  // newlocale: POSIX
 #include <stdlib.h>  // strtod_l
+#include <limits>
 #include <string>
 
 namespace vxfr::detail {
@@ -15,9 +15,7 @@ int digit_value(char c) {
     return std::numeric_limits<int>::max();
 }
 
-bool is_hex_digit(char c) {
-    return digit_value(c) < 16;
-}
+bool is_hex_digit(char c) { return digit_value(c) < 16; }
 
 struct integer_text {
     std::uint64_t magnitude = 0;
@@ -139,7 +137,8 @@ scanned<std::int64_t> scan_signed(std::string_view text) {
     if (number.length == 0) return {0, 0};
     constexpr std::uint64_t max = std::numeric_limits<std::int64_t>::max();
     if (number.negative) {
-        if (number.overflow || number.magnitude > max + 1) return {std::numeric_limits<std::int64_t>::min(), number.length};
+        if (number.overflow || number.magnitude > max + 1)
+            return {std::numeric_limits<std::int64_t>::min(), number.length};
         return {static_cast<std::int64_t>(0 - number.magnitude), number.length};
     }
     if (number.overflow || number.magnitude > max) return {std::numeric_limits<std::int64_t>::max(), number.length};

@@ -12,18 +12,10 @@
 namespace vxfr::detail {
 
 // Bytes of 128 and above belong to no class, unlike in some 8-bit locales.
-constexpr bool is_ascii_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-constexpr bool is_ascii_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-constexpr bool is_ascii_alpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-constexpr bool is_ascii_alnum(char c) {
-    return is_ascii_alpha(c) || is_ascii_digit(c);
-}
+constexpr bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
 
 // The first position at or after `pos` that holds no white space (no digit of `base`), or the end.
 std::size_t skip_spaces(std::string_view text, std::size_t pos);

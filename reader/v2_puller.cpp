@@ -59,8 +59,7 @@ capnp::AnyStruct::Reader struct_field(const capnp::AnyStruct::Reader& s, unsigne
 // primitives or pointers as structs of that one field, and refuses a list of bits.
 capnp::List<capnp::AnyStruct>::Reader struct_list_field(const capnp::AnyStruct::Reader& s, unsigned index) {
     const capnp::AnyList::Reader list = pointer_field(s, index).getAs<capnp::AnyList>();
-    if (list.getElementSize() == capnp::ElementSize::BIT)
-        throw exception(error::unrecognised_format);
+    if (list.getElementSize() == capnp::ElementSize::BIT) throw exception(error::unrecognised_format);
     return list.as<capnp::List<capnp::AnyStruct>>();
 }
 

@@ -12,17 +12,11 @@
 
 namespace {
 
-vx::string utf8(const QString& text) {
-    return text.toStdString();
-}
+vx::string utf8(const QString& text) { return text.toStdString(); }
 
-bool isNumeric(const QString& text) {
-    return utf8(text).is_valid_numeric_string();
-}
+bool isNumeric(const QString& text) { return utf8(text).is_valid_numeric_string(); }
 
-QString cleaned(const QString& text) {
-    return QString::fromStdString(vx::string::sanitize_numeric_string(utf8(text)));
-}
+QString cleaned(const QString& text) { return QString::fromStdString(vx::string::sanitize_numeric_string(utf8(text))); }
 
 // Keys a window shortcut must not take from a focused field: Escape restores the field, and
 // arrows and signs belong to the number being typed.
@@ -82,17 +76,11 @@ void TNValueField::fixup() {
     setText(fixupCallback ? fixupCallback(entry) : entry);
 }
 
-void TNValueField::setToOldText() {
-    setText(lastGoodText);
-}
+void TNValueField::setToOldText() { setText(lastGoodText); }
 
-std::optional<double> TNValueField::toDouble() const {
-    return utf8(text()).to_double();
-}
+std::optional<double> TNValueField::toDouble() const { return utf8(text()).to_double(); }
 
-std::optional<std::int64_t> TNValueField::toInteger() const {
-    return utf8(text()).to_integer();
-}
+std::optional<std::int64_t> TNValueField::toInteger() const { return utf8(text()).to_integer(); }
 
 bool TNValueField::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
@@ -144,9 +132,7 @@ void TNValueField::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void TNValueField::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-}
+void TNValueField::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
 
 void TNValueField::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);

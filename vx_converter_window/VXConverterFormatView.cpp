@@ -23,9 +23,8 @@ VXConverterFormatView::VXConverterFormatView(QWidget* parent)
     verticalLayout->addWidget(groupBox);
     setLayout(verticalLayout);
 
-    connect(buttonGroup, &QButtonGroup::idToggled, this, [this](int id, bool) {
-        emit eventFormatChanged(static_cast<DEVezoVerurizurFormat>(id));
-    });
+    connect(buttonGroup, &QButtonGroup::idToggled, this,
+            [this](int id, bool) { emit eventFormatChanged(static_cast<DEVezoVerurizurFormat>(id)); });
 }
 
 void VXConverterFormatView::addFormat(const QString& text, DEVezoVerurizurFormat format) {

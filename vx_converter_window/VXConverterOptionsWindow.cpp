@@ -25,8 +25,8 @@ constexpr double smallestFileSize = 0.05;  // MB
 constexpr double largestFileSize = 1e9;    // MB
 constexpr std::uint64_t largestCount = 1000000000;
 
-const vx::representation megabyteRepresentation{"", 11, vx::representation::group_digits | vx::representation::trim_zeros |
-                                                vx::representation::no_prefix};
+const vx::representation megabyteRepresentation{
+    "", 11, vx::representation::group_digits | vx::representation::trim_zeros | vx::representation::no_prefix};
 
 // Halves away from zero. A negative value or one beyond 64 bits cannot come out of the fields'
 // validators; they are pinned to the range rather than converted with undefined behaviour.
@@ -45,9 +45,7 @@ QString formatCount(std::uint64_t value) {
     return QString::fromStdString(vx::string::format_integer(static_cast<long long>(std::min(value, largest))));
 }
 
-std::uint64_t countOf(std::int64_t value) {
-    return value > 0 ? static_cast<std::uint64_t>(value) : 0;
-}
+std::uint64_t countOf(std::int64_t value) { return value > 0 ? static_cast<std::uint64_t>(value) : 0; }
 
 QString fixupMegabytes(const QString& entry) {
     return formatMegabytes(std::clamp(entry.toDouble(), smallestFileSize, largestFileSize));
@@ -99,8 +97,8 @@ VXConverterOptionsWindow::VXConverterOptionsWindow(vx::convert::options_t initia
         if (const auto value = sizeField->toDouble()) options.file_size_limit = roundToCount(*value * bytesPerMegabyte);
     });
 
-    rowsField = addRow(tr("Maximum number of rows per file"), rowsLimited, new QIntValidator(1, largestCount), fixupCount,
-                       QString(), tr("Start a new output file each time a file reaches this many rows"));
+    rowsField = addRow(tr("Maximum number of rows per file"), rowsLimited, new QIntValidator(1, largestCount),
+                       fixupCount, QString(), tr("Start a new output file each time a file reaches this many rows"));
     connect(rowsField, &QLineEdit::editingFinished, this, [this] {
         if (const auto value = rowsField->toDouble()) options.row_count_limit = roundToCount(*value);
     });
@@ -199,7 +197,8 @@ void VXConverterOptionsWindow::refreshFields() {
 
 void VXConverterOptionsWindow::synchroniseRadioButtons() {
     // Checking one button of an exclusive pair unchecks the other.
-    for (const LimitButtons& buttons : limitButtons) (*buttons.limited ? buttons.limit : buttons.unlimited)->setChecked(true);
+    for (const LimitButtons& buttons : limitButtons)
+        (*buttons.limited ? buttons.limit : buttons.unlimited)->setChecked(true);
 }
 
 void VXConverterOptionsWindow::handleReset() {

@@ -56,8 +56,8 @@ void VXConverterStatusView::finish() {
 
     auto* fade = new QParallelAnimationGroup;
     fade->addAnimation(linearAnimation(this, "opacity", 1.0, 0.0, fadeMs, nullptr));
-    fade->addAnimation(linearAnimation(this, "backgroundColor", QColor(VXColorPalette::light_blue),
-                                       successGreen, fadeMs, nullptr));
+    fade->addAnimation(
+        linearAnimation(this, "backgroundColor", QColor(VXColorPalette::light_blue), successGreen, fadeMs, nullptr));
     auto* sequence = new QSequentialAnimationGroup(this);
     sequence->addAnimation(fade);
     sequence->addPause(1000);

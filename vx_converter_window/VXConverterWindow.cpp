@@ -400,8 +400,9 @@ void VXConverterWindow::finishBatch(const vx::convert::batch_result& result) {
             failure = allWritable ? likelyCauses : FileConversionErrorFlags(FileConversionErrorNoPermission);
         }
     } else {
-        const bool allPresent = std::all_of(result.outputs.cbegin(), result.outputs.cend(),
-                                            [](const vx::string& output) { return QFileInfo::exists(fromUtf8(output)); });
+        const bool allPresent =
+            std::all_of(result.outputs.cbegin(), result.outputs.cend(),
+                        [](const vx::string& output) { return QFileInfo::exists(fromUtf8(output)); });
         if (allPresent) {
             statusView->finish();
         } else {

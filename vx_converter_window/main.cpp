@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QStringList>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTimer>
 
 #include <clocale>

@@ -51,11 +51,14 @@ auto printf_pass(const T& argument) {
 }
 
 inline const char* printf_c_string(const std::string& converted) noexcept { return converted.c_str(); }
+// clang-format 14 misreads requires-clauses (it glues "noexcept" and "&&..." wrongly).
+// clang-format off
 template <typename T>
     requires(!std::is_same_v<T, std::string>)
 T printf_c_string(T value) noexcept {
     return value;
 }
+// clang-format on
 
 // Rewrites every "%@" of `format` to "%s", leaving "%%" and every other conversion alone.
 std::string printf_rewrite_format(const char* format);
@@ -65,8 +68,10 @@ vx::string printf_format(const char* rewritten_format, ...);
 
 }  // namespace detail
 
+// clang-format off
 template <typename... Args>
     requires(detail::is_printf_argument<std::decay_t<Args>> && ...)
+// clang-format on
 vx::string cpprintf(const char* format, const Args&... args) {
     const std::string rewritten = detail::printf_rewrite_format(format);
     return detail::printf_format(rewritten.c_str(), detail::printf_c_string(detail::printf_pass(args))...);

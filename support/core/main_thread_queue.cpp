@@ -35,8 +35,7 @@ std::size_t main_thread_queue::drain() {
         // The throwing task is done with; the rest keep their place at the head of the queue.
         batch.pop_front();
         std::lock_guard lock(mutex_);
-        waiting_.insert(waiting_.begin(), std::make_move_iterator(batch.begin()),
-                        std::make_move_iterator(batch.end()));
+        waiting_.insert(waiting_.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
         throw;
     }
     return ran;

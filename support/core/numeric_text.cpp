@@ -36,16 +36,12 @@ string without_separators(string text) {
     return text;
 }
 
-long count_of(const std::string& text, char c) {
-    return std::count(text.begin(), text.end(), c);
-}
+long count_of(const std::string& text, char c) { return std::count(text.begin(), text.end(), c); }
 
 // The conversions below read the cleaned text with std::from_chars rather than strtod and strtoll:
 // a Qt application runs under the user's locale, in which strtod may expect "," as decimal point.
 // from_chars takes no "+", so a leading one is stepped over.
-const char* after_plus(const std::string& text) {
-    return text.data() + (!text.empty() && text.front() == '+' ? 1 : 0);
-}
+const char* after_plus(const std::string& text) { return text.data() + (!text.empty() && text.front() == '+' ? 1 : 0); }
 
 }  // namespace
 
@@ -60,9 +56,7 @@ bool string::is_valid_numeric_string() const {
     return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-string string::sanitize_numeric_string(const string& text) {
-    return without_separators(transliterated(text));
-}
+string string::sanitize_numeric_string(const string& text) { return without_separators(transliterated(text)); }
 
 std::optional<double> string::to_double() const {
     if (!is_valid_numeric_string()) return std::nullopt;
@@ -93,14 +87,12 @@ std::optional<std::int64_t> string::to_integer() const {
     return value;
 }
 
-string string::format(double value, const representation& how) {
-    return detail::VXFormatNumberString(value, how);
-}
+string string::format(double value, const representation& how) { return detail::VXFormatNumberString(value, how); }
 
 string string::format_integer(long long value) {
-    return detail::VXFormatNumberString(static_cast<double>(value), "", 0,
-                                        representation::group_digits | representation::fixed_decimals |
-                                            representation::no_prefix);
+    return detail::VXFormatNumberString(
+        static_cast<double>(value), "", 0,
+        representation::group_digits | representation::fixed_decimals | representation::no_prefix);
 }
 
 }  // namespace vx

@@ -25,8 +25,7 @@ void name_worker_thread(std::thread& thread, const std::string& label) {
 
 }  // namespace
 
-serial_queue::serial_queue(std::string label)
-    : label_(std::move(label)), worker_([this] { run(); }) {
+serial_queue::serial_queue(std::string label) : label_(std::move(label)), worker_([this] { run(); }) {
     name_worker_thread(worker_, label_);
 }
 

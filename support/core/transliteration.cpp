@@ -9,11 +9,10 @@ namespace {
 
 const std::map<char32_t, std::string_view>& transliterations() {
     static const std::map<char32_t, std::string_view> table{
-        {U'\u2018', "'"},   {U'\u2019', "'"},   {U'\u2013', "-"},   {U'\u2014', "-"},
-        {U'\u00D7', "*"},   {U'\u00F7', "/"},   {U'\u00B5', "u"},   {U'\u221A', "rt"},
-        {U'\u00B0', "deg"}, {U'\u03A9', "Ohm"}, {U'\u00B1', "+/-"}, {U'\u2213', "-/+"},
-        {U'\u00B2', "^2"},  {U'\u222B', "Integral"}, {U'\u00A0', " "}, {U'\u202F', " "},
-        {U'\u2212', "-"},
+        {U'\u2018', "'"},   {U'\u2019', "'"},   {U'\u2013', "-"},  {U'\u2014', "-"},        {U'\u00D7', "*"},
+        {U'\u00F7', "/"},   {U'\u00B5', "u"},   {U'\u221A', "rt"}, {U'\u00B0', "deg"},      {U'\u03A9', "Ohm"},
+        {U'\u00B1', "+/-"}, {U'\u2213', "-/+"}, {U'\u00B2', "^2"}, {U'\u222B', "Integral"}, {U'\u00A0', " "},
+        {U'\u202F', " "},   {U'\u2212', "-"},
     };
     return table;
 }

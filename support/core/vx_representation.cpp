@@ -18,8 +18,18 @@ struct si_prefix {
 };
 
 constexpr std::array<si_prefix, 12> si_prefixes{{
-    {"P", 15}, {"T", 12}, {"G", 9}, {"M", 6}, {"k", 3}, {"", 0},
-    {"m", -3}, {"\u00B5", -6}, {"n", -9}, {"p", -12}, {"f", -15}, {"a", -18},
+    {"P", 15},
+    {"T", 12},
+    {"G", 9},
+    {"M", 6},
+    {"k", 3},
+    {"", 0},
+    {"m", -3},
+    {"\u00B5", -6},
+    {"n", -9},
+    {"p", -12},
+    {"f", -15},
+    {"a", -18},
 }};
 
 // The prefix whose range holds the exponent g of a number's leading digit.
@@ -90,8 +100,7 @@ std::string group(std::string text, int n, int d) {
         }
     }
     if (d >= 4) {
-        for (int k = 1; k <= (d - 1) / 3; ++k)
-            text.insert(text.size() - static_cast<std::size_t>(d - 3 * k), fraction);
+        for (int k = 1; k <= (d - 1) / 3; ++k) text.insert(text.size() - static_cast<std::size_t>(d - 3 * k), fraction);
     }
     return text;
 }

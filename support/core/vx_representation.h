@@ -11,14 +11,14 @@ namespace vx {
 
 struct representation {
     enum : std::uint64_t {
-        no_prefix = 0x01,        // print in the base unit
-        show_sign = 0x02,        // a "+" for positive numbers too
-        trim_zeros = 0x04,       // drop trailing fraction zeros, then a trailing decimal separator
-        fixed_decimals = 0x08,   // `digits` counts decimal places of the base unit
-        limited_digits = 0x10,   // at most 4 (or 3) significant digits, at most `digits` decimals
-        group_digits = 0x20,     // thousands and fraction separators every three digits
-        general_format = 0x40,   // printf's %g with `digits` significant digits, no prefix
-        plus_minus = 0x80,       // the sign always, shown as U+00B1 or U+2213
+        no_prefix = 0x01,       // print in the base unit
+        show_sign = 0x02,       // a "+" for positive numbers too
+        trim_zeros = 0x04,      // drop trailing fraction zeros, then a trailing decimal separator
+        fixed_decimals = 0x08,  // `digits` counts decimal places of the base unit
+        limited_digits = 0x10,  // at most 4 (or 3) significant digits, at most `digits` decimals
+        group_digits = 0x20,    // thousands and fraction separators every three digits
+        general_format = 0x40,  // printf's %g with `digits` significant digits, no prefix
+        plus_minus = 0x80,      // the sign always, shown as U+00B1 or U+2213
     };
 
     string unit;

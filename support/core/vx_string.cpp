@@ -16,9 +16,7 @@ string& string::operator+=(std::string_view text) {
     return *this;
 }
 
-bool string::contains(const string& needle) const noexcept {
-    return bytes_.find(needle.bytes_) != std::string::npos;
-}
+bool string::contains(const string& needle) const noexcept { return bytes_.find(needle.bytes_) != std::string::npos; }
 
 void string::replace(const string& from, const string& to) {
     if (from.empty()) return;
@@ -49,8 +47,6 @@ string operator+(string left, std::string_view right) {
     return left;
 }
 
-std::ostream& operator<<(std::ostream& out, const string& text) {
-    return out << text.view();
-}
+std::ostream& operator<<(std::ostream& out, const string& text) { return out << text.view(); }
 
 }  // namespace vx

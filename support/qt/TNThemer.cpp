@@ -4,9 +4,7 @@
 
 TNThemer::TNThemer(QObject* parent) : QObject(parent) {}
 
-QString TNThemer::getStyleSheet(const QString& path) const {
-    return _fileContent(path);
-}
+QString TNThemer::getStyleSheet(const QString& path) const { return _fileContent(path); }
 
 QString TNThemer::_fileContent(const QString& path) {
     QFile file(path);

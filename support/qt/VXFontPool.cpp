@@ -9,9 +9,7 @@ VXFontPool& VXFontPool::instance() {
     return pool;
 }
 
-VXFontPool::VXFontPool() {
-    loadFont(regular, QStringLiteral(":/vx_converter_window/Resources/NotoSans-Regular.ttf"));
-}
+VXFontPool::VXFontPool() { loadFont(regular, QStringLiteral(":/vx_converter_window/Resources/NotoSans-Regular.ttf")); }
 
 void VXFontPool::loadFont(QFont& font, const QString& path) {
     const int id = QFontDatabase::addApplicationFont(path);

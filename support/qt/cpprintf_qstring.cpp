@@ -2,6 +2,4 @@
 
 #include <QByteArray>
 
-std::string vx::printf_text<QString>::utf8(const QString& text) {
-    return text.toUtf8().toStdString();
-}
+std::string vx::printf_text<QString>::utf8(const QString& text) { return text.toUtf8().toStdString(); }

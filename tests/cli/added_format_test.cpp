@@ -2,10 +2,10 @@
 // command line and the batch worker must offer tally, and refuse the product's other formats,
 // without a line of their own changed.
 
+#include "tests/engine/added_format.h"
 #include "cli/command_line.h"
 #include "engine/batch_service.h"
 #include "engine/conversion_job.h"
-#include "tests/engine/added_format.h"
 #include "tests/engine/batch_fixture.h"
 #include "tests/engine/recording_fixture.h"
 

@@ -83,7 +83,8 @@ TEST(ColumnChoice, AnUnknownEntryListsTheNames) {
         {"time", "unknown column 'time' (the columns are Time, Load)"},
         {"3", "unknown column 3 (the columns are Time, Load)"},
     };
-    expect_each_refused<unknown_column>(rows, [&names](const char* text) { resolve_columns(parse_columns(text), names); });
+    expect_each_refused<unknown_column>(rows,
+                                        [&names](const char* text) { resolve_columns(parse_columns(text), names); });
 }
 
 }  // namespace

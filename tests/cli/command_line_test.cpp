@@ -26,6 +26,7 @@ struct accepted_case {
 TEST(CommandLine, ReadsOptionsInEverySpelling) {
     const vx::convert::options_t defaults{0, 0, 1000};
     const vxfr::slice every{0, all_bits, 1};
+    // clang-format off
     const accepted_case cases[] = {
         {{"run.vx"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"run.vx"}},
         {{"-f", "npy", "a.vx", "b"}, action::convert, DEVezoVerurizurFormatNumPy, {}, defaults, every, false, {"a.vx", "b"}},
@@ -46,6 +47,7 @@ TEST(CommandLine, ReadsOptionsInEverySpelling) {
         {{"--info", "-h", "a.vx"}, action::help, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"a.vx"}},
         {{"--version"}, action::version, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {}},
     };
+    // clang-format on
     for (const accepted_case& c : cases) {
         std::string trace;
         for (const std::string& a : c.arguments) trace += a + " ";
@@ -86,6 +88,7 @@ void expect_each_refused(const refused_case (&cases)[N]) {
 }
 
 TEST(CommandLine, RefusesWhatCannotRunWithOneLineSayingWhy) {
+    // clang-format off
     const refused_case cases[] = {
         {{}, "no recording given"},
         {{"-q"}, "no recording given"},
@@ -107,6 +110,7 @@ TEST(CommandLine, RefusesWhatCannotRunWithOneLineSayingWhy) {
         {{"--output=", "a.vx"}, "option '--output' needs a file name"},
         {{"-o", "-", "-f", "npy", "a.vx"}, "only CSV can go to standard output (-o -)"},
     };
+    // clang-format on
     expect_each_refused(cases);
 }
 

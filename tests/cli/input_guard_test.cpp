@@ -21,6 +21,7 @@ struct overlap_case {
 };
 
 TEST(InputGuard, SpotsOutputsThatWouldWriteOverAnInput) {
+    // clang-format off
     const overlap_case cases[] = {
         {"run.csv", "run.csv", true},
         {"run.csv", "./sub/../run.csv", true},
@@ -41,6 +42,7 @@ TEST(InputGuard, SpotsOutputsThatWouldWriteOverAnInput) {
         {"sub/run-2.csv", "run.csv", false},
         {"run.csv", "sub/run.csv", false},
     };
+    // clang-format on
     for (const overlap_case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " <- " + c.output);
         temp_folder folder;

@@ -13,6 +13,7 @@ TEST(JsonText, EscapesWhatAStringCannotHoldAsItIs) {
         std::string_view text;
         const char* json;
     };
+    // clang-format off
     const row rows[] = {
         {"", R"("")"},
         {"plain", R"("plain")"},
@@ -24,6 +25,7 @@ TEST(JsonText, EscapesWhatAStringCannotHoldAsItIs) {
         {"20 \xB0" "C", "\"20 \xEF\xBF\xBD" "C\""},  // a Latin-1 degree sign is not UTF-8
         {"\xE2\x82", "\"\xEF\xBF\xBD\""},           // a sequence cut short
     };
+    // clang-format on
     for (const row& r : rows) EXPECT_EQ(json_string(r.text), r.json);
 }
 

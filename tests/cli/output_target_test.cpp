@@ -20,7 +20,9 @@ namespace {
 using vxfr::testing::make_socket_file;
 using vxfr::testing::temp_folder;
 
-bool make_link(const std::string& target, const std::string& path) { return symlink(target.c_str(), path.c_str()) == 0; }
+bool make_link(const std::string& target, const std::string& path) {
+    return symlink(target.c_str(), path.c_str()) == 0;
+}
 
 struct target_case {
     const char* label;
@@ -33,6 +35,7 @@ struct target_case {
 };
 
 TEST(OutputTarget, FollowsLinksAndTellsStreamsFromFiles) {
+    // clang-format off
     const target_case cases[] = {
         {"nothing there yet", [](const temp_folder&) { return true; }, {}, "out", false, ""},
         {"regular file", [](const temp_folder& f) { vxfr::testing::write_file(f / "out", "old"); return true; }, {},
@@ -72,6 +75,7 @@ TEST(OutputTarget, FollowsLinksAndTellsStreamsFromFiles) {
         {"loop of links", [](const temp_folder& f) { return make_link("out", f / "out"); }, {}, "", false,
          " is a loop of symbolic links"},
     };
+    // clang-format on
     for (const target_case& c : cases) {
         SCOPED_TRACE(c.label);
         const temp_folder folder;

@@ -55,7 +55,9 @@ TEST(RecordingInfo, DescribesTheHeaderAsOneJsonObject) {
     r.record_spec = "<s16";
     r.channels = {{0, 0.0, "*0.5", {}}};
     r.output_spec = "{t},{ch0[0]:.1f}";
-    r.comment = "% \"Rig\" C:\\runs\ttab \xB0" "C\r\n% Time, Load\r\n";
+    r.comment =
+        "% \"Rig\" C:\\runs\ttab \xB0"
+        "C\r\n% Time, Load\r\n";
     const std::string expected =
         R"({"recording":"d/\"q\".vx","version":4,"converter_version":"4.0.0",)"
         R"("time_base":{"step":0.001,"start":1773493800,"offset":0},"info":{"byte":200,"number":12},)"
@@ -63,7 +65,9 @@ TEST(RecordingInfo, DescribesTheHeaderAsOneJsonObject) {
         R"("output":"{t},{ch0[0]:.1f}",)"
         R"("columns":[{"number":1,"name":"Time","format":"%.10e","source":"t"},)"
         R"({"number":2,"name":"Load","format":"%.1f","source":"ch0[0]"}],)"
-        R"("header_text":"% \"Rig\" C:\\runs\ttab )" "\xEF\xBF\xBD" R"(C\r\n% Time, Load\r\n"})";
+        R"("header_text":"% \"Rig\" C:\\runs\ttab )"
+        "\xEF\xBF\xBD"
+        R"(C\r\n% Time, Load\r\n"})";
     EXPECT_EQ(describe_recording_json(input_of(r).get(), "d/\"q\".vx"), expected);
 }
 

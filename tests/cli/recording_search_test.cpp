@@ -44,7 +44,7 @@ TEST(RecordingSearch, FindsRecordingsAsTheWindowDoes) {
         {"linked_recording.vx", entry_kind::link, "a.vx"},
         {"dangling.vx", entry_kind::link, "nowhere.vx"},
     };
-    const std::vector<std::string> expected = {"B.VX", "a.vx", "folder.vx/f.vx", "linked_recording.vx",
+    const std::vector<std::string> expected = {"B.VX",     "a.vx",           "folder.vx/f.vx", "linked_recording.vx",
                                                "sub/c.Vx", "sub/deeper/d.vx"};
     temp_folder folder;
     for (const tree_entry& e : tree) {

@@ -62,9 +62,7 @@ TEST(VxconvertDocuments, HelpListsTheOptionsItDescribes) {
     }
 }
 
-TEST(VxconvertDocuments, ManPageDescribesExactlyTheOptionsOfHelp) {
-    EXPECT_EQ(man_page_options(), help_options());
-}
+TEST(VxconvertDocuments, ManPageDescribesExactlyTheOptionsOfHelp) { EXPECT_EQ(man_page_options(), help_options()); }
 
 TEST(VxconvertDocuments, BashCompletionOffersExactlyTheOptionsOfHelp) {
     const std::string script = read_source_file("cli/vxconvert.bash-completion");

@@ -1,8 +1,8 @@
 #include "engine/batch_service.h"
 
+#include "support/core/main_thread_queue.h"
 #include "tests/engine/batch_fixture.h"
 #include "tests/engine/recording_fixture.h"
-#include "support/core/main_thread_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -70,10 +70,11 @@ TEST(BatchService, BatchesQueuedTogetherRunOneAfterTheOther) {
     ASSERT_TRUE(log.wait_for_all());
 
     const long first_done = log.done_position(0);
-    const auto second_starts = std::find_if(log.events().begin(), log.events().end(),
-                                            [](const batch_event& e) { return e.batch == 1; });
+    const auto second_starts =
+        std::find_if(log.events().begin(), log.events().end(), [](const batch_event& e) { return e.batch == 1; });
     ASSERT_NE(second_starts, log.events().end());
-    EXPECT_EQ(second_starts - log.events().begin(), first_done + 1) << "the second batch began before the first was done";
+    EXPECT_EQ(second_starts - log.events().begin(), first_done + 1)
+        << "the second batch began before the first was done";
     EXPECT_EQ(second_starts->kind, batch_event::progress);
 
     std::vector<std::string> first_outputs;

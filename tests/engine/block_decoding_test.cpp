@@ -29,8 +29,8 @@ struct run_result {
     std::vector<std::string> contents;  // of those files
 };
 
-run_result convert(const std::string& recording, const vx::convert::output_format& format,
-                   conversion_settings settings, bool blocks) {
+run_result convert(const std::string& recording, const vx::convert::output_format& format, conversion_settings settings,
+                   bool blocks) {
     const temp_folder folder;
     write_file(folder / "in.vx", recording);
     run_result result;
@@ -88,7 +88,8 @@ TEST(BlockDecoding, WritesTheSameFilesAsRowByRow) {
         if (chance(rng, 40)) settings.limits.row_count_limit = 1 + pick(rng, 120);
         if (chance(rng, 40)) settings.limits.file_size_limit = 1 + pick(rng, 6000);
         if (chance(rng, 20)) settings.limits.max_output_files = 1 + pick(rng, 4);
-        if (chance(rng, 40)) settings.slice = {pick(rng, 40), chance(rng, 50) ? 20 + pick(rng, 300) : all_bits, pick(rng, 4)};
+        if (chance(rng, 40))
+            settings.slice = {pick(rng, 40), chance(rng, 50) ? 20 + pick(rng, 300) : all_bits, pick(rng, 4)};
         for (const vx::convert::output_format& format : vx::convert::output_formats()) {
             SCOPED_TRACE("recording " + std::to_string(i) + ", " + std::string(format.name));
             const run_result by_row = convert(g.bytes, format, settings, false);
@@ -99,8 +100,9 @@ TEST(BlockDecoding, WritesTheSameFilesAsRowByRow) {
             EXPECT_EQ(in_blocks.names, by_row.names);
             ASSERT_EQ(in_blocks.contents.size(), by_row.contents.size());
             for (std::size_t k = 0; k < by_row.contents.size(); ++k)
-                EXPECT_TRUE(format.value == DEVezoVerurizurFormatHDF5 ? same_but_times(in_blocks.contents[k], by_row.contents[k])
-                                                                       : in_blocks.contents[k] == by_row.contents[k])
+                EXPECT_TRUE(format.value == DEVezoVerurizurFormatHDF5
+                                ? same_but_times(in_blocks.contents[k], by_row.contents[k])
+                                : in_blocks.contents[k] == by_row.contents[k])
                     << by_row.names[k];
             split_runs += by_row.written.size() > 1;
             failed_runs += !by_row.failure.empty();

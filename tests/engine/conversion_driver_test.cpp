@@ -43,6 +43,7 @@ struct split_case {
 // Every final name exists beforehand with other content, so each row also shows that older files
 // of the same name are replaced and that no temporary file is left.
 TEST(ConversionDriver, SplitsSlicesAndNamesFiles) {
+    // clang-format off
     const split_case cases[] = {
         {"fits one file", 3, 0, 0, 0, every_record, {{"run.csv", {1, 2, 3}}}},
         {"no rows: header only", 0, 0, 0, 0, every_record, {{"run.csv", {}}}},
@@ -77,6 +78,7 @@ TEST(ConversionDriver, SplitsSlicesAndNamesFiles) {
         {"slice and row limit together", 9, 2, 0, 0, {1, all_bits, 2},
          {{"run-1.csv", {1, 3}}, {"run-2.csv", {5, 7}}, {"run-3.csv", {9}}}},
     };
+    // clang-format on
     for (const split_case& c : cases) {
         SCOPED_TRACE(c.label);
         const temp_folder folder;
@@ -85,8 +87,8 @@ TEST(ConversionDriver, SplitsSlicesAndNamesFiles) {
         for (const expected_file& f : c.files) write_file(folder / f.name, "stale\r\n");
         const vx::owned_file input = input_of(make_recording(sample));
 
-        const std::vector<std::string> written = vx_to_csv(input.get(), folder / "run.csv", {}, 262144, c.slice,
-                                                           c.size_limit, c.row_limit, c.max_files);
+        const std::vector<std::string> written =
+            vx_to_csv(input.get(), folder / "run.csv", {}, 262144, c.slice, c.size_limit, c.row_limit, c.max_files);
 
         std::vector<std::string> expected_paths;
         std::vector<std::string> expected_names;
@@ -135,6 +137,7 @@ TEST(ConversionDriver, ConsoleNotes) {
         std::string expected_notes;
         std::vector<std::uint64_t> stdout_records;  // the CSV expected on standard output
     };
+    // clang-format off
     const row rows[] = {
         {"row limit", false, true, 2, 0, 0, every_record,
          "    ...reached row limit (--row-count-limit=2)\n"
@@ -177,6 +180,7 @@ TEST(ConversionDriver, ConsoleNotes) {
         {"standard output ignores every limit", true, true, 1, 5, 1, every_record, "Done.\n", {1, 2, 3, 4, 5}},
         {"standard output, notes off", true, false, 0, 0, 0, every_record, "", {1, 2, 3, 4, 5}},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);
         const temp_folder folder;
@@ -365,6 +369,7 @@ TEST(ConversionDriver, OutputFailuresAreErrors) {
         const char* what_prefix;
         std::vector<std::string> names_after;
     };
+    // clang-format off
     const row rows[] = {
         {"folder missing", [](const temp_folder&) {}, "missing/run.csv", 0, "3: Failed to open output file (", {}},
         {"full disk, noticed when the file is closed",
@@ -383,6 +388,7 @@ TEST(ConversionDriver, OutputFailuresAreErrors) {
          },
          "run.csv", 2, "3: Not replacing ", {"run-2.csv", "run-temp-1.csv", "run-temp-2.csv"}},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);
         const temp_folder folder;
@@ -415,6 +421,7 @@ TEST(ConversionDriver, NeverRenamesOverWhatIsNotARegularFile) {
         const char* kind;         // as the message names it
         std::uint64_t row_limit;  // 2 splits the three rows, so the thing is at the numbered name
     };
+    // clang-format off
     const row rows[] = {
         {"FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, "a FIFO", 0},
         {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; }, "a folder", 0},
@@ -434,6 +441,7 @@ TEST(ConversionDriver, NeverRenamesOverWhatIsNotARegularFile) {
          [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
          "a character device", 0},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);
         const temp_folder folder;

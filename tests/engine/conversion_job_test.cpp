@@ -1,9 +1,9 @@
 #include "engine/conversion_job.h"
 
 #include "engine/csv_writer.h"
+#include "support/core/serial_queue.h"
 #include "tests/engine/batch_fixture.h"
 #include "tests/engine/recording_fixture.h"
-#include "support/core/serial_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,8 @@ TEST(ConversionJob, CancellingDuringTheSecondOfThreeReportsTheFirstOnly) {
     temp_folder folder;
     vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
     job.entry = csv_cancelled_in_second;
-    job.files = {write_numbered(folder, "a.vx", 3), write_numbered(folder, "b.vx", 3), write_numbered(folder, "c.vx", 3)};
+    job.files = {write_numbered(folder, "a.vx", 3), write_numbered(folder, "b.vx", 3),
+                 write_numbered(folder, "c.vx", 3)};
     const vx::convert::cancellation_flag cancel = job.cancelled;
     job.progress = [cancel](int index, double) {
         if (index == 1) cancel->store(true);
@@ -136,13 +137,9 @@ std::vector<std::string> throws_code_zero(std::FILE*, conversion_settings) {
     throw exception(error::none, "reported as no error");
 }
 
-std::vector<std::string> throws_standard(std::FILE*, conversion_settings) {
-    throw std::length_error("too long");
-}
+std::vector<std::string> throws_standard(std::FILE*, conversion_settings) { throw std::length_error("too long"); }
 
-std::vector<std::string> throws_other(std::FILE*, conversion_settings) {
-    throw 42;
-}
+std::vector<std::string> throws_other(std::FILE*, conversion_settings) { throw 42; }
 
 std::vector<std::string> throws_version(std::FILE*, conversion_settings) {
     throw exception(error::unsupported_version);
@@ -186,13 +183,14 @@ TEST(ConversionJob, NamesAnInputThatCannotBeOpened) {
 TEST(ConversionJob, JobsOnQueuesOfTheirOwnConvertAlongside) {
     temp_folder alone;
     temp_folder together;
-    const DEVezoVerurizurFormat formats[] = {DEVezoVerurizurFormatCSV, DEVezoVerurizurFormatNumPy,
+    const DEVezoVerurizurFormat formats[] = {DEVezoVerurizurFormatCSV,    DEVezoVerurizurFormatNumPy,
                                              DEVezoVerurizurFormatMATLAB, DEVezoVerurizurFormatHDF5,
-                                             DEVezoVerurizurFormatCSV, DEVezoVerurizurFormatNumPy};
+                                             DEVezoVerurizurFormatCSV,    DEVezoVerurizurFormatNumPy};
     constexpr int jobs = static_cast<int>(std::size(formats));
     const auto job_for = [&formats](const temp_folder& folder, int k) {
         vx::convert::conversion_job job = vx::convert::make_job(formats[k]);
-        job.files = {write_numbered(folder, "run" + std::to_string(k) + ".vx", 20000 + 1000 * static_cast<std::uint64_t>(k))};
+        job.files = {
+            write_numbered(folder, "run" + std::to_string(k) + ".vx", 20000 + 1000 * static_cast<std::uint64_t>(k))};
         job.settings.limits.row_count_limit = 15000;
         job.settings.console_notes = false;
         return job;
@@ -232,6 +230,7 @@ TEST(ConversionJob, AnOutputFolderMirrorsTheTreeBelowItsSource) {
         const char* source;
         const char* output;
     };
+    // clang-format off
     const row rows[] = {
         {"campaign/day1/run.vx", "campaign", "out/day1/run.hdf5"},
         {"campaign/run.VX", "campaign/", "out/run.hdf5"},
@@ -240,6 +239,7 @@ TEST(ConversionJob, AnOutputFolderMirrorsTheTreeBelowItsSource) {
         {"day1/run.vx", "", "out/run.hdf5"},           // a recording given itself
         {"elsewhere/run.vx", "campaign", "out/run.hdf5"},  // not below the source
     };
+    // clang-format on
     for (const row& r : rows) {
         vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatHDF5);
         job.output_dir = vx::convert::output_folder{"out", r.source};

@@ -41,6 +41,7 @@ TEST(CsvWriter, WritesHeaderTextAndFormattedRows) {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> records;
         std::string expected;
     };
+    // clang-format off
     const row rows[] = {
         {"column formats", "% x, y\r\n", "{ch0[0]:.10e},{ch0[1]:.3f}", {{1, 2}},
          "% x, y\r\n5.0000000000e-01, 2.000\r\n"},
@@ -55,6 +56,7 @@ TEST(CsvWriter, WritesHeaderTextAndFormattedRows) {
          "% a\r\n5\r\n"},
         {"no rows", "% x\r\n", "{ch0[1]:.0f}", {}, "% x\r\n"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);
         const temp_folder folder;
@@ -92,8 +94,8 @@ TEST(CsvWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
             }
             // Compared whole but reported briefly: a diff of megabytes would take minutes to print.
             const std::string expected = numbered_csv(sample.comment, numbers);
-            ASSERT_TRUE(text == expected) << written[i] << ": " << text.size() << " bytes, expected "
-                                          << expected.size();
+            ASSERT_TRUE(text == expected)
+                << written[i] << ": " << text.size() << " bytes, expected " << expected.size();
         }
         EXPECT_EQ(next, sample.rows + 1);
     }

@@ -30,6 +30,7 @@ struct conversion_case {
     bool takes_readings = true;
 };
 
+// clang-format off
 const conversion_case conversions[] = {
     {'e', 0, scientific_fast},  {'e', 1, scientific_fast},  {'e', 2, scientific_fast},
     {'e', 6, scientific_fast},  {'e', 10, scientific_fast}, {'e', 15, scientific_fast},
@@ -37,6 +38,7 @@ const conversion_case conversions[] = {
     {'f', 3, fixed_fast},       {'f', 6, fixed_fast},       {'f', 10, fixed_fast},
     {'f', 20, fixed_fast, false},
 };
+// clang-format on
 
 std::string printf_of(const conversion_case& c, double value) {
     const std::string format = std::string("%.*") + c.conversion;
@@ -83,8 +85,10 @@ std::vector<double> measured(std::mt19937_64& random, int count) {
 std::vector<double> edge_cases(std::mt19937_64& random) {
     constexpr double max = std::numeric_limits<double>::max();
     constexpr double tiny = std::numeric_limits<double>::denorm_min();
+    // clang-format off
     std::vector<double> values = {0.0, -0.0, max, -max, tiny, -tiny, std::numeric_limits<double>::min(),
                                   0.5, 1.5, 2.5, 0.125, 0.375, 9.5, 99.5, 0.95, 0.995, 9.9999999999999995e-1};
+    // clang-format on
     for (int k = -30; k <= 30; ++k) {
         const double power = parse("1e" + std::to_string(k));
         double below = power;
@@ -101,7 +105,7 @@ std::vector<double> edge_cases(std::mt19937_64& random) {
         values.push_back(std::ldexp(static_cast<double>(random() % 100000), -static_cast<int>(1 + random() % 20)));
     }
     for (int i = 0; i < 2000; ++i) {
-        values.push_back(tiny * static_cast<double>(random() % 1000000));                   // subnormals
+        values.push_back(tiny * static_cast<double>(random() % 1000000));                 // subnormals
         values.push_back(std::ldexp(1.0 + static_cast<double>(random() % 1000) / 1000.0,  // large exponents
                                     static_cast<int>(random() % 2040) - 1020));
     }

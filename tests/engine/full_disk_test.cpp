@@ -40,6 +40,7 @@ TEST(FullDisk, IsAnErrorThatLeavesTheTemporaryFile) {
         std::vector<std::string> names_after;
     };
     const numbered_sample csv;
+    // clang-format off
     const row rows[] = {
         {"CSV, noticed on close", to_csv, "csv", 3, csv.comment, csv.output_spec, 3,
          "3: Unknown error writing file (28: ", {"run-temp-1.csv"}},
@@ -50,6 +51,7 @@ TEST(FullDisk, IsAnErrorThatLeavesTheTemporaryFile) {
         {"NumPy, noticed in a row write", to_npy, "npy", 200000, "% t, v\r\n", "{n},{ch0[0]}", 3,
          "3: Unknown error writing file", {"run-temp-1.npy", "run.txt"}},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const temp_folder folder;

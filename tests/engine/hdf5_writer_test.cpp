@@ -1,9 +1,9 @@
 #include "engine/hdf5_writer.h"
 #include "reader/error.h"
 #include "reader/version.h"
+#include "tests/engine/hdf5_library_leaks.h"
 #include "tests/engine/recording_fixture.h"
 #include "tests/engine/row_table_fixture.h"
-#include "tests/engine/hdf5_library_leaks.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ bool is_temporary_output(int fd) {
     char target[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t length = readlink(link, target, sizeof target - 1);
-    return length > 0 && std::string_view(target, static_cast<std::size_t>(length)).find("-temp-") != std::string_view::npos;
+    return length > 0 &&
+           std::string_view(target, static_cast<std::size_t>(length)).find("-temp-") != std::string_view::npos;
 }
 }  // namespace
 
@@ -80,8 +81,8 @@ std::string take_text(char* text) {
 
 struct attribute_text {
     std::string text;
-    bool utf8 = false;          // string type and attribute name both declared UTF-8
-    bool one_string = false;    // a one-element array of variable-length strings
+    bool utf8 = false;        // string type and attribute name both declared UTF-8
+    bool one_string = false;  // a one-element array of variable-length strings
 };
 
 struct h5_contents {
@@ -147,12 +148,13 @@ h5_contents read_back(const std::string& path) {
     ok(H5Dread(dataset.get(), memory.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, got.values.data()), "H5Dread");
 
     std::vector<std::string> names;
-    ok(H5Aiterate2(dataset.get(), H5_INDEX_NAME, H5_ITER_INC, nullptr,
-                   [](hid_t, const char* name, const H5A_info_t*, void* out) -> herr_t {
-                       static_cast<std::vector<std::string>*>(out)->push_back(name);
-                       return 0;
-                   },
-                   &names),
+    ok(H5Aiterate2(
+           dataset.get(), H5_INDEX_NAME, H5_ITER_INC, nullptr,
+           [](hid_t, const char* name, const H5A_info_t*, void* out) -> herr_t {
+               static_cast<std::vector<std::string>*>(out)->push_back(name);
+               return 0;
+           },
+           &names),
        "H5Aiterate2");
     for (const std::string& name : names) got.attributes[name] = read_attribute(dataset.get(), name);
     return got;
@@ -171,6 +173,7 @@ struct read_back_case {
 };
 
 TEST(Hdf5Writer, LibraryReadsEveryFileBack) {
+    // clang-format off
     const read_back_case cases[] = {
         {"three named columns", {"% Tarn\r\n% Acquired 2024-05-06 07:08:09\r\n% time, volts, amps\r\n", 3, 5}, 0,
          {"time", "volts", "amps"}, "2024-05-06 07:08:09", {{"run.hdf5", 0, 5}}},
@@ -189,6 +192,7 @@ TEST(Hdf5Writer, LibraryReadsEveryFileBack) {
         {"data ends on the row limit", {"a\r\n", 1, 4}, 2, {"a"}, "",
          {{"run-1.hdf5", 0, 2}, {"run-2.hdf5", 2, 2}, {"run-3.hdf5", 4, 0}}},
     };
+    // clang-format on
     for (const read_back_case& c : cases) {
         SCOPED_TRACE(c.label);
         temp_folder dir;
@@ -279,9 +283,8 @@ TEST(Hdf5Writer, UnwritableFolderIsCode3AndReportsNoFile) {
         temp_folder dir;
         write_file(dir / "folder", "not a folder");
         const vx::owned_file input = input_of(table_recording({"a, b\r\n", 2, 3}));
-        expect_clean_failure(
-            [&] { vx_to_hdf5(input.get(), dir / c.output, {}, 262144, every_record, 0, 0, 0); }, dir / c.output,
-            c.message);
+        expect_clean_failure([&] { vx_to_hdf5(input.get(), dir / c.output, {}, 262144, every_record, 0, 0, 0); },
+                             dir / c.output, c.message);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
     }
 }
@@ -309,9 +312,8 @@ TEST(Hdf5Writer, FullDiskAtAnyWriteIsCode3AndReportsNoFile) {
             const vx::owned_file input = input_of(table_recording(table));
             writes_before_full = allowed;
             const hdf5_library_leaks_ignored ignored;
-            expect_clean_failure(
-                [&] { vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, 0, 0); },
-                dir / "run.hdf5", nullptr, true);
+            expect_clean_failure([&] { vx_to_hdf5(input.get(), dir / "run.hdf5", {}, 262144, every_record, 0, 0, 0); },
+                                 dir / "run.hdf5", nullptr, true);
             writes_before_full = -1;
         }
     }

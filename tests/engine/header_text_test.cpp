@@ -18,6 +18,7 @@ TEST(HeaderText, ColumnNames) {
         std::size_t count;
         names expected;
     };
+    // clang-format off
     const row rows[] = {
         {"last line with the count wins", "% a, b, c\r\n% Time, Input\r\n", 2, {"Time", "Input"}},
         {"searched from the end", "% Time, Input\r\n% a, b, c\r\n% note\r\n", 2, {"Time", "Input"}},
@@ -35,6 +36,7 @@ TEST(HeaderText, ColumnNames) {
         {"a field of spaces is an empty name", "a,  ,b\r\n", 3, {"a", "", "b"}},
         {"bytes beyond ASCII kept", "% U \xc2\xb0" "C, I \xc2\xb5" "A\r\n", 2, {"U \xc2\xb0" "C", "I \xc2\xb5" "A"}},
     };
+    // clang-format on
     for (const row& r : rows) {
         EXPECT_EQ(column_names(r.header, r.count), r.expected) << r.label;
     }
@@ -94,6 +96,7 @@ TEST(HeaderText, NamingChosenColumns) {
         names chosen;
         std::string expected;
     };
+    // clang-format off
     const row rows[] = {
         {"the names line renamed in place", "% Run\r\n% Time, Load, Flags\r\n", 3, {"Flags", "Time"},
          "% Run\r\n% Flags, Time\r\n"},
@@ -106,6 +109,7 @@ TEST(HeaderText, NamingChosenColumns) {
         {"a later line of as many fields would be read instead", "% t, v, w\r\n% s, V\r\n", 3, {"t", "w"},
          "% t, v, w\r\n% s, V\r\n% t, w\r\n"},
     };
+    // clang-format on
     for (const row& r : rows) {
         const std::string named = header_text_naming(r.header, r.count, r.chosen);
         EXPECT_EQ(named, r.expected) << r.label;

@@ -29,10 +29,10 @@
 namespace {
 
 bool armed = false;
-std::string output_folder;              // outputs are the files in it
-std::set<std::FILE*> temporary_files;   // and the temporary files made while armed
-long steps = 0;                         // output calls met while armed
-long failing_step = -1;                 // the step that fails; negative: none
+std::string output_folder;             // outputs are the files in it
+std::set<std::FILE*> temporary_files;  // and the temporary files made while armed
+long steps = 0;                        // output calls met while armed
+long failing_step = -1;                // the step that fails; negative: none
 
 template <typename Function>
 Function next_definition(const char* name) {
@@ -51,9 +51,7 @@ bool is_output_descriptor(int fd) {
     return path.starts_with(output_folder + "/") && !path.ends_with(".txt");
 }
 
-bool is_output(std::FILE* stream) {
-    return temporary_files.count(stream) != 0 || is_output_descriptor(fileno(stream));
-}
+bool is_output(std::FILE* stream) { return temporary_files.count(stream) != 0 || is_output_descriptor(fileno(stream)); }
 
 // Counts a call of an armed run; true when it is the one to fail, errno then holding the reason.
 bool fails_here(bool on_output, int reason) {
@@ -206,8 +204,7 @@ vxgen::recording sample_recording() {
 }
 
 TEST(IoFaultHarness, EveryOutputCallFailsInTurn) {
-    const format_case formats[] = {
-        {"csv", vx_to_csv}, {"npy", vx_to_npy}, {"mat", vx_to_mat}, {"hdf5", vx_to_hdf5}};
+    const format_case formats[] = {{"csv", vx_to_csv}, {"npy", vx_to_npy}, {"mat", vx_to_mat}, {"hdf5", vx_to_hdf5}};
     const vxgen::recording recording = sample_recording();
     for (const format_case& format : formats) {
         SCOPED_TRACE(format.extension);

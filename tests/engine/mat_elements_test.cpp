@@ -28,7 +28,8 @@ written write_with(const std::function<std::uint64_t(std::FILE*)>& write) {
     std::fflush(file.get());
     std::rewind(file.get());
     char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) result.bytes.append(buffer, got);
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        result.bytes.append(buffer, got);
     return result;
 }
 
@@ -51,6 +52,7 @@ struct element_case {
 
 TEST(MatElements, WritesTagsDataAndPadding) {
     const std::int32_t sixteen = 16;
+    // clang-format off
     const element_case cases[] = {
         {"\"tarn\" is one small element", [](std::FILE* f) { return mat_array_write_name(f, "tarn"); },
          words({0x00040001}) + "tarn"},
@@ -76,6 +78,7 @@ TEST(MatElements, WritesTagsDataAndPadding) {
         {"two-dimensional size", [](std::FILE* f) { return mat_array_write_dims2(f, 3, 4); },
          words({5, 8, 3, 4})},
     };
+    // clang-format on
     for (const element_case& c : cases) {
         SCOPED_TRACE(c.label);
         const written out = write_with(c.write);
@@ -160,6 +163,7 @@ TEST(MatElements, CharacterArrayCountsCodePoints) {
     constexpr std::uint32_t utf8 = 16;
     constexpr std::uint32_t utf16 = 17;
     constexpr std::uint32_t utf32 = 18;
+    // clang-format off
     const char_array_case cases[] = {
         {"empty", "", utf8, 0, ""},
         {"ASCII counts bytes", "ab", utf8, 2, "ab"},
@@ -181,6 +185,7 @@ TEST(MatElements, CharacterArrayCountsCodePoints) {
         {"surrogate", "\xED\xA0\x80", utf16, 3, units(U"\uFFFD\uFFFD\uFFFD", 2)},
         {"above U+10FFFF", "\xF4\x90\x80\x80", utf16, 4, units(U"\uFFFD\uFFFD\uFFFD\uFFFD", 2)},
     };
+    // clang-format on
     for (const char_array_case& c : cases) {
         SCOPED_TRACE(c.label);
         const written out = write_with([&c](std::FILE* f) { return mat_matrix_write_utf8(f, c.text); });

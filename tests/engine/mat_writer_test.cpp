@@ -108,6 +108,7 @@ struct read_back_case {
 
 TEST(MatWriter, SciPyReadsEveryFileBack) {
     const std::string fffd = "\xEF\xBF\xBD";
+    // clang-format off
     const read_back_case cases[] = {
         {"ASCII header, three columns",
          {"% Tarn bench run\r\n% Acquired 2024-05-06 07:08:09\r\n% time, volts, amps\r\n", 3, 5}, 0,
@@ -128,6 +129,7 @@ TEST(MatWriter, SciPyReadsEveryFileBack) {
         {"rows span several staging and copy blocks", {"a, b, c\r\n", 3, 100000}, 0, {"a", "b", "c"}, "",
          {{"run.mat", 0, 100000}}, {}},
     };
+    // clang-format on
     // SciPy takes seconds to start: convert everything first, then read every file in one run.
     std::vector<std::unique_ptr<temp_folder>> folders;
     std::vector<std::string> all_outputs;

@@ -88,6 +88,7 @@ TEST(NpyWriter, HeaderBlock) {
         std::uint64_t header_size;
         std::string descr_names;
     };
+    // clang-format off
     const row rows[] = {
         {"two names", "% Acquired 2026-03-14\r\n% Time, Input\r\n", 3, 1, 128,
          "('Time', '<f8'), ('Input', '<f8'), "},
@@ -108,6 +109,7 @@ TEST(NpyWriter, HeaderBlock) {
         {"version 2.0 keeps room for its longer length field", "% " + longest_a + ", b\r\n", 1, 2, 65568,
          "('" + longest_a + "', '<f8'), ('b', '<f8'), "},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);
         const temp_folder folder;
@@ -236,7 +238,7 @@ TEST(NpyWriter, CompanionTextIsWrittenOnce) {
 TEST(NpyWriter, CompanionTextIsWholeOrAbsent) {
     struct row {
         const char* label;
-        const char* link_name;    // made before the run, pointing at link_target
+        const char* link_name;  // made before the run, pointing at link_target
         const char* link_target;
         std::vector<std::string> names_after;
         bool link_kept;

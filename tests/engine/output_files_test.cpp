@@ -42,6 +42,7 @@ TEST(OutputFiles, ChangeExtension) {
         const char* extension;
         const char* expected;
     };
+    // clang-format off
     const row rows[] = {
         {"/d/run.npy", "txt", "/d/run.txt"},
         {"/d/run.tar.npy", "txt", "/d/run.tar.txt"},
@@ -51,6 +52,7 @@ TEST(OutputFiles, ChangeExtension) {
         {"/d/Run.VX", "csv", "/d/Run.csv"},
         {"run.vx", "hdf5", "run.hdf5"},
     };
+    // clang-format on
     for (const row& r : rows) {
         EXPECT_EQ(vx_change_extension(r.path, r.extension), r.expected) << r.path;
     }

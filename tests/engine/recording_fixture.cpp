@@ -53,7 +53,8 @@ vxgen::recording make_recording(const numbered_sample& sample) {
 
 std::string numbered_row(std::uint64_t n) {
     char row[64];
-    std::snprintf(row, sizeof row, "%04llu, %06.1f\r\n", static_cast<unsigned long long>(n), 10.0 * static_cast<double>(n));
+    std::snprintf(row, sizeof row, "%04llu, %06.1f\r\n", static_cast<unsigned long long>(n),
+                  10.0 * static_cast<double>(n));
     return row;
 }
 

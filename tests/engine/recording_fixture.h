@@ -2,8 +2,8 @@
 // What the engine tests share: temporary output folders, recordings made in memory with vxgen,
 // and file contents.
 
-#include "tools/vxgen/vxgen.h"
 #include "support/core/owned_file.h"
+#include "tools/vxgen/vxgen.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +13,6 @@
 #include <vector>
 
 namespace vxfr::testing {
-
 
 // A fresh folder, removed with everything in it at the end of the test.
 class temp_folder {

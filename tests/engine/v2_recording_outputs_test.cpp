@@ -132,7 +132,8 @@ herr_t take_object(hid_t root, const char* name, const H5O_info_t* info, void* d
     std::string members;
     for (int m = 0; H5Tget_class(*memory) == H5T_COMPOUND && m < H5Tget_nmembers(*memory); ++m) {
         char* member = H5Tget_member_name(*memory, static_cast<unsigned>(m));
-        members += std::string(member) + "@" + std::to_string(H5Tget_member_offset(*memory, static_cast<unsigned>(m))) + " ";
+        members +=
+            std::string(member) + "@" + std::to_string(H5Tget_member_offset(*memory, static_cast<unsigned>(m))) + " ";
         H5free_memory(member);
     }
     items[std::string(name) + "#shape"] = shape;
@@ -161,8 +162,10 @@ TEST(V2RecordingOutputsTest, SameDataAsVersion3GivesTheSameOutputs) {
             const std::string name = std::string("out.") + f.extension;
             const vx::owned_file input2 = input_of(recording_of('2', s));
             const vx::owned_file input3 = input_of(recording_of('3', s));
-            const std::vector<std::string> written2 = f.convert(input2.get(), folder2 / name, {}, 262144, {}, 0, 0, 1000);
-            const std::vector<std::string> written3 = f.convert(input3.get(), folder3 / name, {}, 262144, {}, 0, 0, 1000);
+            const std::vector<std::string> written2 =
+                f.convert(input2.get(), folder2 / name, {}, 262144, {}, 0, 0, 1000);
+            const std::vector<std::string> written3 =
+                f.convert(input3.get(), folder3 / name, {}, 262144, {}, 0, 0, 1000);
             ASSERT_EQ(written2, std::vector<std::string>{folder2 / name});
             ASSERT_EQ(written3, std::vector<std::string>{folder3 / name});
 

@@ -26,6 +26,7 @@ std::string printf_of(const std::string& format, double value) {
 }
 
 TEST(ValueFormatTest, WritesWhatPrintfWrites) {
+    // clang-format off
     const char* formats[] = {
         // The fast path.
         "%.10e", "%e", "%.0e", "%.17e", "%E", "%.3E", "%f", "%.0f", "%.3f", "%.20f", "%F", "%g", "%.0g", "%.1g",
@@ -33,6 +34,7 @@ TEST(ValueFormatTest, WritesWhatPrintfWrites) {
         // Everything else goes through snprintf.
         "%+.3e", "% .2f", "%#.0f", "%#g", "%-12.4e|", "%012.3f", "%10.3f", "%a", "%.3A", "%.150f",
     };
+    // clang-format on
     std::vector<double> values = {0.0,
                                   -0.0,
                                   1.0,

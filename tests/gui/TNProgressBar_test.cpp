@@ -39,8 +39,10 @@ Run progressRun(TNProgressBar& bar) {
     bool unbroken = true;
     for (int x = 0; x < image.width(); ++x) {
         if (image.pixelColor(x, image.height() / 2).rgb() != fill.rgb()) continue;
-        if (run.first < 0) run.first = x;
-        else if (x != last + 1) unbroken = false;
+        if (run.first < 0)
+            run.first = x;
+        else if (x != last + 1)
+            unbroken = false;
         last = x;
         ++run.count;
     }

@@ -13,6 +13,7 @@ private slots:
     void loadStyleSheet();
 };
 
+// clang-format off
 void TNStyleLoaderTest::loadStyleSheet_data() {
     QTest::addColumn<QString>("kind");  // "file", "missing" or "folder"
     QTest::addColumn<QByteArray>("bytes");
@@ -27,6 +28,7 @@ void TNStyleLoaderTest::loadStyleSheet_data() {
         << "file" << QByteArray("/* 20 \xc2\xb0" "C */ QLabel {}")
         << QStringLiteral("/* 20 \u00b0C */ QLabel {}");
 }
+// clang-format on
 
 void TNStyleLoaderTest::loadStyleSheet() {
     QFETCH(QString, kind);

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 // A field between a default button and a second field, inside a dialog that closes on Escape
@@ -36,7 +35,8 @@ struct Fixture {
         // Clamps into the range and groups the digits, like the options dialog's count fields.
         field->setValidator(new QIntValidator(bottom, top), [this, bottom, top](const QString& entry) {
             fixupCalls << entry;
-            return QString::fromStdString(vx::string::format_integer(std::clamp<long long>(entry.toLongLong(), bottom, top)));
+            return QString::fromStdString(
+                vx::string::format_integer(std::clamp<long long>(entry.toLongLong(), bottom, top)));
         });
     }
 
@@ -74,6 +74,7 @@ private slots:
     void placeholderColoursFollowPalette();
 };
 
+// clang-format off
 void TNValueFieldTest::commitKeys_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("typed");
@@ -88,6 +89,7 @@ void TNValueFieldTest::commitKeys_data() {
     QTest::newRow("Return on an empty field restores without the callback")
         << int(Qt::Key_Return) << "" << "1,000" << QStringList{};
 }
+// clang-format on
 
 void TNValueFieldTest::commitKeys() {
     QFETCH(int, key);

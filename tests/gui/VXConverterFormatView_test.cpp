@@ -114,8 +114,9 @@ void VXConverterFormatViewTest::formatTravelsQueued() {
     auto view = makeView();
     std::optional<DEVezoVerurizurFormat> received;
     QObject receiver;
-    connect(view.get(), &VXConverterFormatView::eventFormatChanged, &receiver,
-            [&](DEVezoVerurizurFormat format) { received = format; }, Qt::QueuedConnection);
+    connect(
+        view.get(), &VXConverterFormatView::eventFormatChanged, &receiver,
+        [&](DEVezoVerurizurFormat format) { received = format; }, Qt::QueuedConnection);
 
     view->setFormat(DEVezoVerurizurFormatMATLAB);
     QVERIFY(!received);

@@ -95,6 +95,7 @@ private slots:
     void deletesItselfWhenClosed();
 };
 
+// clang-format off
 void VXConverterOptionsWindowTest::fieldsOnOpening_data() {
     QTest::addColumn<quint64>("size");
     QTest::addColumn<quint64>("rows");
@@ -117,6 +118,7 @@ void VXConverterOptionsWindowTest::fieldsOnOpening_data() {
                                  << QStringList{"1,000,000,000", "1,000,000,000", "1,000,000,000"}
                                  << QList<bool>{false, false, false};
 }
+// clang-format on
 
 void VXConverterOptionsWindowTest::fieldsOnOpening() {
     QFETCH(quint64, size);
@@ -134,6 +136,7 @@ void VXConverterOptionsWindowTest::fieldsOnOpening() {
     }
 }
 
+// clang-format off
 void VXConverterOptionsWindowTest::userActions_data() {
     QTest::addColumn<quint64>("size");
     QTest::addColumn<quint64>("rows");
@@ -176,6 +179,7 @@ void VXConverterOptionsWindowTest::userActions_data() {
         {false, true, true});
     row("opened below the smallest size", {1, 0, 0}, {"Accept"}, {52429, 0, 0}, {false, true, true});
 }
+// clang-format on
 
 void VXConverterOptionsWindowTest::userActions() {
     QFETCH(quint64, size);

@@ -12,9 +12,7 @@ const QColor green(0x47, 0xdb, 0x77);
 constexpr int generous = 5000;  // ms; the whole success sequence takes 1.5 s
 
 // Inside the circle, above the symbol's square: shows the circle's colour alone.
-QRgb circlePixel(VXConverterStatusView& view) {
-    return view.grab().toImage().pixelColor(99, 25).rgb();
-}
+QRgb circlePixel(VXConverterStatusView& view) { return view.grab().toImage().pixelColor(99, 25).rgb(); }
 
 // The middle of the tick's long stroke; the upright arrow leaves it empty.
 bool showsTick(VXConverterStatusView& view) {
@@ -41,6 +39,7 @@ private slots:
     void startDuringSuccessKeepsRunning();
 };
 
+// clang-format off
 void VXConverterStatusViewTest::restingLooks_data() {
     QTest::addColumn<int>("state");
     QTest::addColumn<double>("angle");
@@ -54,6 +53,7 @@ void VXConverterStatusViewTest::restingLooks_data() {
     QTest::newRow("finished") << int(VXConverterStatusView::VXConverterUIStateFinished) << 0.0 << 0.0
                               << green;
 }
+// clang-format on
 
 void VXConverterStatusViewTest::restingLooks() {
     QFETCH(int, state);

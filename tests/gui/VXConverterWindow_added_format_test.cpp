@@ -21,12 +21,12 @@ namespace {
 
 // A window whose batches only record the format they were asked for.
 std::unique_ptr<VXConverterWindow> makeWindow(std::vector<DEVezoVerurizurFormat>& started) {
-    return std::make_unique<VXConverterWindow>(
-        [&started](vx::strarray, DEVezoVerurizurFormat format, vx::convert::options_t, vx::function<void(int, double)>,
-                   vx::function<void(vx::convert::batch_result)>) {
-            started.push_back(format);
-            return std::make_shared<std::atomic<bool>>(false);
-        });
+    return std::make_unique<VXConverterWindow>([&started](vx::strarray, DEVezoVerurizurFormat format,
+                                                          vx::convert::options_t, vx::function<void(int, double)>,
+                                                          vx::function<void(vx::convert::batch_result)>) {
+        started.push_back(format);
+        return std::make_shared<std::atomic<bool>>(false);
+    });
 }
 
 }  // namespace

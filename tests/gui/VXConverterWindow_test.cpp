@@ -1,8 +1,8 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
-#include "tests/gui/dialog_watcher.h"
 #include "engine/conversion_job.h"
 #include "support/core/main_thread_queue.h"
+#include "tests/gui/dialog_watcher.h"
 #include "vx_converter_window/TNProgressBar.h"
 #include "vx_converter_window/TNRadioButton.h"
 #include "vx_converter_window/TNValueField.h"
@@ -238,6 +238,7 @@ void VXConverterWindowTest::windowLayout() {
     QCOMPARE(window->grab().toImage().pixelColor(2, window->height() - 2), QColor(0x46, 0x50, 0x62));
 }
 
+// clang-format off
 void VXConverterWindowTest::menuEntries_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("text");
@@ -255,6 +256,7 @@ void VXConverterWindowTest::menuEntries_data() {
     QTest::newRow("privacy") << "Help" << "Privacy policy..." << QKeySequence() << plain;
     QTest::newRow("about") << "Help" << "About..." << QKeySequence() << plain;
 }
+// clang-format on
 
 void VXConverterWindowTest::menuEntries() {
     QFETCH(QString, menu);
@@ -468,17 +470,14 @@ void VXConverterWindowTest::dragAndDrop() {
     const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     switch (type) {
-        case QEvent::DragEnter:
-            event = std::make_unique<QDragEnterEvent>(inside, allowed, &data, Qt::LeftButton, ctrl);
-            break;
-        case QEvent::DragMove:
-            event = std::make_unique<QDragMoveEvent>(inside, allowed, &data, Qt::LeftButton, ctrl);
-            break;
-        case QEvent::DragLeave:
-            event = std::make_unique<QDragLeaveEvent>();
-            break;
-        default:
-            event = std::make_unique<QDropEvent>(inside, allowed, &data, Qt::LeftButton, ctrl);
+    case QEvent::DragEnter:
+        event = std::make_unique<QDragEnterEvent>(inside, allowed, &data, Qt::LeftButton, ctrl);
+        break;
+    case QEvent::DragMove:
+        event = std::make_unique<QDragMoveEvent>(inside, allowed, &data, Qt::LeftButton, ctrl);
+        break;
+    case QEvent::DragLeave: event = std::make_unique<QDragLeaveEvent>(); break;
+    default: event = std::make_unique<QDropEvent>(inside, allowed, &data, Qt::LeftButton, ctrl);
     }
     if (type != QEvent::DragLeave) QCOMPARE(static_cast<QDropEvent*>(event.get())->proposedAction(), Qt::CopyAction);
     event->setAccepted(!accepted);  // so only the window's answer can make the row pass
@@ -632,6 +631,7 @@ void VXConverterWindowTest::progress() {
 
 constexpr int folderGone = -1;  // a folder mode in done_data: the folder is removed instead
 
+// clang-format off
 void VXConverterWindowTest::done_data() {
     QTest::addColumn<QList<int>>("folderModes");  // one input in each folder; no folders: empty batch
     QTest::addColumn<int>("code");
@@ -686,6 +686,7 @@ void VXConverterWindowTest::done_data() {
                                                << QStringList{} << QStringList{} << (drive | folder | permission)
                                                << "1: Unknown output format" << idle;
 }
+// clang-format on
 
 void VXConverterWindowTest::done() {
     QFETCH(QList<int>, folderModes);

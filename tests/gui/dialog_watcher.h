@@ -11,7 +11,7 @@
 struct SeenDialog {
     QString className;  // "QMessageBox", "QFileDialog", ...
     QString title;
-    QString text;  // a message box's text; empty for other dialogs
+    QString text;          // a message box's text; empty for other dialogs
     QString detailedText;  // a message box's details, behind its "Show Details..." button
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextInteractionFlags textInteraction;

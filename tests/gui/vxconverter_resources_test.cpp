@@ -13,8 +13,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleOptionButton>
 #include <QResource>
+#include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -25,9 +25,7 @@
 
 namespace {
 
-QString resource(const QString& name) {
-    return QStringLiteral(":/vx_converter_window/Resources/") + name;
-}
+QString resource(const QString& name) { return QStringLiteral(":/vx_converter_window/Resources/") + name; }
 
 // The licence page as (heading, text up to the next heading) pairs; the part before the first
 // h3 goes under an empty heading.
@@ -155,6 +153,7 @@ void VXConverterResourcesTest::entries() {
     }
 }
 
+// clang-format off
 void VXConverterResourcesTest::imagePixels_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("pixel");
@@ -171,6 +170,7 @@ void VXConverterResourcesTest::imagePixels_data() {
     QTest::newRow("icon: light-blue circle") << "icon_app.png" << QPoint(512, 512) << lightBlue;
     QTest::newRow("small icon: light-blue circle") << "icon_app_win.png" << QPoint(128, 128) << lightBlue;
 }
+// clang-format on
 
 void VXConverterResourcesTest::imagePixels() {
     QFETCH(QString, name);
@@ -211,6 +211,7 @@ void VXConverterResourcesTest::symbolsAreWhiteOnTransparent() {
     QVERIFY(clear > all / 2);
 }
 
+// clang-format off
 void VXConverterResourcesTest::licencePageAcknowledges_data() {
     QTest::addColumn<QString>("component");
     QTest::addColumn<QString>("licence");
@@ -220,6 +221,7 @@ void VXConverterResourcesTest::licencePageAcknowledges_data() {
     QTest::newRow("HDF5") << "HDF5" << "BSD-style";
     QTest::newRow("Noto Sans") << "Noto Sans" << "SIL Open Font License";
 }
+// clang-format on
 
 void VXConverterResourcesTest::licencePageAcknowledges() {
     QFETCH(QString, component);
@@ -235,6 +237,7 @@ void VXConverterResourcesTest::licencePageAcknowledges() {
     QVERIFY(preface.contains(QLatin1String("source code")));  // the offer of source
 }
 
+// clang-format off
 void VXConverterResourcesTest::licencePageTexts_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("heading");
@@ -249,6 +252,7 @@ void VXConverterResourcesTest::licencePageTexts_data() {
     QTest::newRow("HDF5") << 5 << "HDF5 License (BSD-style)" << "Redistribution and use in source and binary forms";
     QTest::newRow("OFL") << 6 << "SIL Open Font License, version 1.1 (Noto Sans)" << "PERMISSION & CONDITIONS";
 }
+// clang-format on
 
 void VXConverterResourcesTest::licencePageTexts() {
     QFETCH(int, index);
@@ -262,6 +266,7 @@ void VXConverterResourcesTest::licencePageTexts() {
     QVERIFY(sections[index].second.size() > 900);  // the whole text, not a pointer to it
 }
 
+// clang-format off
 void VXConverterResourcesTest::styleSheetRules_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("child");
@@ -284,6 +289,7 @@ void VXConverterResourcesTest::styleSheetRules_data() {
     QTest::newRow("message box label") << "message box" << "label" << -1 << true << false;
     QTest::newRow("label outside the window") << "widget" << "label" << -1 << false << false;
 }
+// clang-format on
 
 void VXConverterResourcesTest::styleSheetRules() {
     QFETCH(QString, host);

@@ -23,8 +23,7 @@ std::size_t bytes_for(std::uint64_t first_bit, std::uint64_t n) { return (first_
 // either end.
 std::unique_ptr<std::uint8_t[]> exact_block(const Bytes& bytes) {
     auto block = std::make_unique<std::uint8_t[]>(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(block.get(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
     return block;
 }
 
@@ -34,8 +33,7 @@ enum class Fill { zeros, ones, random };
 
 Bytes filled(std::size_t n, Fill fill, std::uint32_t seed) {
     Bytes bytes(n, fill == Fill::ones ? 0xFF : 0x00);
-    if (fill == Fill::random)
-        fill_random(bytes.data(), n, seed);
+    if (fill == Fill::random) fill_random(bytes.data(), n, seed);
     return bytes;
 }
 
@@ -91,9 +89,9 @@ TEST(BitMemcpy, MatchesBitByBitCopyAtEveryOffsetWithoutTouchingOutsideBytes) {
             for (std::uint64_t n : lengths)
                 for (unsigned src_offset = 0; src_offset < 8; ++src_offset)
                     for (unsigned dst_offset = 0; dst_offset < 8; ++dst_offset) {
-                        SCOPED_TRACE(testing::Message() << fill.name << ", guard " << guard << ", n " << n
-                                                        << ", src offset " << src_offset
-                                                        << ", dst offset " << dst_offset);
+                        SCOPED_TRACE(testing::Message()
+                                     << fill.name << ", guard " << guard << ", n " << n << ", src offset " << src_offset
+                                     << ", dst offset " << dst_offset);
                         seed += 2;
                         expect_matches_bit_by_bit({n, src_offset, dst_offset, guard, fill.src, fill.dst, seed});
                     }

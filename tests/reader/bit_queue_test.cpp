@@ -30,8 +30,7 @@ Bits take(BitQueue& q, std::uint64_t n) {
     auto block = std::make_unique<std::uint8_t[]>(bytes_for(0, n));
     q.get(to_bit_ptr(block.get()), n);
     Bits bits(n);
-    for (std::uint64_t i = 0; i < n; ++i)
-        bits[i] = bit_at(block.get(), i);
+    for (std::uint64_t i = 0; i < n; ++i) bits[i] = bit_at(block.get(), i);
     return bits;
 }
 
@@ -58,8 +57,7 @@ public:
             auto block = std::make_unique<std::uint8_t[]>(size);
             fill_random(block.get(), size, static_cast<std::uint32_t>(history_.size() + n));
             Bits bits(n);
-            for (std::uint64_t i = 0; i < n; ++i)
-                bits[i] = bit_at(block.get(), offset + i);
+            for (std::uint64_t i = 0; i < n; ++i) bits[i] = bit_at(block.get(), offset + i);
             history_.put(bits);
             q_.put(to_bit_ptr(block.get()) + offset, n);
             break;
@@ -98,6 +96,7 @@ TEST(BitQueue, CompactsOnlyWhenTheMoveSharesNoBitAndLeavesSpareRoom) {
         const char* name;
         std::uint64_t initial_capacity;  // 0: default-constructed
         std::vector<Step> steps;
+        // clang-format off
     } scenarios[] = {
         {"24 bits in, out and in again grow to 48",
          0,
@@ -124,6 +123,7 @@ TEST(BitQueue, CompactsOnlyWhenTheMoveSharesNoBitAndLeavesSpareRoom) {
           {R::unget, 5, 30, 5, 25},
           {R::clear, 0, 30, 0, 30}}},
     };
+    // clang-format on
     for (const auto& s : scenarios) {
         SCOPED_TRACE(s.name);
         Replay replay(s.initial_capacity ? BitQueue::with_capacity(s.initial_capacity) : BitQueue());
@@ -238,9 +238,11 @@ TEST(BitQueue, MovesAndSwapsOwnership) {
 TEST(BitQueue, RefusesRoomThatNoBlockCanHoldAndStaysIntact) {
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     // The first two wrap around when added to the ten bits held.
+    // clang-format off
     static const std::uint64_t too_large[] = {
         max, max - 9, std::uint64_t{1} << 63, (std::uint64_t{1} << 62) + 1,
     };
+    // clang-format on
     for (std::uint64_t n : too_large) {
         SCOPED_TRACE(testing::Message() << "n " << n);
         Replay replay{BitQueue::with_capacity(16)};

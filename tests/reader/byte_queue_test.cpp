@@ -29,8 +29,7 @@ Bytes readable(ByteQueue& q) {
 
 Bytes sequence(std::uint8_t first, std::size_t n) {
     Bytes bytes(n);
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<std::uint8_t>(first + i);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
     return bytes;
 }
 
@@ -122,6 +121,7 @@ TEST(ByteQueue, CompactsWhileHalfTheBlockStaysFreeAndOtherwiseDoubles) {
         const char* name;
         std::size_t initial_capacity;  // 0: default-constructed
         std::vector<Step> steps;
+        // clang-format off
     } scenarios[] = {
         {"compacts into the old block, then grows",
          0,
@@ -172,6 +172,7 @@ TEST(ByteQueue, CompactsWhileHalfTheBlockStaysFreeAndOtherwiseDoubles) {
           {R::shrink_to_fit, 0, 0, 0, 0, 0},
           {R::put, 2, 0, 2, 2, 0}}},
     };
+    // clang-format on
     for (const auto& s : scenarios) {
         SCOPED_TRACE(s.name);
         Replay replay(s.initial_capacity ? ByteQueue::with_capacity(s.initial_capacity) : ByteQueue());

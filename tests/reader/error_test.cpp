@@ -58,8 +58,7 @@ TEST(ErrorTest, PlatformExceptionAppendsErrno) {
 TEST(ErrorTest, PlatformExceptionByCodeTakesTheTableText) {
     errno = EIO;
     const platform_exception e(error::platform);
-    EXPECT_EQ(std::string(e.what()),
-              "1: fprintf error (" + std::to_string(EIO) + ": " + std::strerror(EIO) + ")");
+    EXPECT_EQ(std::string(e.what()), "1: fprintf error (" + std::to_string(EIO) + ": " + std::strerror(EIO) + ")");
 }
 
 TEST(ErrorTest, ACodeOutsideTheTableHasTheFallbackText) {

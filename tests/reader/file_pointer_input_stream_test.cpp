@@ -1,8 +1,8 @@
 // The stream the message runtime reads through: one fread per call, every byte counted, a read
 // error raised rather than passed off as the end of the file.
 
-#include "reader/error.h"
 #include "reader/file_pointer_input_stream.h"
+#include "reader/error.h"
 #include "tests/reader/reader_fixture.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +26,14 @@ TEST(FilePointerInputStreamTest, ReadsUpToTheMaximumAndCountsWhatItGot) {
         std::vector<read> reads;
         std::uint64_t bytes_read;
     };
+    // clang-format off
     const row rows[] = {
         {"whole reads, then the rest, then nothing", "abcdefghij", {{4, 4, "abcd"}, {4, 4, "efgh"}, {4, 4, "ij"}, {1, 4, ""}}, 10},
         {"the maximum, not the minimum", "abcdefghij", {{1, 6, "abcdef"}, {0, 3, "ghi"}}, 9},
         {"empty file", "", {{8, 8, ""}}, 0},
         {"nothing asked", "abc", {{0, 0, ""}, {3, 3, "abc"}}, 3},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         const vx::owned_file file = stream_of(r.file);

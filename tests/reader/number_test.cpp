@@ -60,12 +60,8 @@ TEST(FixSign, ExtendsBitWidthMinusOne) {
     }
 }
 
-constexpr std::uint64_t bits_of(double d) {
-    return std::bit_cast<std::uint64_t>(d);
-}
-constexpr std::uint64_t bits_of(float f) {
-    return std::bit_cast<std::uint32_t>(f);
-}
+constexpr std::uint64_t bits_of(double d) { return std::bit_cast<std::uint64_t>(d); }
+constexpr std::uint64_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 struct conversion_case {
     Number number;

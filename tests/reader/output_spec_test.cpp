@@ -30,6 +30,7 @@ struct output_case {
     std::vector<column> expected;  // empty: unusable
 };
 
+// clang-format off
 const output_case output_cases[] = {
     {"{t:.6f}, {ch1[0]},{ch1[1]:+.3e}", {{"t", 0, ".6f"}, {"ch1", 0, ""}, {"ch1", 1, "+.3e"}}},
     {"{t}{n}", {{"t", 0, ""}, {"n", 0, ""}}},
@@ -80,6 +81,7 @@ const output_case output_cases[] = {
     {"{\xC3\xA9}", {}},
     {"{t\xC3\xA9}", {}},
 };
+// clang-format on
 
 TEST(OutputSpec, ParsesColumns) {
     for (const output_case& c : output_cases) {

@@ -15,9 +15,7 @@ namespace vxfr {
 bool operator==(const Operation& a, const Operation& b) {
     return a.op == b.op && test::same_double(a.operand, b.operand);
 }
-std::ostream& operator<<(std::ostream& out, const Operation& o) {
-    return out << o.op << o.operand;
-}
+std::ostream& operator<<(std::ostream& out, const Operation& o) { return out << o.op << o.operand; }
 
 namespace {
 

@@ -10,7 +10,9 @@
 namespace vxfr::testing {
 namespace {
 
-std::uint64_t low_bits(std::uint64_t v, unsigned width) { return width >= 64 ? v : v & ((std::uint64_t{1} << width) - 1); }
+std::uint64_t low_bits(std::uint64_t v, unsigned width) {
+    return width >= 64 ? v : v & ((std::uint64_t{1} << width) - 1);
+}
 
 struct field_spec {
     char type = 'u';
@@ -47,7 +49,8 @@ channel_layout random_layout(rng_t& rng) {
                 f.marker_bits = std::bit_cast<std::uint64_t>(value);
                 text += "," + std::to_string(value);
             } else if (f.type == 's' || f.type == 'z') {
-                const std::int64_t value = fix_sign(static_cast<std::int64_t>(rng()), static_cast<std::int32_t>(f.width));
+                const std::int64_t value =
+                    fix_sign(static_cast<std::int64_t>(rng()), static_cast<std::int32_t>(f.width));
                 f.marker_bits = static_cast<std::uint64_t>(value);
                 text += "," + std::to_string(value);
             } else {
@@ -69,8 +72,8 @@ channel_layout random_layout(rng_t& rng) {
 }
 
 std::string random_processing(rng_t& rng, std::size_t lists) {
-    const std::vector<std::string> operands = {"C", "0.001", "2", "-3", "0.5", "1e300", "-1e-300", "nan",
-                                               "inf", "-inf", "0", "-0", "3.7", "1e3", "7"};
+    const std::vector<std::string> operands = {"C",   "0.001", "2", "-3", "0.5", "1e300", "-1e-300", "nan",
+                                               "inf", "-inf",  "0", "-0", "3.7", "1e3",   "7"};
     std::string text;
     for (std::size_t l = 0; l < lists; ++l) {
         if (l != 0) text += ":";
@@ -79,7 +82,8 @@ std::string random_processing(rng_t& rng, std::size_t lists) {
         case 1: text += "*" + one_of(rng, operands); break;
         case 2: text += "*" + one_of(rng, operands) + "+" + one_of(rng, operands); break;
         default:
-            for (std::uint64_t n = pick(rng, 4); n > 0; --n) text += std::string(1, "&*+-/^cfs"[pick(rng, 9)]) + one_of(rng, operands);
+            for (std::uint64_t n = pick(rng, 4); n > 0; --n)
+                text += std::string(1, "&*+-/^cfs"[pick(rng, 9)]) + one_of(rng, operands);
         }
     }
     return text;
@@ -92,7 +96,8 @@ std::uint64_t random_bits(rng_t& rng, const field_spec& f) {
         return one_of<std::uint64_t>(rng, {0x7FF4000000000001u, 0xFFF8000000000000u, 0x7FF0000000000000u,
                                            0x8000000000000000u, 0x0000000000000001u});
     }
-    if (chance(rng, 15)) return one_of<std::uint64_t>(rng, {0, ~std::uint64_t{0}, std::uint64_t{1} << (f.width ? f.width - 1 : 0)});
+    if (chance(rng, 15))
+        return one_of<std::uint64_t>(rng, {0, ~std::uint64_t{0}, std::uint64_t{1} << (f.width ? f.width - 1 : 0)});
     return rng();
 }
 
@@ -129,8 +134,9 @@ generated random_recording(rng_t& rng) {
         const std::size_t lists = layouts.back().value_fields + pick(rng, 2) + (layouts.back().value_fields == 0);
         value_slots = std::max(value_slots, lists);
         const double constant = one_of<double>(rng, {0.0, 2.5, -0.001, 1e10});
-        r.channels.push_back(vxgen::channel{numbers[c], constant, random_processing(rng, lists),
-                                            own ? std::optional<std::string>(layouts.back().record_spec) : std::nullopt});
+        r.channels.push_back(
+            vxgen::channel{numbers[c], constant, random_processing(rng, lists),
+                           own ? std::optional<std::string>(layouts.back().record_spec) : std::nullopt});
     }
 
     const bool per_record = chance(rng, 20);
@@ -170,7 +176,8 @@ generated random_recording(rng_t& rng) {
             }
             payload += vxgen::pack(fields);
         }
-        const std::int64_t chunk_channel = r.version == '1' || r.version == '2' ? numbers[c] : static_cast<std::int64_t>(c);
+        const std::int64_t chunk_channel =
+            r.version == '1' || r.version == '2' ? numbers[c] : static_cast<std::int64_t>(c);
         per_channel.push_back(vxgen::split_into_chunks(chunk_channel, payload, 1 + pick(rng, 64)));
     }
     // Chunks of the channels interleave at random, each channel's in its own order.

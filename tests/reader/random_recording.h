@@ -11,10 +11,14 @@ namespace vxfr::testing {
 
 using rng_t = std::mt19937_64;
 
-inline std::uint64_t pick(rng_t& rng, std::uint64_t below) { return std::uniform_int_distribution<std::uint64_t>(0, below - 1)(rng); }
+inline std::uint64_t pick(rng_t& rng, std::uint64_t below) {
+    return std::uniform_int_distribution<std::uint64_t>(0, below - 1)(rng);
+}
 inline bool chance(rng_t& rng, unsigned percent) { return pick(rng, 100) < percent; }
 template <class T>
-const T& one_of(rng_t& rng, const std::vector<T>& items) { return items[pick(rng, items.size())]; }
+const T& one_of(rng_t& rng, const std::vector<T>& items) {
+    return items[pick(rng, items.size())];
+}
 
 struct generated {
     std::string bytes;

@@ -31,7 +31,7 @@ ssize_t failing_read(void* cookie, char* buffer, size_t size) {
 
 int failing_seek(void* cookie, off64_t* offset, int whence) {
     auto* source = static_cast<failing_source*>(cookie);
-    const off64_t base = whence == SEEK_SET ? 0
+    const off64_t base = whence == SEEK_SET   ? 0
                          : whence == SEEK_CUR ? static_cast<off64_t>(source->position)
                                               : static_cast<off64_t>(source->bytes.size());
     source->position = static_cast<std::size_t>(base + *offset);

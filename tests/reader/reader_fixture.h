@@ -12,7 +12,6 @@
 
 namespace vxfr::testing {
 
-
 // An anonymous temporary file holding the bytes, positioned at its start.
 vx::owned_file stream_of(const std::string& bytes);
 // A seekable, unbuffered stream over the bytes whose reads fail with EIO from byte `fail_at` on,

@@ -1,7 +1,7 @@
 // Reader construction: preamble, version choice, file size and the bytes counted up to the data.
 
-#include "reader/error.h"
 #include "reader/reader.h"
+#include "reader/error.h"
 #include "tests/reader/reader_fixture.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +26,13 @@ TEST(ReaderTest, PreambleAndVersionFailures) {
         std::string bytes;
         int code;
     };
+    // clang-format off
     const row rows[] = {
         {"", 2},       {"V", 2},      {"VX", 2},     {"VY1", 6},    {"XV1", 6},
         {"vx1", 6},    {"VX0", 5},    {"VX5", 5},    {"VXA", 5},    {std::string("VX\0", 3), 5},
         {"VX1", 2},    {"VX2", 2},    {"VX3", 2},    {"VX4", 2},  // a version that exists, then no header
     };
+    // clang-format on
     for (const row& r : rows) EXPECT_EQ(construction_code(r.bytes), r.code) << "bytes: " << r.bytes;
 }
 

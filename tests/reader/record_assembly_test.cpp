@@ -53,16 +53,19 @@ TEST(RecordAssemblyTest, FieldTypesAndOperations) {
         {"<u8,0xA5:s24", "", vxgen::pack({{8, 0xA5}, {24, 0xFFFFFF}}), {-1}},
     };
     for (const row& r : rows) {
-        const rows_t got = all_rows(*open_reader(one_channel(r.record_spec, r.processing, "{ch0[0]}", r.payload))->reader);
+        const rows_t got =
+            all_rows(*open_reader(one_channel(r.record_spec, r.processing, "{ch0[0]}", r.payload))->reader);
         EXPECT_EQ(got, rows_t{r.values}) << r.record_spec << " " << r.processing;
     }
 }
 
 TEST(RecordAssemblyTest, TimeAndCountSlots) {
-    vxgen::recording r = one_channel("<u16", "*0.5", "{t},{ch0[0]},{n},{T},{d}", vxgen::pack({{16, 10}, {16, 20}, {16, 30}}));
+    vxgen::recording r =
+        one_channel("<u16", "*0.5", "{t},{ch0[0]},{n},{T},{d}", vxgen::pack({{16, 10}, {16, 20}, {16, 30}}));
     r.start_time = 1000;
     const rows_t rows = all_rows(*open_reader(r)->reader);
-    const rows_t expected = {{0.0, 5, 1, 1000.0, 0.001}, {0.001, 10, 2, 1000.001, 0.001}, {0.002, 15, 3, 1000.002, 0.001}};
+    const rows_t expected = {
+        {0.0, 5, 1, 1000.0, 0.001}, {0.001, 10, 2, 1000.001, 0.001}, {0.002, 15, 3, 1000.002, 0.001}};
     EXPECT_EQ(rows, expected);
 }
 
@@ -146,13 +149,15 @@ TEST(RecordAssemblyTest, OneRowPerRecordWithK) {
 
 TEST(RecordAssemblyTest, FileCutInsideAChunkEndsTheDataQuietly) {
     vxgen::recording r = one_channel("<u16", "", "{ch0[0]}", "");
-    r.chunks = {vxgen::chunk{0, vxgen::pack({{16, 1}, {16, 2}}), 0}, vxgen::chunk{0, vxgen::pack({{16, 3}, {16, 4}}), 0}};
+    r.chunks = {vxgen::chunk{0, vxgen::pack({{16, 1}, {16, 2}}), 0},
+                vxgen::chunk{0, vxgen::pack({{16, 3}, {16, 4}}), 0}};
     const std::size_t full = vxgen::write(r).size();
     struct cut {
         std::size_t bytes_removed;
         std::size_t rows;
     };
-    for (const cut c : {cut{0, 4}, cut{1, 2}, cut{4, 2}, cut{8, 2}, cut{10, 2}, cut{16, 2}, cut{24, 2}, cut{25, 0}, cut{48, 0}}) {
+    for (const cut c :
+         {cut{0, 4}, cut{1, 2}, cut{4, 2}, cut{8, 2}, cut{10, 2}, cut{16, 2}, cut{24, 2}, cut{25, 0}, cut{48, 0}}) {
         r.truncate_at = full - c.bytes_removed;
         EXPECT_EQ(all_rows(*open_reader(r)->reader).size(), c.rows) << "cut " << c.bytes_removed;
     }

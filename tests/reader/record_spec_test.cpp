@@ -26,7 +26,8 @@ struct field {
     friend bool operator==(const field&, const field&) = default;
     friend std::ostream& operator<<(std::ostream& out, const field& f) {
         out << f.type << f.width;
-        if (f.marker_type != 0) out << " marker " << f.marker_type << f.marker_width << " 0x" << std::hex << f.marker_bits << std::dec;
+        if (f.marker_type != 0)
+            out << " marker " << f.marker_type << f.marker_width << " 0x" << std::hex << f.marker_bits << std::dec;
         return out;
     }
 };
@@ -38,6 +39,7 @@ struct record_case {
 
 constexpr std::uint64_t max_u64 = std::numeric_limits<std::uint64_t>::max();
 
+// clang-format off
 const record_case record_cases[] = {
     {"<u8", {{'u', 8}}},
     {"<u8:s16:p8", {{'u', 8}, {'s', 16}, {'p', 8}}},
@@ -81,6 +83,7 @@ const record_case record_cases[] = {
     {"<u99999999999999999999", {{'u', max_u64}}},
     {"<u4294967304,1", {{'u', 4294967304, 'u', 1, 8}}},  // the marker width keeps the low 32 bits
 };
+// clang-format on
 
 TEST(RecordSpec, ParsesFieldsAndMarkers) {
     for (const record_case& c : record_cases) {

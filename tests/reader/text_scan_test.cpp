@@ -16,6 +16,7 @@ using test::unterminated_text;
 
 // The scanners must read exactly what the C library's conversions read from the same text
 // when it is terminated; the library (in the "C" locale of the test process) is the reference.
+// clang-format off
 constexpr std::string_view library_cases[] = {
     "", " ", "-", "+", "+-1", "abc", "_1", "\xA0" "1", "1,5", "1_000",
     "0", "-0", "123", "  42", "\t\n\v\f\r7", "+5", "-5", "00012",
@@ -31,6 +32,7 @@ constexpr std::string_view library_cases[] = {
     "1e400", "-1e400", "1e-400", "4.9e-324", "2.4703282292062328e-324", "2.2250738585072011e-308",
     "0.1", "123456789012345678901234567890", "0.000000000000000000000000000001e30",
 };
+// clang-format on
 
 TEST(TextScan, ReadsWhatTheCLibraryReads) {
     for (const std::string_view text : library_cases) {
@@ -73,6 +75,7 @@ struct view_case {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
+// clang-format off
 constexpr view_case view_cases[] = {
     {"123456", 3, 123, 3, 123, 3},
     {"0x1fff", 4, 31, 4, 31, 4},
@@ -84,6 +87,7 @@ constexpr view_case view_cases[] = {
     {"nan(12)", 6, 0, 0, nan, 3},
     {"  7", 2, 0, 0, 0, 0},
 };
+// clang-format on
 
 TEST(TextScan, StopsAtTheEndOfTheView) {
     for (const view_case& c : view_cases) {
@@ -108,6 +112,7 @@ struct class_case {
     bool alpha;
 };
 
+// clang-format off
 constexpr class_case class_cases[] = {
     {' ', true, false, false},   {'\t', true, false, false}, {'\v', true, false, false},
     {'\r', true, false, false},  {'\0', false, false, false}, {'\x1f', false, false, false},
@@ -117,6 +122,7 @@ constexpr class_case class_cases[] = {
     {'{', false, false, false},  {'_', false, false, false}, {'\xA0', false, false, false},
     {'\xC3', false, false, false}, {'\xE9', false, false, false}, {'\xFF', false, false, false},
 };
+// clang-format on
 
 TEST(TextScan, CharacterClassesAreAsciiOnly) {
     for (const class_case& c : class_cases) {

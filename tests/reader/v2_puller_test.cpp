@@ -148,7 +148,8 @@ TEST(V2PullerTest, HandLaidHeaderFieldsAtTheirPositions) {
         {4, 0, 7, 0, 0, 0, 0, 0, "", {}},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(::testing::Message() << r.data_words << " data words, " << r.channel_pointers << " channel pointers");
+        SCOPED_TRACE(::testing::Message()
+                     << r.data_words << " data words, " << r.channel_pointers << " channel pointers");
         const std::string header = hand_header(r.data_words, r.channel_pointers);
         const std::string bytes = "VX2" + header + hand_chunk(1, "\x03\x05");
         if (r.code != 0) {
@@ -223,6 +224,7 @@ TEST(V2PullerTest, StructSizesOfOtherWriters) {
         int code;
         rows_t rows;
     };
+    // clang-format off
     const row rows[] = {
         {"as laid out", [](vxgen::recording&) {}, 0, {{0.25, 6, 301}, {0.75, 12, 401}}},
         {"larger structs",
@@ -257,6 +259,7 @@ TEST(V2PullerTest, StructSizesOfOtherWriters) {
          0,
          {}},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         vxgen::recording rec = two_channels();
@@ -294,8 +297,8 @@ TEST(V2PullerTest, DataMessageReachesTheStateOfItsChannelOnly) {
         std::int64_t channel;
         std::vector<std::size_t> queued;  // per channel state: channels 0, 3, 4
     };
-    const row rows[] = {{0, {3, 0, 0}},       {3, {0, 3, 0}},         {4, {0, 0, 3}},        {5, {0, 0, 0}},
-                        {-1, {0, 0, 0}},      {-128, {0, 0, 0}},      {127, {0, 0, 0}}};
+    const row rows[] = {{0, {3, 0, 0}},  {3, {0, 3, 0}},    {4, {0, 0, 3}},  {5, {0, 0, 0}},
+                        {-1, {0, 0, 0}}, {-128, {0, 0, 0}}, {127, {0, 0, 0}}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.channel);
         vxgen::recording rec = two_channels();
@@ -373,8 +376,8 @@ TEST(V2PullerTest, StreamCutInsideAMessageEndsTheDataWithoutAnError) {
 // the next one.
 TEST(V2PullerTest, UnreferencedSegmentIsSkipped) {
     const vxgen::recording r = basic_recording('2');
-    const std::string bytes = vxgen::header_bytes(r) + framed({hand_chunk_segment(0, "\x05"), {1, 2, 3}}) +
-                              hand_chunk(0, "\x06");
+    const std::string bytes =
+        vxgen::header_bytes(r) + framed({hand_chunk_segment(0, "\x05"), {1, 2, 3}}) + hand_chunk(0, "\x06");
     auto opened = open_reader(bytes);
     EXPECT_EQ(all_rows(*opened->reader), (rows_t{{0, 5}, {0.5, 6}}));
     EXPECT_EQ(opened->metrics.bytes_read, bytes.size());
@@ -383,8 +386,9 @@ TEST(V2PullerTest, UnreferencedSegmentIsSkipped) {
 // A list of empty structs costs nothing in the file whatever its length; its first channel, which
 // has no record spec, already decides the failure, so reading stops there.
 TEST(V2PullerTest, ChannelListOfEmptyStructsStopsAtItsFirstChannel) {
-    const words s = {struct_pointer(0, 1, 0, 1), struct_pointer(1, 2, 0, 3),
-                     list_pointer(2, 5, composite_elements, 0), 0, 0, composite_tag(8000000, 0, 0)};
+    const words s = {
+        struct_pointer(0, 1, 0, 1),  struct_pointer(1, 2, 0, 3), list_pointer(2, 5, composite_elements, 0), 0, 0,
+        composite_tag(8000000, 0, 0)};
     const std::string message = framed({s});
 
     const vx::owned_file file = stream_of(message);
@@ -412,6 +416,7 @@ TEST(V2PullerTest, MalformedHeaderMessageFailsConstruction) {
         std::string message;
         std::string failure;
     };
+    // clang-format off
     const row rows[] = {
         {"nothing after the preamble", "", cut},
         {"cut inside the segment table", vxgen::le32(0), cut},
@@ -427,6 +432,7 @@ TEST(V2PullerTest, MalformedHeaderMessageFailsConstruction) {
         {"text without its NUL", framed({{root, header, 0, list_pointer(3, 5, byte_elements, 3), 0, 0x636261}}), malformed},
         {"text that is a struct", framed({{root, header, 0, struct_pointer(3, 5, 1, 0), 0, 0}}), malformed},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         try {
@@ -444,16 +450,19 @@ TEST(V2PullerTest, MalformedDataMessageEndsTheData) {
         const char* what;
         std::string message;
     };
+    // clang-format off
     const row rows[] = {
         {"600 segments", vxgen::le32(599) + vxgen::le32(1)},
         {"data struct is a list", framed({{root, list_pointer(1, 2, byte_elements, 8), 0}})},
         {"payload is a struct", framed({{root, struct_pointer(1, 2, 1, 1), 0, struct_pointer(3, 4, 1, 0), 0}})},
         {"payload beyond the segment", framed({{root, struct_pointer(1, 2, 1, 1), 0, list_pointer(3, 4, byte_elements, 80)}})},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         vxgen::recording rec = basic_recording('2');
-        const std::string bytes = vxgen::header_bytes(rec) + hand_chunk(0, "\x01\x02") + r.message + hand_chunk(0, "\x03");
+        const std::string bytes =
+            vxgen::header_bytes(rec) + hand_chunk(0, "\x01\x02") + r.message + hand_chunk(0, "\x03");
         auto opened = open_reader(bytes);
         rows_t got;
         EXPECT_NO_THROW(got = all_rows(*opened->reader));
@@ -503,6 +512,7 @@ TEST(V2PullerTest, ChannelListedTwiceIsRefused) {
         bool puller_refuses;        // pull_header itself raises `expected`
         std::size_t channels_read;  // by pull_header before it returns or raises
     };
+    // clang-format off
     const row rows[] = {
         {"distinct", {0, 3, 11}, "", false, 3},
         {"twice in a row", {0, 0}, "6: Channel 0 is listed twice", true, 1},
@@ -513,6 +523,7 @@ TEST(V2PullerTest, ChannelListedTwiceIsRefused) {
         {"after a number without a table", {1, 12, 1}, "6: Unrecognised file format: channel 12 is outside 0-11", false, 2},
         {"twice without a table", {-3, -3}, "6: Unrecognised file format: channel -3 is outside 0-11", false, 1},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         vxgen::recording rec = basic_recording('2');

@@ -15,6 +15,7 @@ struct format_case {
 TEST(Cpprintf, FormatsLikeSnprintfWithTextConversion) {
     const vx::string app = "VX File Converter";
     const std::string long_text(5000, 'x');
+    // clang-format off
     const format_case cases[] = {
         {"text argument in front",
          vx::cpprintf("%@ does not have permission to write to the output folder.", app),
@@ -40,6 +41,7 @@ TEST(Cpprintf, FormatsLikeSnprintfWithTextConversion) {
         // In the C locale a wide character outside ASCII cannot be converted: snprintf fails.
         {"encoding error gives the empty text", vx::cpprintf("a%lsb", L"\u00e9"), ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.result.str(), c.expected);
@@ -51,6 +53,7 @@ TEST(Cpprintf, RewritesOnlyTextConversions) {
         const char* format;
         const char* rewritten;
     };
+    // clang-format off
     static constexpr rewrite_case cases[] = {
         {"%@", "%s"},
         {"%%@", "%%@"},
@@ -61,6 +64,7 @@ TEST(Cpprintf, RewritesOnlyTextConversions) {
         {"%5", "%5"},
         {"", ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(vx::detail::printf_rewrite_format(c.format), c.rewritten);

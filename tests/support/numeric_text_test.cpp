@@ -23,6 +23,7 @@ const std::string four_hundred_nines(400, '9');
 const std::string tiny = "0." + std::string(400, '0') + "1";
 constexpr auto none = std::nullopt;
 
+// clang-format off
 const parse_case parse_cases[] = {
     {"1,234.5", true, "1234.5", 1234.5, 1234},
     {"1 000,5", true, "10005", 10005, 10005},
@@ -68,6 +69,7 @@ const parse_case parse_cases[] = {
     {"1\xE2\x88", false, "1?", none, none},  // a minus sign cut off by the end of the text
     {std::string("1\0" "2", 3), false, std::string("1\0" "2", 3), none, none},
 };
+// clang-format on
 
 TEST(NumericText, ParsesTable) {
     for (const auto& c : parse_cases) {
@@ -85,11 +87,13 @@ TEST(NumericText, SignAndSeparatorConstants) {
         const vx::string& constant;
         const char* text;
     };
+    // clang-format off
     const constant_case cases[] = {
         {vx::string::minus_sign, "\u2212"},         {vx::string::plusminus_sign, "\u00B1"},
         {vx::string::minusplus_sign, "\u2213"},     {vx::string::decimal_separator, "."},
         {vx::string::thousands_separator, ","},    {vx::string::fraction_separator, " "},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(c.constant.str(), c.text);
 }
 

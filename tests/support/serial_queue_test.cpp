@@ -121,8 +121,7 @@ TEST(SerialQueue, DestructionFinishesTheRunningJobAndDropsTheWaitingOnes) {
     queue->async([&, watch] {
         started.set_value();
         const auto give_up = std::chrono::steady_clock::now() + 30s;
-        while (!watch.expired() && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(1ms);
+        while (!watch.expired() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
         running_job_saw_drop = watch.expired();
         running_job_finished = true;
     });

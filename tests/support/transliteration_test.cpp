@@ -13,6 +13,7 @@ struct human_case {
     std::string ascii;
 };
 
+// clang-format off
 const human_case human_cases[] = {
     {"plain ASCII 0-9 +.,", "plain ASCII 0-9 +.,"},
     {"\u2018" "a" "\u2019", "'a'"},
@@ -44,6 +45,7 @@ const human_case human_cases[] = {
     {"\xF0", "?"},
     {"\xFF\x80", "?"},
 };
+// clang-format on
 
 TEST(Transliteration, ToHumanTable) {
     for (const auto& c : human_cases) {

@@ -29,8 +29,7 @@ TEST(VxFunction, CallsItsTarget) {
     appends(text);
     EXPECT_EQ(text, "done!") << "reference arguments must reach the target as references";
 
-    const vx::function<std::unique_ptr<int>(std::unique_ptr<int>)> passes_on =
-        [](std::unique_ptr<int> p) { return p; };
+    const vx::function<std::unique_ptr<int>(std::unique_ptr<int>)> passes_on = [](std::unique_ptr<int> p) { return p; };
     EXPECT_EQ(*passes_on(std::make_unique<int>(7)), 7) << "move-only arguments must be forwarded";
 }
 

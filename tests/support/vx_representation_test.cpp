@@ -27,6 +27,7 @@ struct format_case {
     const char* joined;
 };
 
+// clang-format off
 const format_case format_cases[] = {
     // The megabyte field of the options dialog.
     {500, "", 11, field_flags, "500", "", "500"},
@@ -90,6 +91,7 @@ const format_case format_cases[] = {
     {2.5, "", 8, field_flags, "2.5", "", "2.5"},
     {-0.0001, "", 2, R::fixed_decimals | R::no_prefix | R::trim_zeros, MINUS "0", "", MINUS "0"},
 };
+// clang-format on
 
 TEST(VxRepresentation, FormatsTable) {
     for (const auto& c : format_cases) {
@@ -134,12 +136,14 @@ struct prefix_case {
     int exponent;
 };
 
+// clang-format off
 constexpr prefix_case prefix_cases[] = {
     {"P", 15}, {"T", 12}, {"G", 9}, {"M", 6}, {"k", 3}, {"", 0}, {"m", -3}, {"\u00B5", -6}, {"n", -9},
     {"p", -12}, {"f", -15}, {"a", -18},
     // Case matters, and only the table's texts are prefixes.
     {"K", 0}, {"g", 0}, {"u", 0}, {"mm", 0}, {"kV", 0}, {"\u03BC", 0},  // U+03BC is not U+00B5
 };
+// clang-format on
 
 TEST(VxRepresentation, MagnitudeForPrefix) {
     for (const auto& c : prefix_cases) {

@@ -80,6 +80,7 @@ struct replace_case {
     const char* replaced;
 };
 
+// clang-format off
 constexpr replace_case replace_cases[] = {
     {"a,b,c", ",", "", "abc"},
     {"1 000 000", " ", "", "1000000"},
@@ -93,6 +94,7 @@ constexpr replace_case replace_cases[] = {
     {"xyz", "", "Q", "xyz"},  // an empty needle changes nothing
     {"", "a", "b", ""},
 };
+// clang-format on
 
 TEST(VxString, ReplaceTable) {
     for (const auto& c : replace_cases) {
@@ -117,11 +119,13 @@ struct contains_case {
     bool contained;
 };
 
+// clang-format off
 constexpr contains_case contains_cases[] = {
     {"hello", "ell", true},   {"hello", "hello", true}, {"hello", "", true},
     {"", "", true},           {"", "a", false},         {"hello", "hello!", false},
     {"hello", "Ell", false},  {"h\u00E9llo", "\u00E9", true}, {"1+/-2", "+/-", true},
 };
+// clang-format on
 
 TEST(VxString, ContainsTable) {
     for (const auto& c : contains_cases) {

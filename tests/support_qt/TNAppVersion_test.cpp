@@ -32,6 +32,7 @@ private slots:
 };
 
 // build -1: no build; a null commit or tag: none.
+// clang-format off
 void TNAppVersionTest::texts_data() {
     QTest::addColumn<int>("major");
     QTest::addColumn<int>("minor");
@@ -56,6 +57,7 @@ void TNAppVersionTest::texts_data() {
     QTest::newRow("markers in tag and commit are text") << 4 << 0 << 0 << 5 << "%s%n" << "%2" << "4.0.0 %2"
                                                         << "4.0.0 %2 (build 5)" << "4.0.0 %2 (build 5-%s%n)";
 }
+// clang-format on
 
 void TNAppVersionTest::texts() {
     QFETCH(int, major);
@@ -143,6 +145,7 @@ void TNAppVersionTest::comparisons() {
 }
 
 // A null configuration: no appconfig.ini at all.
+// clang-format off
 void TNAppVersionTest::releaseChannel_data() {
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<int>("channel");
@@ -163,6 +166,7 @@ void TNAppVersionTest::releaseChannel_data() {
     QTest::newRow("key in no group") << QByteArray("ReleaseChannel=Production\n") << 0 << dev << devBuild << devFull;
     QTest::newRow("empty file") << QByteArray("") << 0 << dev << devBuild << devFull;
 }
+// clang-format on
 
 void TNAppVersionTest::releaseChannel() {
     QFETCH(QByteArray, config);

@@ -59,6 +59,7 @@ private slots:
     void linesFromSeveralThreadsDoNotMix();
 };
 
+// clang-format off
 void TNDebuggerTest::writesOneLinePerMessage_data() {
     QTest::addColumn<int>("type");
     QTest::addColumn<QByteArray>("file");  // null: the context carries no file
@@ -89,6 +90,7 @@ void TNDebuggerTest::writesOneLinePerMessage_data() {
     QTest::newRow("percent signs are text") << int(QtWarningMsg) << QByteArray("%s.cpp") << 3 << QByteArray("%n")
                                             << QStringLiteral("%s%n") << QByteArray("Qt Warning: %s%n (%s.cpp:3, %n)\n");
 }
+// clang-format on
 
 void TNDebuggerTest::writesOneLinePerMessage() {
     QFETCH(int, type);

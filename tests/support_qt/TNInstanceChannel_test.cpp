@@ -19,7 +19,8 @@ QString unique_key(const char* what) {
 // send() blocks until the listener answers, and the listener answers from this thread's event
 // loop: the sender runs on a thread of its own, as a second process would.
 std::future<bool> send_in_background(const QString& key, const QStringList& paths, int timeoutMs = 10000) {
-    return std::async(std::launch::async, [key, paths, timeoutMs] { return TNInstanceChannel::send(key, paths, timeoutMs); });
+    return std::async(std::launch::async,
+                      [key, paths, timeoutMs] { return TNInstanceChannel::send(key, paths, timeoutMs); });
 }
 
 // Runs the event loop until the sender is done; its answer, or false when it hangs.
@@ -53,6 +54,7 @@ void TNInstanceChannelTest::initTestCase() {
     QCOMPARE(QFileInfo(TNInstanceChannel::socketPath(QStringLiteral("k"))).absolutePath(), runtime.path());
 }
 
+// clang-format off
 void TNInstanceChannelTest::pathsArriveWhole_data() {
     QTest::addColumn<QStringList>("paths");
 
@@ -62,6 +64,7 @@ void TNInstanceChannelTest::pathsArriveWhole_data() {
     // Far more than one write of a local socket carries at once.
     QTest::newRow("a long list") << QStringList(2000, QStringLiteral("/data/a rather long folder name/run.vx"));
 }
+// clang-format on
 
 void TNInstanceChannelTest::pathsArriveWhole() {
     QFETCH(QStringList, paths);

@@ -64,6 +64,7 @@ private slots:
 };
 
 // Expected digests come from Python's hashlib: sha1((name + "@" + user + suffix).encode("utf-8")).
+// clang-format off
 void TNRunGuardTest::keys_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("user");
@@ -88,6 +89,7 @@ void TNRunGuardTest::keys_data() {
                                 << "5a058680efa7b1903284c0bc84b5b7fc13ba52a0"
                                 << "656dc376e2364cb15b558b174f10c151891d1884";
 }
+// clang-format on
 
 void TNRunGuardTest::keys() {
     QFETCH(QString, name);

@@ -15,6 +15,7 @@ private slots:
     void mixesQStringWithOtherArguments();
 };
 
+// clang-format off
 void CpprintfQStringTest::formatsQStringAsUtf8_data() {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QString>("argument");
@@ -30,6 +31,7 @@ void CpprintfQStringTest::formatsQStringAsUtf8_data() {
     QTest::newRow("width pads bytes") << QByteArray("[%-6@]") << QStringLiteral("ab") << QByteArray("[ab    ]");
     QTest::newRow("empty text") << QByteArray("<%@>") << QString() << QByteArray("<>");
 }
+// clang-format on
 
 void CpprintfQStringTest::formatsQStringAsUtf8() {
     QFETCH(QByteArray, format);
@@ -39,8 +41,8 @@ void CpprintfQStringTest::formatsQStringAsUtf8() {
 }
 
 void CpprintfQStringTest::mixesQStringWithOtherArguments() {
-    const vx::string result = vx::cpprintf("%@ %d %@ %@ %.1f", QStringLiteral("a"), 2, std::string("b"),
-                                           vx::string("c"), 0.5);
+    const vx::string result =
+        vx::cpprintf("%@ %d %@ %@ %.1f", QStringLiteral("a"), 2, std::string("b"), vx::string("c"), 0.5);
     QCOMPARE(QByteArray::fromStdString(result.str()), QByteArray("a 2 b c 0.5"));
 }
 

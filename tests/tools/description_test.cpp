@@ -80,8 +80,7 @@ TEST(VxgenDescription, ValuesArePackedByFieldType) {
     };
     for (const row& c : rows) {
         SCOPED_TRACE(std::string(c.record) + " " + c.values);
-        const recording r =
-            parse_description(std::string("record ") + c.record + "\ndata 0 " + c.values + "\n");
+        const recording r = parse_description(std::string("record ") + c.record + "\ndata 0 " + c.values + "\n");
         ASSERT_EQ(r.chunks.size(), 1u);
         EXPECT_EQ(r.chunks[0].payload, c.payload);
     }

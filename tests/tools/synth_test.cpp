@@ -23,7 +23,8 @@ std::string synth_to_string(const synth_options& o, std::vector<std::size_t>* pi
 
 std::uint64_t read_le(const std::string& s, std::size_t at, int bytes) {
     std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s.at(at + static_cast<std::size_t>(i)));
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(s.at(at + static_cast<std::size_t>(i)));
     return v;
 }
 
@@ -150,6 +151,7 @@ TEST(VxgenSynth, DefaultSpecsCoverEveryValue) {
         const char* output;
         const char* names;
     };
+    // clang-format off
     static const row rows[] = {
         {'3', 2, "<s16:u16", "*0.001:*0.001", "{t:.6f},{ch0[0]},{ch0[1]},{ch1[0]},{ch1[1]}",
          "% Time, ch0_0, ch0_1, ch1_0, ch1_1\r\n"},
@@ -158,6 +160,7 @@ TEST(VxgenSynth, DefaultSpecsCoverEveryValue) {
                                    "{ch7[0]},{ch8[0]},{ch9[0]}",
          "% Time, ch0_0, ch1_0, ch2_0, ch3_0, ch4_0, ch5_0, ch6_0, ch7_0, ch8_0, ch9_0\r\n"},
     };
+    // clang-format on
     for (const row& c : rows) {
         SCOPED_TRACE(c.output);
         synth_options o;

@@ -45,24 +45,21 @@ recording tiny_v1() {
 
 TEST(VxgenWrite, Version1MatchesHandWrittenBytes) {
     const std::string header = bytes({
-        'V', 'X', '1',
-        0x00, 0x00,                                      // unused
-        0x05,                                            // mask: channels 1 and 3
-        0x07,                                            // info byte
-        0xFF, 0xFF,                                      // info number -1
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD0, 0x3F,  // time step 0.25
-        0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // start time 258
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0xBF,  // constant of channel 1: -1
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F,  // constant of channel 3: 0.5
-        0x03, 0x00, '<', 'u', '8',
-        0x02, 0x00, '+', '1',                            // channel 1
-        0x02, 0x00, '*', '2',                            // channel 3
-        0x03, 0x00, '{', 't', '}',
-        0x00, 0x00,                                      // empty comment
+        'V',  'X',  '1',  0x00, 0x00,                         // unused
+        0x05,                                                 // mask: channels 1 and 3
+        0x07,                                                 // info byte
+        0xFF, 0xFF,                                           // info number -1
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD0, 0x3F,       // time step 0.25
+        0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,       // start time 258
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0xBF,       // constant of channel 1: -1
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F,       // constant of channel 3: 0.5
+        0x03, 0x00, '<',  'u',  '8',  0x02, 0x00, '+',  '1',  // channel 1
+        0x02, 0x00, '*',  '2',                                // channel 3
+        0x03, 0x00, '{',  't',  '}',  0x00, 0x00,             // empty comment
     });
     const std::string chunks = bytes({
-        0x02, 0x02, 0x00, 0x01, 0x02,                    // channel 3 travels as byte 2
-        0x00, 0x00, 0x00,                                // channel 1, empty payload
+        0x02, 0x02, 0x00, 0x01, 0x02,  // channel 3 travels as byte 2
+        0x00, 0x00, 0x00,              // channel 1, empty payload
     });
     EXPECT_EQ(hex(write(tiny_v1())), hex(header + chunks));
     EXPECT_EQ(header_size(tiny_v1()), header.size());
@@ -86,20 +83,16 @@ recording tiny_v3() {
 
 TEST(VxgenWrite, Version3MatchesHandWrittenBytes) {
     const std::string header = bytes({
-        'V', 'X', '3',
-        53, 0x00,                                        // H: bytes after this field up to the comment
+        'V',  'X',  '3',  53,   0x00,                    // H: bytes after this field up to the comment
         0x01,                                            // info byte
         0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // info number -2
         0x02,                                            // channel count
         0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // start time 5
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F,  // time offset 0.5
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F,  // time step 1
-        0x03, 0x00, '<', 'u', '8',                       // (constants are not stored)
-        0x02, 0x00, '*', '2',
-        0x00, 0x00,
-        0x03, 0x00, '{', 't', '}',
-        0x01, 0x00, 'c',
-        0, 0, 0, 0, 0, 0,                                // (3 - 53) mod 8 = 6: the chunk starts at 64
+        0x03, 0x00, '<',  'u',  '8',                     // (constants are not stored)
+        0x02, 0x00, '*',  '2',  0x00, 0x00, 0x03, 0x00, '{', 't',
+        '}',  0x01, 0x00, 'c',  0,    0,    0,    0,    0,   0,  // (3 - 53) mod 8 = 6: the chunk starts at 64
     });
     const std::string chunk = bytes({
         0x01, 0x00, 0x00, 0x00,                          // channel 1
@@ -137,6 +130,7 @@ TEST(VxgenWrite, HeaderPaddingFollowsTheLengthField) {
         unsigned written_h;
         std::size_t header_size;
     };
+    // clang-format off
     static const row rows[] = {
         {0, {}, 40, 48},       // H = 40: 3 bytes of padding
         {3, {}, 43, 48},       // H = 43: none
@@ -148,6 +142,7 @@ TEST(VxgenWrite, HeaderPaddingFollowsTheLengthField) {
         {0, 0, 0, 48},         // H = 0: 3
         {0, 65535, 65535, 49}, // (3 - 65535) in 16 bits is 4
     };
+    // clang-format on
     for (const row& c : rows) {
         SCOPED_TRACE(std::to_string(c.comment_length) + "/" + std::to_string(c.written_h));
         recording r;
@@ -169,10 +164,12 @@ TEST(VxgenWrite, ChunksArePaddedToEightBytesInVersion3Only) {
         std::size_t payload;
         std::size_t chunk_bytes;
     };
+    // clang-format off
     static const row rows[] = {
         {'3', 0, 16}, {'3', 1, 24}, {'3', 5, 24}, {'3', 8, 24}, {'3', 9, 32},
         {'4', 5, 24}, {'1', 0, 3},  {'1', 5, 8},  {'1', 65535, 65538},
     };
+    // clang-format on
     for (const row& c : rows) {
         SCOPED_TRACE(std::string(1, c.version) + " " + std::to_string(c.payload));
         recording r;
@@ -293,6 +290,7 @@ TEST(VxgenPack, FieldsGoLeastSignificantBitFirst) {
         std::vector<std::pair<unsigned, std::uint64_t>> fields;
         std::string expected;
     };
+    // clang-format off
     const row rows[] = {
         {"one byte", {{8, 0xA5}}, bytes({0xA5})},
         {"two nibbles", {{4, 0x1}, {4, 0x2}}, bytes({0x21})},
@@ -307,6 +305,7 @@ TEST(VxgenPack, FieldsGoLeastSignificantBitFirst) {
         {"57 bits after 7", {{7, 0}, {57, (std::uint64_t{1} << 56) | 1}}, bytes({0x80, 0, 0, 0, 0, 0, 0, 0x80})},
         {"nothing", {}, ""},
     };
+    // clang-format on
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(hex(pack(c.fields)), hex(c.expected));

@@ -90,10 +90,14 @@ int main(int argc, char* argv[]) {
     ok = screenshots::save(window, folder, "window-running.png") && ok;
 
     // The failure box names the recording that failed behind its "Show Details..." button.
-    ok = saveNextDialog<QMessageBox>(folder, "failure-box.png", [&] {
-             batch->done({vxfr::error::io_failure, {},
-                          "3: Failed to create output file (28: No space left on device)",
-                          recordings[1].toLocalFile().toStdString(), {}});
-         }) && ok;
+    ok = saveNextDialog<QMessageBox>(folder, "failure-box.png",
+                                     [&] {
+                                         batch->done({vxfr::error::io_failure,
+                                                      {},
+                                                      "3: Failed to create output file (28: No space left on device)",
+                                                      recordings[1].toLocalFile().toStdString(),
+                                                      {}});
+                                     }) &&
+         ok;
     return ok ? 0 : 1;
 }

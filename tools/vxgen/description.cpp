@@ -122,7 +122,8 @@ std::vector<chunk> data_chunks(const std::string& record_spec, const std::vector
         if (!payloads.count(d.channel)) order.push_back(d.channel);
         bit_packer packer(payloads[d.channel]);
         try {
-            for (std::size_t i = 0; i < fields.size(); ++i) packer.put(fields[i].width, field_bits(fields[i], d.values[i]));
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                packer.put(fields[i].width, field_bits(fields[i], d.values[i]));
         } catch (const std::invalid_argument& e) {
             throw description_error(d.line, e.what());
         }
@@ -187,7 +188,8 @@ recording parse_description(std::string_view text) {
                 std::string_view rest = value;
                 const std::string number = next_word(rest);
                 const std::string constant = next_word(rest);
-                if (constant.empty()) throw std::invalid_argument("channel takes a number, a constant and a processing spec");
+                if (constant.empty())
+                    throw std::invalid_argument("channel takes a number, a constant and a processing spec");
                 channel c;
                 c.number = to_signed(number, "a channel number");
                 c.constant = to_double(constant, "a channel constant");

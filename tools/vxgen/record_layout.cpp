@@ -25,17 +25,13 @@ std::uint64_t read_marker(const std::string& text, std::size_t& at, const field&
     std::uint64_t bits = 0;
     errno = 0;
     switch (f.type) {
-        case 's':
-        case 'z':
-            bits = static_cast<std::uint64_t>(std::strtoll(begin, &end, 0));
-            break;
-        case 'f':
-            if (f.width != 64) throw std::invalid_argument("only 64-bit float fields can be markers");
-            bits = std::bit_cast<std::uint64_t>(std::strtod(begin, &end));
-            break;
-        default:
-            bits = std::strtoull(begin, &end, 0);
-            break;
+    case 's':
+    case 'z': bits = static_cast<std::uint64_t>(std::strtoll(begin, &end, 0)); break;
+    case 'f':
+        if (f.width != 64) throw std::invalid_argument("only 64-bit float fields can be markers");
+        bits = std::bit_cast<std::uint64_t>(std::strtod(begin, &end));
+        break;
+    default: bits = std::strtoull(begin, &end, 0); break;
     }
     if (errno == ERANGE) throw std::invalid_argument("marker out of range in record spec: " + text);
     at += static_cast<std::size_t>(end - begin);

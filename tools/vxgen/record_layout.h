@@ -9,9 +9,9 @@
 namespace vxgen {
 
 struct field {
-    char type = 'u';                       // b, f, p, s, u or z
-    unsigned width = 0;                    // bits, at most 64
-    std::optional<std::uint64_t> marker;   // a marker's value as 64 bits; packing keeps the low `width`
+    char type = 'u';                      // b, f, p, s, u or z
+    unsigned width = 0;                   // bits, at most 64
+    std::optional<std::uint64_t> marker;  // a marker's value as 64 bits; packing keeps the low `width`
 };
 
 // Reads "<u8,0xA5:s24:z32:f32"-style text: fields joined by optional ':', integers with base

@@ -31,9 +31,7 @@ private:
     std::uint64_t state_;
 };
 
-std::int64_t channel_number(const synth_options& o, unsigned index) {
-    return o.version == '1' ? index + 1 : index;
-}
+std::int64_t channel_number(const synth_options& o, unsigned index) { return o.version == '1' ? index + 1 : index; }
 
 void append_record(std::string& out, const std::vector<field>& fields, random_bits& random) {
     bit_packer packer(out);

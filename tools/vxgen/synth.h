@@ -14,11 +14,11 @@ namespace vxgen {
 
 struct synth_options {
     char version = '3';
-    unsigned channels = 2;                    // version 1: numbered 1..N (N <= 8); else 0..N-1
+    unsigned channels = 2;  // version 1: numbered 1..N (N <= 8); else 0..N-1
     std::string record_spec = "<s16:u16";
-    std::optional<std::string> processing;    // default: "*0.001" for every value field
-    std::optional<std::string> output_spec;   // default: t and every value of channels numbered 0..9
-    std::uint64_t records = 1000;             // per channel
+    std::optional<std::string> processing;   // default: "*0.001" for every value field
+    std::optional<std::string> output_spec;  // default: t and every value of channels numbered 0..9
+    std::uint64_t records = 1000;            // per channel
     std::size_t chunk_bytes = 4096;
     std::uint64_t seed = 1;
 };

@@ -19,8 +19,8 @@ std::vector<const channel*> channels_by_number(const recording& r) {
         sorted.push_back(&c);
     }
     std::sort(sorted.begin(), sorted.end(), [](const channel* a, const channel* b) { return a->number < b->number; });
-    const auto duplicate = std::adjacent_find(sorted.begin(), sorted.end(),
-                                              [](const channel* a, const channel* b) { return a->number == b->number; });
+    const auto duplicate = std::adjacent_find(
+        sorted.begin(), sorted.end(), [](const channel* a, const channel* b) { return a->number == b->number; });
     if (duplicate != sorted.end())
         throw std::invalid_argument("version-1 channel " + std::to_string((*duplicate)->number) + " is listed twice");
     return sorted;

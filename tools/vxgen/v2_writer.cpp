@@ -61,8 +61,8 @@ std::string v2_header(const recording& r) {
     capnp::List<capnp::AnyPointer>::Builder pointers = header.getPointerSection();
     if (pointers.size() > 0) {
         const struct_size size = r.v2_channel_struct;
-        capnp::List<capnp::AnyStruct>::Builder list = pointers[0].initAsListOfAnyStruct(
-            size.data_words, size.pointers, static_cast<unsigned>(r.channels.size()));
+        capnp::List<capnp::AnyStruct>::Builder list =
+            pointers[0].initAsListOfAnyStruct(size.data_words, size.pointers, static_cast<unsigned>(r.channels.size()));
         for (unsigned i = 0; i < list.size(); ++i) {
             const channel& c = r.channels[i];
             capnp::AnyStruct::Builder element = list[i];

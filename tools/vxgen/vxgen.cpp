@@ -1,7 +1,7 @@
 #include "tools/vxgen/vxgen.h"
 
-#include "tools/vxgen/layout.h"
 #include "support/core/owned_file.h"
+#include "tools/vxgen/layout.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,12 +21,9 @@ struct layout {
 // version-3 layout so that a reader sees a plausible file behind a wrong version byte.
 layout layout_of(char version) {
     switch (version) {
-        case '1':
-            return {detail::v1_header, detail::append_v1_chunk};
-        case '2':
-            return {detail::v2_header, detail::append_v2_chunk};
-        default:
-            return {detail::v3_header, detail::append_v3_chunk};
+    case '1': return {detail::v1_header, detail::append_v1_chunk};
+    case '2': return {detail::v2_header, detail::append_v2_chunk};
+    default: return {detail::v3_header, detail::append_v3_chunk};
     }
 }
 

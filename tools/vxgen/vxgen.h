@@ -25,26 +25,26 @@ struct struct_size {
 };
 
 struct channel {
-    std::int64_t number = 0;        // version 1: 1..8 (sets mask bit number-1); version 2: -128..127;
-                                    // version 3/4: its index
-    double constant = 0.0;          // stored by versions 1 and 2 only
+    std::int64_t number = 0;  // version 1: 1..8 (sets mask bit number-1); version 2: -128..127;
+                              // version 3/4: its index
+    double constant = 0.0;    // stored by versions 1 and 2 only
     std::string processing_spec;
     std::optional<std::string> record_spec;  // version 2 only: this channel's own record spec
 };
 
 struct chunk {
-    std::int64_t channel = 0;       // the channel number as the reader matches it (version 1: c + 1)
-    std::string payload;            // raw record bytes; records may span chunks
-    std::uint64_t offset = 0;       // versions 3/4: the chunk's offset field
-    struct_size v2_struct{1, 1};    // version 2: the data struct (channel byte, payload pointer)
+    std::int64_t channel = 0;     // the channel number as the reader matches it (version 1: c + 1)
+    std::string payload;          // raw record bytes; records may span chunks
+    std::uint64_t offset = 0;     // versions 3/4: the chunk's offset field
+    struct_size v2_struct{1, 1};  // version 2: the data struct (channel byte, payload pointer)
 };
 
 struct recording {
-    char version = '3';             // '1', '2', '3' or '4'; any other byte is written as given,
-                                    // followed by the version-3 layout
-    std::string magic = "VX";       // written as given, whatever its length
+    char version = '3';        // '1', '2', '3' or '4'; any other byte is written as given,
+                               // followed by the version-3 layout
+    std::string magic = "VX";  // written as given, whatever its length
     std::uint8_t info_byte = 0;
-    std::int64_t info_number = 0;   // versions 1 and 2 store its low 16 bits
+    std::int64_t info_number = 0;  // versions 1 and 2 store its low 16 bits
     double time_step = 0.0;
     std::int64_t start_time = 0;
     double time_offset = 0.0;       // not stored by version 1

@@ -14,10 +14,10 @@
 // Exit status: 0 on success, 2 on bad arguments or a bad description, 1 when a file cannot be
 // read or written; every failure prints one line on standard error.
 
+#include "support/core/owned_file.h"
 #include "tools/vxgen/description.h"
 #include "tools/vxgen/synth.h"
 #include "tools/vxgen/vxgen.h"
-#include "support/core/owned_file.h"
 
 #include <cerrno>
 #include <charconv>
@@ -32,9 +32,10 @@
 
 namespace {
 
-constexpr const char* usage = "usage: vxgen describe DESC OUT | vxgen synth [--version V] [--channels N] "
-                              "[--record-spec S] [--processing P] [--output-spec O] [--records N] "
-                              "[--chunk-bytes N] [--seed N] OUT";
+constexpr const char* usage =
+    "usage: vxgen describe DESC OUT | vxgen synth [--version V] [--channels N] "
+    "[--record-spec S] [--processing P] [--output-spec O] [--records N] "
+    "[--chunk-bytes N] [--seed N] OUT";
 
 // Bad arguments, as opposed to a file that cannot be read or written.
 struct usage_error : std::invalid_argument {
@@ -80,7 +81,8 @@ int synth(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.rfind("--", 0) != 0) {
-            if (!out_path.empty()) throw usage_error("synth writes one file, not \"" + out_path + "\" and \"" + a + "\"");
+            if (!out_path.empty())
+                throw usage_error("synth writes one file, not \"" + out_path + "\" and \"" + a + "\"");
             out_path = a;
             continue;
         }
