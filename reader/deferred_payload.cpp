@@ -3,6 +3,8 @@
 #include "reader/file_position.h"
 #include "reader/puller_io.h"
 
+#include <cstdio>
+
 namespace vxfr {
 
 namespace {
@@ -33,11 +35,17 @@ void defer_payload_at(Parsed& state, std::uint64_t offset, std::uint64_t length)
 
 void load_deferred(Parsed& state, std::FILE* input) {
     const payload_reference payload = state.deferred.front();
-    const std::uint64_t resume = vx_ftell(input);
-    vx_fseek(input, static_cast<std::int64_t>(payload.offset), SEEK_SET);
-    std::uint64_t read_again = 0;  // counted in bytes_read when the chunk was met
-    detail::read_payload(input, state.queue, payload.length, read_again);
-    vx_fseek(input, static_cast<std::int64_t>(resume), SEEK_SET);
+    // Seeking there and back would have stdio refill its whole buffer twice for one chunk; a file
+    // read by position leaves the buffer as it is. Streams without a descriptor have to seek.
+    if (const int descriptor = fileno(input); descriptor >= 0) {
+        detail::read_payload_at(descriptor, payload.offset, state.queue, payload.length);
+    } else {
+        const std::uint64_t resume = vx_ftell(input);
+        vx_fseek(input, static_cast<std::int64_t>(payload.offset), SEEK_SET);
+        std::uint64_t read_again = 0;  // counted in bytes_read when the chunk was met
+        detail::read_payload(input, state.queue, payload.length, read_again);
+        vx_fseek(input, static_cast<std::int64_t>(resume), SEEK_SET);
+    }
     state.deferred.pop_front();
 }
 

@@ -1,10 +1,14 @@
 #include "reader/puller_io.h"
 
+#include "reader/error.h"
 #include "reader/exact_io.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace vxfr::detail {
@@ -55,6 +59,25 @@ void read_payload(std::FILE* input, ByteQueue& queue, std::uint64_t length, std:
         read_exact(queue.may_put(piece), 1, piece, input);
         queue.did_put(piece);
         bytes_read += piece;
+        left -= piece;
+    }
+}
+
+void read_payload_at(int descriptor, std::uint64_t offset, ByteQueue& queue, std::uint64_t length) {
+    for (std::uint64_t left = length; left > 0;) {
+        const auto piece = static_cast<std::size_t>(std::min(left, payload_piece));
+        // A piece joins the queue only whole, as with read_payload: a short file leaves the queue
+        // exactly as the stream's reads would.
+        std::uint8_t* into = queue.may_put(piece);
+        for (std::size_t got = 0; got < piece;) {
+            const ssize_t n = ::pread(descriptor, into + got, piece - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw exception(error::io_failure);
+            if (n == 0) throw exception(error::end_of_file);
+            got += static_cast<std::size_t>(n);
+        }
+        queue.did_put(piece);
+        offset += piece;
         left -= piece;
     }
 }

@@ -23,5 +23,8 @@ void skip_bytes(std::FILE* input, std::uint64_t n, vx_metrics& metrics);
 // arrives. A corrupt length does not reserve gigabytes up front: the queue grows only by what the
 // file really delivers.
 void read_payload(std::FILE* input, ByteQueue& queue, std::uint64_t length, std::uint64_t& bytes_read);
+// The same for the payload at `offset` of the file open as `descriptor`, read by position: the
+// stream on that file, its position and its buffer stay as they are.
+void read_payload_at(int descriptor, std::uint64_t offset, ByteQueue& queue, std::uint64_t length);
 
 }  // namespace vxfr::detail

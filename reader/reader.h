@@ -7,6 +7,7 @@
 #include "reader/value_tables.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,11 @@
 namespace vxfr {
 
 struct driver_progress;
+
+// The read buffer to give a recording's stream with setvbuf before its first read. stdio's own is
+// one file-system block, and a recording of small chunks then costs a system call per chunk:
+// several times what decoding its records takes.
+inline constexpr std::size_t input_buffer_bytes = std::size_t{1} << 18;
 
 struct ChannelSpec {
     std::int64_t number = 0;

@@ -1,6 +1,7 @@
 // Chunks left in the file while a faster channel waits for the others: the rows are those of a
 // reader that holds every byte (the same recording read as standard input, which cannot seek),
-// and the faster channel's queue stays small.
+// and the faster channel's queue stays small. A file is read again by position; a stream without
+// a file descriptor seeks there and back.
 
 #include "reader/reader_pull.h"
 #include "tests/reader/reader_fixture.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,34 +75,50 @@ vxgen::recording recording_of(char version, const std::vector<channel_plan>& pla
 struct pulled {
     rows_t rows;
     std::size_t largest_queue = 0;  // capacity of the largest channel queue at the end
+    std::uint64_t bytes_read = 0;
 };
 
-pulled pull_all(Reader& reader) {
+pulled pull_all(std::FILE* input) {
+    vx_metrics metrics{};
+    const std::unique_ptr<Reader> reader = Reader::from(input, &metrics, nullptr);
     pulled result;
-    result.rows = all_rows(reader);
-    for (const Parsed& state : dynamic_cast<ReaderPull&>(reader).parsed)
+    result.rows = all_rows(*reader);
+    for (const Parsed& state : dynamic_cast<ReaderPull&>(*reader).parsed)
         result.largest_queue = std::max(result.largest_queue, state.queue.capacity());
+    result.bytes_read = metrics.bytes_read;
     return result;
 }
 
-// The recording read from a file (chunks may stay in it) and as standard input (never).
-std::pair<pulled, pulled> read_both_ways(const vxgen::recording& recording) {
+struct pulled_ways {
+    pulled from_file;    // chunks may stay in the file and are read by position
+    pulled from_memory;  // chunks may stay in the stream, which seeks to them and back
+    pulled from_stream;  // standard input: no chunk stays behind
+};
+
+pulled_ways read_every_way(const vxgen::recording& recording) {
     char path[] = "/tmp/vx-deferred-XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0) throw std::runtime_error("mkstemp failed");
     ::close(fd);
     vxgen::write_file(recording, path);
 
-    vx_metrics file_metrics{};
-    const vx::owned_file file(std::fopen(path, "rb"));
-    pulled from_file = pull_all(*Reader::from(file.get(), &file_metrics, nullptr));
-
-    vx_metrics stream_metrics{};
+    pulled_ways ways;
+    {
+        const vx::owned_file file(std::fopen(path, "rb"));
+        // The buffer the conversions give their inputs, so that a seek would refill a large one.
+        std::vector<char> read_buffer(input_buffer_bytes);
+        std::setvbuf(file.get(), read_buffer.data(), _IOFBF, read_buffer.size());
+        ways.from_file = pull_all(file.get());
+    }
+    ways.from_memory = pull_all(stream_without_descriptor_of(vxgen::write(recording)).get());
     if (std::freopen(path, "rb", stdin) == nullptr) throw std::runtime_error("freopen failed");
-    pulled from_stream = pull_all(*Reader::from(stdin, &stream_metrics, nullptr));
+    ways.from_stream = pull_all(stdin);
     std::remove(path);
-    EXPECT_EQ(file_metrics.bytes_read, stream_metrics.bytes_read);
-    return {std::move(from_file), std::move(from_stream)};
+    EXPECT_EQ(ways.from_file.bytes_read, ways.from_stream.bytes_read);
+    EXPECT_EQ(ways.from_memory.bytes_read, ways.from_stream.bytes_read);
+    EXPECT_TRUE(ways.from_file.rows == ways.from_stream.rows) << "the rows from the file differ";
+    EXPECT_TRUE(ways.from_memory.rows == ways.from_stream.rows) << "the rows from memory differ";
+    return ways;
 }
 
 TEST(DeferredPayload, SkewedChannelsGiveTheSameRowsFromLittleMemory) {
@@ -109,12 +127,29 @@ TEST(DeferredPayload, SkewedChannelsGiveTheSameRowsFromLittleMemory) {
         SCOPED_TRACE(std::string("version ") + version);
         // Channel 1 records 800 times as often as channel 0: 8 MB wait for channel 0's records.
         const vxgen::recording skewed = recording_of(version, {{2500, 4000}, {2000000, 4000}}, random);
-        const auto [from_file, from_stream] = read_both_ways(skewed);
-        ASSERT_EQ(from_file.rows.size(), 2500u);
-        EXPECT_TRUE(from_file.rows == from_stream.rows) << "the rows differ";
-        // The stream had to hold nearly all of the faster channel; the file about 1 MiB of it.
-        EXPECT_GT(from_stream.largest_queue, std::size_t{6} << 20);
-        EXPECT_LT(from_file.largest_queue, std::size_t{3} << 20);
+        const pulled_ways ways = read_every_way(skewed);
+        ASSERT_EQ(ways.from_file.rows.size(), 2500u);
+        // The stream had to hold nearly all of the faster channel; the seekable ones about 1 MiB of it.
+        EXPECT_GT(ways.from_stream.largest_queue, std::size_t{6} << 20);
+        EXPECT_LT(ways.from_file.largest_queue, std::size_t{3} << 20);
+        EXPECT_LT(ways.from_memory.largest_queue, std::size_t{3} << 20);
+    }
+}
+
+TEST(DeferredPayload, ChunksLeftInTheFileAreReadBackInOrder) {
+    std::mt19937 random(5);
+    for (const char version : {'1', '2', '3'}) {
+        SCOPED_TRACE(std::string("version ") + version);
+        // Every chunk of the second channel comes before the first channel's: all but about 1 MiB
+        // of it waits in the file, and every row after that needs a chunk read back from there.
+        vxgen::recording ahead = recording_of(version, {{500000, 4000}, {500000, 4000}}, random);
+        const std::int64_t second = ahead.channels[1].number;
+        std::stable_partition(ahead.chunks.begin(), ahead.chunks.end(),
+                              [&](const vxgen::chunk& chunk) { return chunk.channel == second; });
+        const pulled_ways ways = read_every_way(ahead);
+        EXPECT_EQ(ways.from_file.rows.size(), 500000u);
+        EXPECT_LT(ways.from_file.largest_queue, std::size_t{3} << 20);
+        EXPECT_LT(ways.from_memory.largest_queue, std::size_t{3} << 20);
     }
 }
 
@@ -127,11 +162,10 @@ TEST(DeferredPayload, RandomRecordingsGiveTheSameRows) {
         for (std::size_t c = 0; c < channels; ++c)
             plans.push_back({random() % 400000, 1 + random() % (version == '1' ? 65535 : 70000)});
         SCOPED_TRACE("run " + std::to_string(run) + ", version " + version);
-        const auto [from_file, from_stream] = read_both_ways(recording_of(version, plans, random));
-        EXPECT_TRUE(from_file.rows == from_stream.rows) << "the rows differ";
+        const pulled_ways ways = read_every_way(recording_of(version, plans, random));
         std::uint64_t fewest = plans.front().records;
         for (const channel_plan& plan : plans) fewest = std::min(fewest, plan.records);
-        EXPECT_EQ(from_file.rows.size(), fewest);
+        EXPECT_EQ(ways.from_file.rows.size(), fewest);
     }
 }
 
@@ -145,8 +179,7 @@ TEST(DeferredPayload, TruncatedFileEndsTheDataAlike) {
         SCOPED_TRACE(cut);
         vxgen::recording truncated = full;
         truncated.truncate_at = cut;
-        const auto [from_file, from_stream] = read_both_ways(truncated);
-        EXPECT_TRUE(from_file.rows == from_stream.rows) << "the rows differ";
+        read_every_way(truncated);
     }
 }
 

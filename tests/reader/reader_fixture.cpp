@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace vxfr::testing {
@@ -23,7 +24,8 @@ ssize_t failing_read(void* cookie, char* buffer, size_t size) {
         errno = EIO;
         return -1;
     }
-    const std::size_t n = std::min(size, source->fail_at - source->position);
+    const std::size_t end = std::min(source->fail_at, source->bytes.size());
+    const std::size_t n = source->position < end ? std::min(size, end - source->position) : 0;
     std::memcpy(buffer, source->bytes.data() + source->position, n);
     source->position += n;
     return static_cast<ssize_t>(n);
@@ -55,6 +57,10 @@ vx::owned_file failing_stream_of(const std::string& bytes, std::size_t fail_at) 
     // Unbuffered, so that the failure surfaces exactly at fail_at.
     std::setvbuf(stream.get(), nullptr, _IONBF, 0);
     return stream;
+}
+
+vx::owned_file stream_without_descriptor_of(const std::string& bytes) {
+    return failing_stream_of(bytes, std::numeric_limits<std::size_t>::max());
 }
 
 vx::owned_file stream_of(const std::string& bytes) {
