@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
+    std::vector<char> read_buffer(vxfr::input_buffer_bytes);
+    std::setvbuf(input, read_buffer.data(), _IOFBF, read_buffer.size());
     const auto start = std::chrono::steady_clock::now();
     vxfr::vx_metrics metrics{};
     auto reader = vxfr::Reader::from(input, &metrics, nullptr);

@@ -123,6 +123,9 @@ struct result {
 
 result measure(const std::string& bytes) {
     std::FILE* file = std::tmpfile();
+    // The buffer the conversions read recordings through.
+    std::vector<char> read_buffer(vxfr::input_buffer_bytes);
+    std::setvbuf(file, read_buffer.data(), _IOFBF, read_buffer.size());
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fflush(file);
     const reading by_row = read_all(file, false);

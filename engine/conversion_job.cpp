@@ -2,13 +2,16 @@
 
 #include "engine/vx_fopen.h"
 #include "reader/error.h"
+#include "reader/reader.h"
 #include "support/core/main_thread_queue.h"
 #include "support/core/owned_file.h"
 #include "support/core/serial_queue.h"
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 namespace vx::convert {
 
@@ -43,6 +46,8 @@ batch_result convert_all(conversion_job& job) {
         result.failure = "1: Unknown output format";
         return result;
     }
+    // One read buffer serves every recording in turn; it outlives each stream that reads through it.
+    std::vector<char> read_buffer(vxfr::input_buffer_bytes);
     for (std::size_t k = 0; k < job.files.size(); ++k) {
         const vx::string& path = job.files[k];
         const vx::owned_file input(vx::fopen(path, "rb"));
@@ -52,6 +57,7 @@ batch_result convert_all(conversion_job& job) {
             result.failure = vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text).what();
             return result;
         }
+        std::setvbuf(input.get(), read_buffer.data(), _IOFBF, read_buffer.size());
         try {
             for (std::string& name : convert_one(job, input.get(), path, static_cast<int>(k), result.cut_short)) {
                 result.outputs.emplace_back(std::move(name));
