@@ -50,7 +50,15 @@ std::size_t word_loadable(std::uint64_t bit, std::uint32_t width, std::size_t co
 
 template <class ValueOf>
 void fill(std::size_t from, std::size_t to, double* values, std::size_t stride, ValueOf value_of) {
-    for (std::size_t i = from; i < to; ++i) values[i * stride] = value_of(i);
+    std::size_t i = from;
+    // Two records a step let the compiler convert and scale both values as one pair.
+    for (; i + 1 < to; i += 2) {
+        const double first = value_of(i);
+        const double second = value_of(i + 1);
+        values[i * stride] = first;
+        values[(i + 1) * stride] = second;
+    }
+    if (i < to) values[i * stride] = value_of(i);
 }
 
 }  // namespace
