@@ -2,6 +2,7 @@
 
 #include "reader/bit_memcpy.h"
 #include "reader/number.h"
+#include "reader/strided_fill.h"
 
 #include <algorithm>
 #include <array>
@@ -46,19 +47,6 @@ std::size_t word_loadable(std::uint64_t bit, std::uint32_t width, std::size_t co
     // Usually every record qualifies; the division is kept for the last records of the queue.
     if ((count - 1) * record_bytes <= available - end) return count;
     return static_cast<std::size_t>((available - end) / record_bytes + 1);
-}
-
-template <class ValueOf>
-void fill(std::size_t from, std::size_t to, double* values, std::size_t stride, ValueOf value_of) {
-    std::size_t i = from;
-    // Two records a step let the compiler convert and scale both values as one pair.
-    for (; i + 1 < to; i += 2) {
-        const double first = value_of(i);
-        const double second = value_of(i + 1);
-        values[i * stride] = first;
-        values[(i + 1) * stride] = second;
-    }
-    if (i < to) values[i * stride] = value_of(i);
 }
 
 }  // namespace
@@ -167,16 +155,19 @@ void DecodePlan::fill_values(const field_step& step, std::size_t from, std::size
                              std::size_t stride, Raw raw) {
     const double a = step.a;
     const double b = step.b;
+    using detail::fill_strided;
     switch (step.then) {
-    case arithmetic::none: fill(from, to, values, stride, raw); break;
-    case arithmetic::add: fill(from, to, values, stride, [&](std::size_t i) { return raw(i) + a; }); break;
-    case arithmetic::subtract: fill(from, to, values, stride, [&](std::size_t i) { return raw(i) - a; }); break;
-    case arithmetic::multiply: fill(from, to, values, stride, [&](std::size_t i) { return raw(i) * a; }); break;
-    case arithmetic::divide: fill(from, to, values, stride, [&](std::size_t i) { return raw(i) / a; }); break;
-    case arithmetic::multiply_add: fill(from, to, values, stride, [&](std::size_t i) { return raw(i) * a + b; }); break;
+    case arithmetic::none: fill_strided(from, to, values, stride, raw); break;
+    case arithmetic::add: fill_strided(from, to, values, stride, [&](std::size_t i) { return raw(i) + a; }); break;
+    case arithmetic::subtract: fill_strided(from, to, values, stride, [&](std::size_t i) { return raw(i) - a; }); break;
+    case arithmetic::multiply: fill_strided(from, to, values, stride, [&](std::size_t i) { return raw(i) * a; }); break;
+    case arithmetic::divide: fill_strided(from, to, values, stride, [&](std::size_t i) { return raw(i) / a; }); break;
+    case arithmetic::multiply_add:
+        fill_strided(from, to, values, stride, [&](std::size_t i) { return raw(i) * a + b; });
+        break;
     case arithmetic::list: {
         const std::vector<Operation>& list = *step.operations;
-        fill(from, to, values, stride, [&](std::size_t i) { return apply_operations(raw(i), list); });
+        fill_strided(from, to, values, stride, [&](std::size_t i) { return apply_operations(raw(i), list); });
         break;
     }
     }

@@ -5,6 +5,7 @@
 #include "reader/error.h"
 #include "reader/exact_io.h"
 #include "reader/file_position.h"
+#include "reader/strided_fill.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -330,30 +331,35 @@ std::size_t ReaderPull::decoded_block(std::size_t first, std::size_t last, std::
 void ReaderPull::fill_rows(std::size_t first_row, std::size_t count, double* rows) const {
     const std::size_t width = outputs.size();
     const double start_time = static_cast<double>(header.start_time);
+    const double time_step = header.time_step;
+    const double time_offset = header.time_offset;
     for (std::size_t j = 0; j < width; ++j) {
         const column_source& source = sources_[j];
         const double n0 = block_start_n_[source.channel] + static_cast<double>(first_row);
+        // A signed row index converts to double in one instruction; an unsigned one needs a test.
+        const auto n = [n0](std::size_t i) { return n0 + static_cast<double>(static_cast<std::int64_t>(i)); };
         double* out = rows + j;
         switch (source.what) {
         case column_source::kind::decoded: break;
-        case column_source::kind::constant:
-            for (std::size_t i = 0; i < count; ++i) out[i * width] = *source.constant;
+        case column_source::kind::constant: {
+            const double value = *source.constant;
+            detail::fill_strided(0, count, out, width, [value](std::size_t) { return value; });
             break;
+        }
         case column_source::kind::copy: {
             const double* shown = rows + source.column;
-            for (std::size_t i = 0; i < count; ++i) out[i * width] = shown[i * width];
+            detail::fill_strided(0, count, out, width, [shown, width](std::size_t i) { return shown[i * width]; });
             break;
         }
         case column_source::kind::time:
-            for (std::size_t i = 0; i < count; ++i)
-                out[i * width] = header.time_step * (n0 + static_cast<double>(i)) + header.time_offset;
+            detail::fill_strided(0, count, out, width, [&](std::size_t i) { return time_step * n(i) + time_offset; });
             break;
         case column_source::kind::absolute_time:
-            for (std::size_t i = 0; i < count; ++i)
-                out[i * width] = (header.time_step * (n0 + static_cast<double>(i)) + header.time_offset) + start_time;
+            detail::fill_strided(0, count, out, width,
+                                 [&](std::size_t i) { return (time_step * n(i) + time_offset) + start_time; });
             break;
         case column_source::kind::count:
-            for (std::size_t i = 0; i < count; ++i) out[i * width] = (n0 + static_cast<double>(i)) + 1.0;
+            detail::fill_strided(0, count, out, width, [&](std::size_t i) { return n(i) + 1.0; });
             break;
         }
     }
