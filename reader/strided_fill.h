@@ -5,17 +5,21 @@
 
 namespace vxfr::detail {
 
-// Two rows a step: the loop's counting and branching are shared by two values.
+// Four rows a step: the loop's counting and branching are shared by four values.
 template <class ValueOf>
 void fill_strided(std::size_t from, std::size_t to, double* values, std::size_t stride, ValueOf value_of) {
     std::size_t i = from;
-    for (; i + 1 < to; i += 2) {
-        const double first = value_of(i);
-        const double second = value_of(i + 1);
-        values[i * stride] = first;
-        values[(i + 1) * stride] = second;
+    for (; i + 3 < to; i += 4) {
+        const double v0 = value_of(i);
+        const double v1 = value_of(i + 1);
+        const double v2 = value_of(i + 2);
+        const double v3 = value_of(i + 3);
+        values[i * stride] = v0;
+        values[(i + 1) * stride] = v1;
+        values[(i + 2) * stride] = v2;
+        values[(i + 3) * stride] = v3;
     }
-    if (i < to) values[i * stride] = value_of(i);
+    for (; i < to; ++i) values[i * stride] = value_of(i);
 }
 
 }  // namespace vxfr::detail
