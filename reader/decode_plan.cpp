@@ -59,7 +59,9 @@ DecodePlan::DecodePlan(std::vector<Record>& records, const std::vector<std::vect
     for (Record& field : records) {
         const auto width = static_cast<std::uint32_t>(field.width);
         if (field.marker.type != 0) {
-            markers_.push_back(marker_step{bit, width, field.type, static_cast<double>(field.marker)});
+            marker_step marker{bit, width, field.type, static_cast<double>(field.marker)};
+            if (which == paths::fast) find_marker_bits(marker);
+            markers_.push_back(marker);
         } else if (field.type != 'p') {
             field_step step;
             step.bit = bit;
@@ -119,14 +121,42 @@ void DecodePlan::choose_arithmetic(field_step& step) {
     }
 }
 
+// Integers of up to 53 bits convert to distinct doubles, so at most one bit pattern of the field
+// has the marker's value; the candidate is checked by the conversion itself.
+void DecodePlan::find_marker_bits(marker_step& marker) {
+    const bool integer = marker.type == 'u' || marker.type == 'b' || marker.type == 's' || marker.type == 'z';
+    const double value = marker.expected;
+    if (!integer || marker.width == 0 || marker.width > 53 || std::trunc(value) != value ||
+        !(std::fabs(value) < std::ldexp(1.0, static_cast<int>(marker.width))))
+        return;
+    const std::uint64_t mask = (std::uint64_t{1} << marker.width) - 1;
+    const std::uint64_t candidate = static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) & mask;
+    if (static_cast<double>(Number{candidate, static_cast<std::int32_t>(marker.width), marker.type}) != value) return;
+    marker.by_bits = true;
+    marker.bits = candidate;
+}
+
 std::size_t DecodePlan::intact_records(const std::uint8_t* records, std::size_t count) const {
-    if (markers_.empty()) return count;
-    for (std::size_t i = 0; i < count; ++i) {
-        const byte* record = records + i * record_bytes_;
-        for (const marker_step& m : markers_) {
-            const Number number{exact_bits(record, m.bit, m.width), static_cast<std::int32_t>(m.width), m.type};
-            if (static_cast<double>(number) != m.expected) return i;
-        }
+    // The records before the first that fails any marker are those before the first that fails
+    // each one.
+    for (const marker_step& m : markers_) count = holding(m, records, count);
+    return count;
+}
+
+std::size_t DecodePlan::holding(const marker_step& m, const std::uint8_t* records, std::size_t count) const {
+    std::size_t i = 0;
+    if (m.by_bits) {
+        // The records' own bytes are all that may be read.
+        const std::size_t words = word_loadable(m.bit, m.width, count, count * record_bytes_, record_bytes_);
+        const byte* at = records + m.bit / 8;
+        const auto shift = static_cast<unsigned>(m.bit % 8);
+        for (; i < words; ++i)
+            if (packed_bits(at + i * record_bytes_, shift, m.width) != m.bits) return i;
+    }
+    for (; i < count; ++i) {
+        const Number number{exact_bits(records + i * record_bytes_, m.bit, m.width), static_cast<std::int32_t>(m.width),
+                            m.type};
+        if (static_cast<double>(number) != m.expected) return i;
     }
     return count;
 }

@@ -2,8 +2,9 @@
 // The decoding plan of one channel, compiled once from its record and processing specifications:
 // where each field lies in a record, how its bits become a double and which operations follow.
 // Byte-aligned 8/16/32/64-bit fields, packed integer fields and the common operation lists (none,
-// one arithmetic step, a multiply then an add) take fast paths; every other field goes the
-// general way (bit copy, Number conversion, the whole operation list), which is exact for all.
+// one arithmetic step, a multiply then an add) take fast paths, and so do integer markers of up to
+// 53 bits; every other field goes the general way (bit copy, Number conversion, the whole
+// operation list), which is exact for all.
 
 #include "reader/processing_spec.h"
 #include "reader/record_spec.h"
@@ -80,10 +81,15 @@ private:
         std::uint32_t width = 0;
         char type = 0;
         double expected = 0.0;
+        bool by_bits = false;  // the marker holds exactly when the field's bits are `bits`
+        std::uint64_t bits = 0;
     };
 
     static source fast_source(char type, std::uint64_t bit, std::uint32_t width);
     static void choose_arithmetic(field_step& step);
+    static void find_marker_bits(marker_step& marker);
+    // How many of the `count` records at `records` come before the first that fails the marker.
+    std::size_t holding(const marker_step& marker, const std::uint8_t* records, std::size_t count) const;
     void take_values(const field_step& step, const std::uint8_t* records, std::size_t count, std::size_t available,
                      double* values, std::size_t stride);
     // Writes values[i * stride] = the operations applied to raw(i), for i in [from, to).
