@@ -71,7 +71,7 @@ DecodePlan::DecodePlan(std::vector<Record>& records, const std::vector<std::vect
             step.field = &field;
             if (field.type == 'z') step.from = source::zero_based;
             if (which == paths::fast) {
-                if (field.type != 'z') step.from = fast_source(field.type, bit, width);
+                step.from = fast_source(field.type, bit, width);
                 choose_arithmetic(step);
             }
             steps_.push_back(step);
@@ -94,6 +94,7 @@ DecodePlan::source DecodePlan::fast_source(char type, std::uint64_t bit, std::ui
     case 'b': return by_layout({u8, u16, u32, u64}, packed_unsigned);
     case 's': return by_layout({s8, s16, s32, s64}, packed_signed);
     case 'f': return by_layout({exact, exact, f32, f64}, exact);
+    case 'z': return width == 0 ? zero_based : packed_zero_based;
     default: return exact;
     }
 }
@@ -172,7 +173,7 @@ void DecodePlan::decode(const std::uint8_t* records, std::size_t count, std::siz
         const field_step& step = steps_[v];
         if (targets[v].first != nullptr) {
             take_values(step, records, count, available, targets[v].first, targets[v].stride);
-        } else if (step.from == source::zero_based && !step.field->first_seen) {
+        } else if (step.type == 'z' && !step.field->first_seen) {
             // The first record sets the base even when nobody needs its values.
             double ignored;
             take_values(step, records, 1, available, &ignored, 1);
@@ -220,6 +221,25 @@ void DecodePlan::take_values(const field_step& step, const std::uint8_t* records
     };
     const auto shift = static_cast<unsigned>(step.bit % 8);
     const unsigned width = step.width;
+    // Moving the sign bit to the top and back extends it; C++20 defines the right shift.
+    const unsigned unused = 64 - width;
+    const auto packed_signed = [&](std::size_t i) {
+        return static_cast<std::int64_t>(packed_bits(record(i), shift, width) << unused) >> unused;
+    };
+    // A "z" field counts from its value in the channel's first record.
+    const auto from_base = [&field = *step.field](std::int64_t x) {
+        if (!field.first_seen) {
+            field.first_value = x;
+            field.first_seen = true;
+        }
+        // Unsigned subtraction: the difference of two 64-bit values may wrap, never overflow.
+        const Number number{static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(field.first_value), 64, 'z'};
+        return static_cast<double>(number);
+    };
+    const auto exact_from_base = [&](std::size_t i) {
+        return from_base(fix_sign(static_cast<std::int64_t>(exact_bits(records + i * rb, step.bit, width)),
+                                  static_cast<std::int32_t>(width)));
+    };
     switch (step.from) {
     case source::u8: whole_bytes_as(std::type_identity<std::uint8_t>{}); break;
     case source::s8: whole_bytes_as(std::type_identity<std::int8_t>{}); break;
@@ -240,29 +260,17 @@ void DecodePlan::take_values(const field_step& step, const std::uint8_t* records
     }
     case source::packed_signed: {
         const std::size_t words = word_loadable(step.bit, width, count, available, rb);
-        const unsigned unused = 64 - width;
-        // Moving the sign bit to the top and back extends it; C++20 defines the right shift.
-        fill_values(step, 0, words, values, stride, [&](std::size_t i) {
-            return static_cast<double>(static_cast<std::int64_t>(packed_bits(record(i), shift, width) << unused) >>
-                                       unused);
-        });
+        fill_values(step, 0, words, values, stride,
+                    [&](std::size_t i) { return static_cast<double>(packed_signed(i)); });
         if (words < count) fill_values(step, words, count, values, stride, exact);
         break;
     }
     case source::exact: fill_values(step, 0, count, values, stride, exact); break;
-    case source::zero_based: {
-        Record& field = *step.field;
-        fill_values(step, 0, count, values, stride, [&](std::size_t i) {
-            const std::int64_t x = fix_sign(static_cast<std::int64_t>(exact_bits(records + i * rb, step.bit, width)),
-                                            static_cast<std::int32_t>(width));
-            if (!field.first_seen) {
-                field.first_value = x;
-                field.first_seen = true;
-            }
-            // Unsigned subtraction: the difference of two 64-bit values may wrap, never overflow.
-            const Number number{static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(field.first_value), 64, 'z'};
-            return static_cast<double>(number);
-        });
+    case source::zero_based: fill_values(step, 0, count, values, stride, exact_from_base); break;
+    case source::packed_zero_based: {
+        const std::size_t words = word_loadable(step.bit, width, count, available, rb);
+        fill_values(step, 0, words, values, stride, [&](std::size_t i) { return from_base(packed_signed(i)); });
+        if (words < count) fill_values(step, words, count, values, stride, exact_from_base);
         break;
     }
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The decoding plan of one channel, compiled once from its record and processing specifications:
 // where each field lies in a record, how its bits become a double and which operations follow.
-// Byte-aligned 8/16/32/64-bit fields, packed integer fields and the common operation lists (none,
-// one arithmetic step, a multiply then an add) take fast paths, and so do integer markers of up to
-// 53 bits; every other field goes the general way (bit copy, Number conversion, the whole
+// Byte-aligned 8/16/32/64-bit fields, packed integer and "z" fields, integer markers of up to 53
+// bits and the common operation lists (none, one arithmetic step, a multiply then an add) take
+// fast paths; every other field goes the general way (bit copy, Number conversion, the whole
 // operation list), which is exact for all.
 
 #include "reader/processing_spec.h"
@@ -58,10 +58,11 @@ private:
         s64,
         f32,
         f64,
-        packed_unsigned,  // a u/b field at any bit position, up to 64 bits
-        packed_signed,    // an s field at any bit position, up to 64 bits
-        exact,            // bit copy and Number conversion: any field
-        zero_based,       // a "z" field, relative to the channel's first record
+        packed_unsigned,    // a u/b field at any bit position, up to 64 bits
+        packed_signed,      // an s field at any bit position, up to 64 bits
+        exact,              // bit copy and Number conversion: any field
+        zero_based,         // a "z" field, relative to the channel's first record: any field
+        packed_zero_based,  // the same for a "z" field of 1 to 64 bits, from one word load
     };
     enum class arithmetic : std::uint8_t { none, add, subtract, multiply, divide, multiply_add, list };
 
