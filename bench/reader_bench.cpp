@@ -26,6 +26,7 @@ struct shape {
     const char* processing;
     const char* output_spec;
     std::vector<unsigned> widths;
+    std::uint64_t marker = 0;  // not 0: the value of the first field in every record
 };
 
 double seconds_since(clock_type::time_point start) {
@@ -46,7 +47,7 @@ std::string make_recording(const shape& s, std::uint64_t records_per_channel) {
         std::vector<std::pair<unsigned, std::uint64_t>> fields;
         for (unsigned w : s.widths) {
             x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-            fields.emplace_back(w, x & ((1ull << w) - 1));
+            fields.emplace_back(w, fields.empty() && s.marker != 0 ? s.marker : x & ((1ull << w) - 1));
         }
         payload += vxgen::pack(fields);
     }
@@ -159,6 +160,8 @@ int main(int argc, char** argv) {
         {"4 x 16-bit, one scaling", "<s16", "*0.001", "{t},{ch0[0]},{ch1[0]},{ch2[0]},{ch3[0]}", {16}},
         {"4 x <s16:u16>, one scaling", "<s16:u16", "*0.001:*0.001",
          "{t},{ch0[0]},{ch0[1]},{ch1[0]},{ch1[1]},{ch2[0]},{ch2[1]},{ch3[0]},{ch3[1]}", {16, 16}},
+        {"4 x <u8,0xA5:s24:z32:f32>", "<u8,0xA5:s24:z32:f32", "*1e-6:*0.25:*1",
+         "{t},{ch0[0]},{ch0[1]},{ch1[0]},{ch2[1]},{ch3[2]}", {8, 24, 32, 32}, 0xA5},
         {"4 x (3,5,12,13 bits)", "<u3:u5:s12:u13:p7", "*2:+1:*0.5:-3",
          "{t},{ch0[0]},{ch1[1]},{ch2[2]},{ch3[3]}", {3, 5, 12, 13, 7}},
     };
