@@ -19,7 +19,7 @@ namespace vxfr {
 
 namespace {
 
-// Rows are staged in memory and moved to the column files this many bytes at a time.
+// Rows are staged in memory and moved to the staging file this many bytes at a time.
 constexpr std::size_t staging_block_bytes = std::size_t{1} << 20;
 // The progress estimate moves by at most a quarter of the bytes copied ((1 - s) * s <= 1/4 of
 // every pending byte), so a throttled call after each block of this size still meets every
@@ -55,13 +55,9 @@ std::vector<std::string> legend_names(std::string_view header_text, std::size_t 
 }  // namespace
 
 void vx_to_mat_s::write_header() {
-    column_files.clear();
     const std::size_t columns = reader->outputs.size();
-    for (std::size_t i = 0; i < columns; ++i) {
-        std::FILE* staging = std::tmpfile();
-        if (staging == nullptr) throw platform_exception(error::temporary_file);
-        column_files.emplace_back(staging);
-    }
+    staging_file.reset(std::tmpfile());
+    if (staging_file == nullptr) throw platform_exception(error::temporary_file);
     block_rows_ = std::max<std::size_t>(1, staging_block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
     block_.assign(block_rows_ * columns, 0.0);
     rows_in_block_ = 0;
@@ -79,13 +75,13 @@ void vx_to_mat_s::write_row(const double* row) {
 }
 
 void vx_to_mat_s::abandon_file() noexcept {
-    column_files.clear();
+    staging_file.reset();
     vx_to_something_s_stdfile::abandon_file();
 }
 
 void vx_to_mat_s::stage_block() {
-    for (std::size_t i = 0; i < column_files.size(); ++i) {
-        write_exact(block_.data() + i * block_rows_, sizeof(double), rows_in_block_, column_files[i].get());
+    for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
+        write_exact(block_.data() + i * block_rows_, sizeof(double), rows_in_block_, staging_file.get());
     }
     rows_in_block_ = 0;
 }
@@ -132,22 +128,28 @@ void vx_to_mat_s::write_data_field() {
 }
 
 void vx_to_mat_s::copy_columns() {
-    std::vector<unsigned char> block(copy_block_bytes);
-    for (vx::owned_file& column : column_files) {
-        vx_fseek(column.get(), 0, SEEK_SET);
-        for (std::uint64_t left = rows_staged_ * sizeof(double); left > 0;) {
-            const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-            read_exact(block.data(), 1, size, column.get());
-            metrics.bytes_pending -= size;
-            write_exact(block.data(), 1, size, file);
-            metrics.bytes_written += size;
-            left -= size;
-            // Cancellation is honoured by the driver once the file is closed.
-            invoke_callback_throttled();
+    std::vector<unsigned char> buffer(copy_block_bytes);
+    const std::uint64_t columns = reader->outputs.size();
+    const std::uint64_t block_bytes = std::uint64_t{block_rows_} * columns * sizeof(double);
+    for (std::uint64_t column = 0; column < columns; ++column) {
+        for (std::uint64_t first_row = 0; first_row < rows_staged_; first_row += block_rows_) {
+            const std::uint64_t rows = std::min<std::uint64_t>(block_rows_, rows_staged_ - first_row);
+            const std::uint64_t block_start = first_row / block_rows_ * block_bytes;
+            vx_fseek(staging_file.get(), static_cast<std::int64_t>(block_start + column * rows * sizeof(double)),
+                     SEEK_SET);
+            for (std::uint64_t left = rows * sizeof(double); left > 0;) {
+                const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+                read_exact(buffer.data(), 1, size, staging_file.get());
+                metrics.bytes_pending -= size;
+                write_exact(buffer.data(), 1, size, file);
+                metrics.bytes_written += size;
+                left -= size;
+                // Cancellation is honoured by the driver once the file is closed.
+                invoke_callback_throttled();
+            }
         }
-        column.reset();
     }
-    column_files.clear();
+    staging_file.reset();
 }
 
 void vx_to_mat_s::write_legend_field() {

@@ -8,8 +8,9 @@
 //   row_count_limit   rows per file, 0 = none
 //   max_output_files  files per recording, 0 = none
 //
-// A MAT matrix is stored column by column while rows arrive one at a time, so each column is
-// staged in an anonymous temporary file and copied into the output when the file is finished.
+// A MAT matrix is stored column by column while rows arrive one at a time, so rows are staged in
+// an anonymous temporary file, block after block and column after column inside each block, and
+// the columns are gathered from the blocks into the output when the file is finished.
 
 #include "engine/conversion_driver.h"
 #include "support/core/owned_file.h"
@@ -26,8 +27,10 @@ class vx_to_mat_s : public vx_to_something_s_stdfile {
 public:
     vx_to_mat_s() = default;
 
-    // One temporary file per output column holding its raw doubles for the current output file.
-    std::vector<vx::owned_file> column_files;
+    // The staged blocks of the current output file, as raw doubles. One file for all columns: a
+    // file per column would hold a stdio buffer and a descriptor per column, which thousands of
+    // columns turn into tens of megabytes, seconds of file creation and the descriptor limit.
+    vx::owned_file staging_file;
 
 protected:
     void write_header() override;
@@ -42,7 +45,8 @@ private:
     void write_legend_field();
     void copy_columns();
 
-    // Rows not yet staged, column after column: block_rows slots per column.
+    // Rows not yet staged, column after column: block_rows slots per column. Every staged block but
+    // the last of a file holds block_rows rows.
     std::vector<double> block_;
     std::size_t block_rows_ = 0;
     std::size_t rows_in_block_ = 0;

@@ -21,13 +21,24 @@ namespace vxfr {
 
 namespace {
 
+// The runtime reads a message whole before it can be looked at, so its size is all that bounds
+// the memory one message takes. A header holds at most 12 channels' specifications, the output
+// specification and the comment: 16 MB is far above any real one, while a list of millions of
+// channel entries would otherwise be read whole before the second entry is refused.
+constexpr std::uint64_t header_limit_mb = 16;
+constexpr std::uint64_t chunk_limit_mb = 64;
+
 // A corrupt segment size or a pointer cycle must fail the message, not exhaust memory or the
 // stack.
-capnp::ReaderOptions message_options() {
+capnp::ReaderOptions message_options(std::uint64_t limit_mb) {
     capnp::ReaderOptions options;
-    options.traversalLimitInWords = 8388608;
+    options.traversalLimitInWords = limit_mb * 1024 * 1024 / sizeof(capnp::word);
     options.nestingLimit = 64;
     return options;
+}
+
+bool is_too_large(const kj::Exception& e) {
+    return std::string_view(e.getDescription().cStr()).find("Message is too large") != std::string_view::npos;
 }
 
 // The field at byte `offset` of the struct's data section, little-endian as on the wire. Older
@@ -106,21 +117,24 @@ public:
 // message we cannot take apart code 6. A read error of the file is code 3 even when the runtime
 // swallowed it while unwinding.
 template <typename Read>
-void V2Puller::read_message(Read&& read) {
+void V2Puller::read_message(const char* what, std::uint64_t limit_mb, Read&& read) {
     const quiet_runtime_log quiet;
     try {
-        capnp::InputStreamMessageReader message(stream_, message_options());
+        capnp::InputStreamMessageReader message(stream_, message_options(limit_mb));
         read(message);
-    } catch (const kj::Exception&) {
+    } catch (const kj::Exception& e) {
         std::FILE* input = stream_.file();
         if (std::ferror(input)) throw exception(error::io_failure);
+        if (is_too_large(e))
+            throw exception(error::unrecognised_format,
+                            std::string(what) + " is larger than " + std::to_string(limit_mb) + " MB");
         if (std::feof(input)) throw exception(error::end_of_file);
         throw exception(error::unrecognised_format);
     }
 }
 
 void V2Puller::pull_header(Reader::Header& header) {
-    read_message([&header](capnp::MessageReader& message) {
+    read_message("The header", header_limit_mb, [&header](capnp::MessageReader& message) {
         const capnp::AnyStruct::Reader h = struct_field(message.getRoot<capnp::AnyStruct>(), 0);
         header.info_byte = data_field<std::uint8_t>(h, 0);
         header.info_number = data_field<std::int16_t>(h, 2);
@@ -153,7 +167,7 @@ void V2Puller::pull_data(std::vector<Parsed>& parsed) {
     // Only a seekable input can leave payloads in the file; the others are never asked where they are.
     const bool may_defer = std::any_of(parsed.begin(), parsed.end(), [](const Parsed& p) { return p.may_defer; });
     const std::uint64_t message_start = may_defer ? vx_ftell(input) : 0;
-    read_message([&](capnp::MessageReader& message) {
+    read_message("A data chunk", chunk_limit_mb, [&](capnp::MessageReader& message) {
         const capnp::AnyStruct::Reader chunk = struct_field(message.getRoot<capnp::AnyStruct>(), 0);
         const std::int8_t number = data_field<std::int8_t>(chunk, 0);
         const capnp::Data::Reader payload = pointer_field(chunk, 0).getAs<capnp::Data>();

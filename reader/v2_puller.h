@@ -5,6 +5,8 @@
 #include "reader/file_pointer_input_stream.h"
 #include "reader/versioned_puller.h"
 
+#include <cstdint>
+
 namespace vxfr {
 
 class V2Puller : public VersionedPuller {
@@ -15,8 +17,9 @@ public:
     void pull_data(std::vector<Parsed>& parsed) override;
 
 private:
+    // `what` names the message in the refusal of one larger than `limit_mb`.
     template <typename Read>
-    void read_message(Read&& read);
+    void read_message(const char* what, std::uint64_t limit_mb, Read&& read);
 
     vx_metrics* metrics_;
     FilePointerInputStream stream_;

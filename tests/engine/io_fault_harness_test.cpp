@@ -6,7 +6,7 @@
 // tmpfile, and the POSIX write, pwrite and close through which the HDF5 library writes. While a
 // run is armed, each call on an output of the run counts as one step; the step numbered
 // `failing_step` fails as the system would report it. Outputs are the files in the run's folder
-// and the temporary files made by tmpfile during the run (the MAT writer's column files).
+// and the temporary files made by tmpfile during the run (the MAT writer's staging file).
 
 #include "engine/conversion_driver.h"
 #include "reader/error.h"

@@ -234,12 +234,14 @@ TEST(MatWriter, ProgressMovesWhileColumnsAreCopied) {
 struct temporary_file_case {
     const char* label;
     long files_before_failure;  // temporary files that can still be created
+    std::uint64_t row_limit;
+    std::vector<std::string> names;  // left in the folder
 };
 
 TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
     const temporary_file_case cases[] = {
-        {"no column file can be created", 0},
-        {"the third column file cannot be created", 2},
+        {"the staging file cannot be created", 0, 0, {"run-temp-1.mat"}},
+        {"the second output file's staging file cannot be created", 1, 2, {"run-temp-1.mat", "run-temp-2.mat"}},
     };
     for (const temporary_file_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -249,7 +251,7 @@ TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
         temporary_files_left = c.files_before_failure;
         std::optional<exception> failure;
         try {
-            vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, 0, 0, 0);
+            vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, 0, c.row_limit, 0);
         } catch (const exception& e) {
             failure = e;
         }
@@ -258,7 +260,7 @@ TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
         EXPECT_EQ(failure->code(), 4);
         EXPECT_STREQ(failure->what(), "4: Failed to open temporary file (24: Too many open files)");
         EXPECT_EQ(open_descriptor_count(), descriptors);
-        EXPECT_EQ(dir.names(), std::vector<std::string>{"run-temp-1.mat"});
+        EXPECT_EQ(dir.names(), c.names);
     }
 }
 

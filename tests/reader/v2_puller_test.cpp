@@ -388,7 +388,7 @@ TEST(V2PullerTest, UnreferencedSegmentIsSkipped) {
 TEST(V2PullerTest, ChannelListOfEmptyStructsStopsAtItsFirstChannel) {
     const words s = {
         struct_pointer(0, 1, 0, 1),  struct_pointer(1, 2, 0, 3), list_pointer(2, 5, composite_elements, 0), 0, 0,
-        composite_tag(8000000, 0, 0)};
+        composite_tag(2000000, 0, 0)};
     const std::string message = framed({s});
 
     const vx::owned_file file = stream_of(message);
@@ -423,7 +423,7 @@ TEST(V2PullerTest, MalformedHeaderMessageFailsConstruction) {
         {"segment longer than the file", vxgen::le32(0) + vxgen::le32(4) + vxgen::le64(root), cut},
         {"600 segments", vxgen::le32(599) + vxgen::le32(1), malformed},
         {"no segments", vxgen::le32(0xFFFFFFFF) + vxgen::le32(0), malformed},
-        {"larger than the traversal limit", vxgen::le32(0) + vxgen::le32(0x800001), malformed},
+        {"larger than the header limit", vxgen::le32(0) + vxgen::le32(0x200001), "6: The header is larger than 16 MB"},
         {"empty segment", framed({{}}), malformed},
         {"root is a list", framed({{list_pointer(0, 1, byte_elements, 0)}}), malformed},
         {"header beyond the segment", framed({{root, struct_pointer(1, 50, 4, 3)}}), malformed},
@@ -564,6 +564,26 @@ TEST(V2PullerTest, OutputSpecificationOfTooManyColumnsIsRefused) {
         vxgen::recording rec = basic_recording('2');
         rec.output_spec = "{t}";
         for (std::size_t i = 1; i < r.columns; ++i) rec.output_spec += ",{t}";
+        EXPECT_EQ(construction_failure(rec), r.expected);
+    }
+}
+
+// The runtime reads a message whole before anything in it can be refused: a header message
+// past its limit is refused from its segment table, before its bytes are read.
+TEST(V2PullerTest, HeaderLargerThanItsLimitIsRefused) {
+    constexpr std::size_t mb = 1024 * 1024;
+    struct row {
+        std::size_t comment_bytes;
+        std::string expected;
+    };
+    const row rows[] = {
+        {16 * mb - 4096, ""},
+        {16 * mb, "6: The header is larger than 16 MB"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.comment_bytes);
+        vxgen::recording rec = basic_recording('2');
+        rec.comment = std::string(r.comment_bytes, '%');
         EXPECT_EQ(construction_failure(rec), r.expected);
     }
 }
