@@ -189,27 +189,36 @@ void DecodePlan::fill_values(const field_step& step, std::size_t from, std::size
     using detail::fill_strided;
     switch (step.then) {
     case arithmetic::none: fill_strided(from, to, values, stride, raw); break;
-    case arithmetic::add: fill_strided(from, to, values, stride, [&](std::size_t i) { return raw(i) + a; }); break;
-    case arithmetic::subtract: fill_strided(from, to, values, stride, [&](std::size_t i) { return raw(i) - a; }); break;
-    case arithmetic::multiply: fill_strided(from, to, values, stride, [&](std::size_t i) { return raw(i) * a; }); break;
-    case arithmetic::divide: fill_strided(from, to, values, stride, [&](std::size_t i) { return raw(i) / a; }); break;
+    case arithmetic::add: fill_strided(from, to, values, stride, [raw, a](std::size_t i) { return raw(i) + a; }); break;
+    case arithmetic::subtract:
+        fill_strided(from, to, values, stride, [raw, a](std::size_t i) { return raw(i) - a; });
+        break;
+    case arithmetic::multiply:
+        fill_strided(from, to, values, stride, [raw, a](std::size_t i) { return raw(i) * a; });
+        break;
+    case arithmetic::divide:
+        fill_strided(from, to, values, stride, [raw, a](std::size_t i) { return raw(i) / a; });
+        break;
     case arithmetic::multiply_add:
-        fill_strided(from, to, values, stride, [&](std::size_t i) { return raw(i) * a + b; });
+        fill_strided(from, to, values, stride, [raw, a, b](std::size_t i) { return raw(i) * a + b; });
         break;
     case arithmetic::list: {
         const std::vector<Operation>& list = *step.operations;
-        fill_strided(from, to, values, stride, [&](std::size_t i) { return apply_operations(raw(i), list); });
+        fill_strided(from, to, values, stride, [raw, &list](std::size_t i) { return apply_operations(raw(i), list); });
         break;
     }
     }
 }
 
-void DecodePlan::take_values(const field_step& step, const std::uint8_t* records, std::size_t count,
-                             std::size_t available, double* values, std::size_t stride) {
+// Flattened, so that decoding one record, as the row-by-row path does, makes no call: only the
+// loops over several records stay out of line.
+[[gnu::flatten]] void DecodePlan::take_values(const field_step& step, const std::uint8_t* records, std::size_t count,
+                                              std::size_t available, double* values, std::size_t stride) {
     const std::uint64_t rb = record_bytes_;
     const byte* at = records + step.bit / 8;
-    const auto record = [&](std::size_t i) { return at + i * rb; };
-    const auto exact = [&](std::size_t i) {
+    // Lambdas take copies: a reference to a local would keep it in memory for the loops' sake.
+    const auto record = [at, rb](std::size_t i) { return at + i * rb; };
+    const auto exact = [&step, records, rb](std::size_t i) {
         const Number number{exact_bits(records + i * rb, step.bit, step.width), static_cast<std::int32_t>(step.width),
                             step.type};
         return static_cast<double>(number);
@@ -217,13 +226,13 @@ void DecodePlan::take_values(const field_step& step, const std::uint8_t* records
     // A field that fills whole bytes is the little-endian T stored there, widened to double.
     const auto whole_bytes_as = [&]<class T>(std::type_identity<T>) {
         fill_values(step, 0, count, values, stride,
-                    [&](std::size_t i) { return static_cast<double>(load<T>(record(i))); });
+                    [record](std::size_t i) { return static_cast<double>(load<T>(record(i))); });
     };
     const auto shift = static_cast<unsigned>(step.bit % 8);
     const unsigned width = step.width;
     // Moving the sign bit to the top and back extends it; C++20 defines the right shift.
     const unsigned unused = 64 - width;
-    const auto packed_signed = [&](std::size_t i) {
+    const auto packed_signed = [record, shift, width, unused](std::size_t i) {
         return static_cast<std::int64_t>(packed_bits(record(i), shift, width) << unused) >> unused;
     };
     // A "z" field counts from its value in the channel's first record.
@@ -236,7 +245,7 @@ void DecodePlan::take_values(const field_step& step, const std::uint8_t* records
         const Number number{static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(field.first_value), 64, 'z'};
         return static_cast<double>(number);
     };
-    const auto exact_from_base = [&](std::size_t i) {
+    const auto exact_from_base = [&step, records, rb, width, from_base](std::size_t i) {
         return from_base(fix_sign(static_cast<std::int64_t>(exact_bits(records + i * rb, step.bit, width)),
                                   static_cast<std::int32_t>(width)));
     };
@@ -253,15 +262,16 @@ void DecodePlan::take_values(const field_step& step, const std::uint8_t* records
     case source::f64: whole_bytes_as(std::type_identity<double>{}); break;
     case source::packed_unsigned: {
         const std::size_t words = word_loadable(step.bit, width, count, available, rb);
-        fill_values(step, 0, words, values, stride,
-                    [&](std::size_t i) { return static_cast<double>(packed_bits(record(i), shift, width)); });
+        fill_values(step, 0, words, values, stride, [record, shift, width](std::size_t i) {
+            return static_cast<double>(packed_bits(record(i), shift, width));
+        });
         if (words < count) fill_values(step, words, count, values, stride, exact);
         break;
     }
     case source::packed_signed: {
         const std::size_t words = word_loadable(step.bit, width, count, available, rb);
         fill_values(step, 0, words, values, stride,
-                    [&](std::size_t i) { return static_cast<double>(packed_signed(i)); });
+                    [packed_signed](std::size_t i) { return static_cast<double>(packed_signed(i)); });
         if (words < count) fill_values(step, words, count, values, stride, exact);
         break;
     }
@@ -269,7 +279,8 @@ void DecodePlan::take_values(const field_step& step, const std::uint8_t* records
     case source::zero_based: fill_values(step, 0, count, values, stride, exact_from_base); break;
     case source::packed_zero_based: {
         const std::size_t words = word_loadable(step.bit, width, count, available, rb);
-        fill_values(step, 0, words, values, stride, [&](std::size_t i) { return from_base(packed_signed(i)); });
+        fill_values(step, 0, words, values, stride,
+                    [packed_signed, from_base](std::size_t i) { return from_base(packed_signed(i)); });
         if (words < count) fill_values(step, words, count, values, stride, exact_from_base);
         break;
     }
