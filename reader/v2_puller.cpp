@@ -4,6 +4,8 @@
 #include "reader/error.h"
 #include "reader/file_position.h"
 
+#include <sys/stat.h>
+
 #include <capnp/any.h>
 #include <capnp/serialize.h>
 #include <kj/exception.h>
@@ -30,11 +32,19 @@ constexpr std::uint64_t chunk_limit_mb = 64;
 
 // A corrupt segment size or a pointer cycle must fail the message, not exhaust memory or the
 // stack.
-capnp::ReaderOptions message_options(std::uint64_t limit_mb) {
+capnp::ReaderOptions message_options(std::uint64_t limit_bytes) {
     capnp::ReaderOptions options;
-    options.traversalLimitInWords = limit_mb * 1024 * 1024 / sizeof(capnp::word);
+    options.traversalLimitInWords = limit_bytes / sizeof(capnp::word);
     options.nestingLimit = 64;
     return options;
+}
+
+// The size of a regular file; nothing for any other stream.
+std::optional<std::uint64_t> regular_file_size(std::FILE* input) {
+    const int descriptor = fileno(input);
+    struct stat status {};
+    if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
 bool is_too_large(const kj::Exception& e) {
@@ -117,14 +127,26 @@ public:
 // message we cannot take apart code 6. A read error of the file is code 3 even when the runtime
 // swallowed it while unwinding.
 template <typename Read>
-void V2Puller::read_message(const char* what, std::uint64_t limit_mb, Read&& read) {
+void V2Puller::read_message(const char* what, std::uint64_t limit_mb, std::optional<std::uint64_t> file_left,
+                            Read&& read) {
     const quiet_runtime_log quiet;
+    std::uint64_t limit_bytes = limit_mb << 20;
+    // A message cannot reach past the end of the file: a segment table claiming more would have
+    // its buffer allocated for bytes that never come.
+    const bool bound_by_file = file_left && *file_left < limit_bytes;
+    if (bound_by_file) limit_bytes = *file_left;
     try {
-        capnp::InputStreamMessageReader message(stream_, message_options(limit_mb));
+        capnp::InputStreamMessageReader message(stream_, message_options(limit_bytes));
         read(message);
     } catch (const kj::Exception& e) {
         std::FILE* input = stream_.file();
         if (std::ferror(input)) throw exception(error::io_failure);
+        if (is_too_large(e) && bound_by_file) {
+            // Consumed as a message cut short by the end of the file is, without holding it.
+            metrics_->bytes_read += *file_size_ - std::min(*file_size_, vx_ftell(input));
+            vx_fseek(input, 0, SEEK_END);
+            throw exception(error::end_of_file);
+        }
         if (is_too_large(e))
             throw exception(error::unrecognised_format,
                             std::string(what) + " is larger than " + std::to_string(limit_mb) + " MB");
@@ -133,8 +155,13 @@ void V2Puller::read_message(const char* what, std::uint64_t limit_mb, Read&& rea
     }
 }
 
+V2Puller::V2Puller(std::FILE* input, vx_metrics* metrics)
+    : metrics_(metrics), stream_(input, metrics), file_size_(regular_file_size(input)) {}
+
 void V2Puller::pull_header(Reader::Header& header) {
-    read_message("The header", header_limit_mb, [&header](capnp::MessageReader& message) {
+    // Not bound by the file: the runtime's one limit also bounds how much of the message may be
+    // traversed, which a list of empty structs runs up without taking room in the file.
+    read_message("The header", header_limit_mb, std::nullopt, [&header](capnp::MessageReader& message) {
         const capnp::AnyStruct::Reader h = struct_field(message.getRoot<capnp::AnyStruct>(), 0);
         header.info_byte = data_field<std::uint8_t>(h, 0);
         header.info_number = data_field<std::int16_t>(h, 2);
@@ -166,8 +193,11 @@ void V2Puller::pull_data(std::vector<Parsed>& parsed) {
     std::FILE* input = stream_.file();
     // Only a seekable input can leave payloads in the file; the others are never asked where they are.
     const bool may_defer = std::any_of(parsed.begin(), parsed.end(), [](const Parsed& p) { return p.may_defer; });
-    const std::uint64_t message_start = may_defer ? vx_ftell(input) : 0;
-    read_message("A data chunk", chunk_limit_mb, [&](capnp::MessageReader& message) {
+    // Each ask for the position is a system call: only made where it is used.
+    const std::uint64_t message_start = may_defer || file_size_ ? vx_ftell(input) : 0;
+    std::optional<std::uint64_t> file_left;
+    if (file_size_) file_left = *file_size_ - std::min(*file_size_, message_start);
+    read_message("A data chunk", chunk_limit_mb, file_left, [&](capnp::MessageReader& message) {
         const capnp::AnyStruct::Reader chunk = struct_field(message.getRoot<capnp::AnyStruct>(), 0);
         const std::int8_t number = data_field<std::int8_t>(chunk, 0);
         const capnp::Data::Reader payload = pointer_field(chunk, 0).getAs<capnp::Data>();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -468,6 +470,26 @@ TEST(V2PullerTest, MalformedDataMessageEndsTheData) {
         EXPECT_NO_THROW(got = all_rows(*opened->reader));
         EXPECT_EQ(got, (rows_t{{0, 1}, {0.5, 2}}));
     }
+}
+
+long peak_rss_kb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A chunk whose segment table claims more than is left of the file ends the data as a cut file
+// does, without the runtime first taking memory for bytes that never come.
+TEST(V2PullerTest, ChunkClaimingMoreThanTheFileTakesNoMemoryForIt) {
+    const std::string claim = vxgen::le32(0) + vxgen::le32(60 << 17);  // one segment of 60 MB
+    const std::string bytes =
+        vxgen::header_bytes(basic_recording('2')) + hand_chunk(0, "\x01\x02") + claim + std::string(64, '\0');
+    auto opened = open_reader(bytes);
+    const long before = peak_rss_kb();
+    rows_t got;
+    EXPECT_NO_THROW(got = all_rows(*opened->reader));
+    EXPECT_EQ(got, (rows_t{{0, 1}, {0.5, 2}}));
+    EXPECT_LT(peak_rss_kb() - before, 16 * 1024);
 }
 
 // Channel numbers are one signed byte here; only 0 to 11 have a value table.
