@@ -4,8 +4,6 @@
 #include "reader/error.h"
 #include "reader/file_position.h"
 
-#include <sys/stat.h>
-
 #include <capnp/any.h>
 #include <capnp/serialize.h>
 #include <kj/exception.h>
@@ -37,14 +35,6 @@ capnp::ReaderOptions message_options(std::uint64_t limit_bytes) {
     options.traversalLimitInWords = limit_bytes / sizeof(capnp::word);
     options.nestingLimit = 64;
     return options;
-}
-
-// The size of a regular file; nothing for any other stream.
-std::optional<std::uint64_t> regular_file_size(std::FILE* input) {
-    const int descriptor = fileno(input);
-    struct stat status {};
-    if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    return static_cast<std::uint64_t>(status.st_size);
 }
 
 bool is_too_large(const kj::Exception& e) {
@@ -143,7 +133,7 @@ void V2Puller::read_message(const char* what, std::uint64_t limit_mb, std::optio
         if (std::ferror(input)) throw exception(error::io_failure);
         if (is_too_large(e) && bound_by_file) {
             // Consumed as a message cut short by the end of the file is, without holding it.
-            metrics_->bytes_read += *file_size_ - std::min(*file_size_, vx_ftell(input));
+            metrics_->bytes_read += metrics_->file_size - std::min(metrics_->file_size, vx_ftell(input));
             vx_fseek(input, 0, SEEK_END);
             throw exception(error::end_of_file);
         }
@@ -154,9 +144,6 @@ void V2Puller::read_message(const char* what, std::uint64_t limit_mb, std::optio
         throw exception(error::unrecognised_format);
     }
 }
-
-V2Puller::V2Puller(std::FILE* input, vx_metrics* metrics)
-    : metrics_(metrics), stream_(input, metrics), file_size_(regular_file_size(input)) {}
 
 void V2Puller::pull_header(Reader::Header& header) {
     // Not bound by the file: the runtime's one limit also bounds how much of the message may be
@@ -194,9 +181,11 @@ void V2Puller::pull_data(std::vector<Parsed>& parsed) {
     // Only a seekable input can leave payloads in the file; the others are never asked where they are.
     const bool may_defer = std::any_of(parsed.begin(), parsed.end(), [](const Parsed& p) { return p.may_defer; });
     // Each ask for the position is a system call: only made where it is used.
-    const std::uint64_t message_start = may_defer || file_size_ ? vx_ftell(input) : 0;
+    // The size is known only for a seekable input.
+    const std::uint64_t size = metrics_->file_size;
+    const std::uint64_t message_start = may_defer || size != 0 ? vx_ftell(input) : 0;
     std::optional<std::uint64_t> file_left;
-    if (file_size_) file_left = *file_size_ - std::min(*file_size_, message_start);
+    if (size != 0) file_left = size - std::min(size, message_start);
     read_message("A data chunk", chunk_limit_mb, file_left, [&](capnp::MessageReader& message) {
         const capnp::AnyStruct::Reader chunk = struct_field(message.getRoot<capnp::AnyStruct>(), 0);
         const std::int8_t number = data_field<std::int8_t>(chunk, 0);

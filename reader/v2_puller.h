@@ -12,7 +12,7 @@ namespace vxfr {
 
 class V2Puller : public VersionedPuller {
 public:
-    V2Puller(std::FILE* input, vx_metrics* metrics);
+    V2Puller(std::FILE* input, vx_metrics* metrics) : metrics_(metrics), stream_(input, metrics) {}
 
     void pull_header(Reader::Header& header) override;
     void pull_data(std::vector<Parsed>& parsed) override;
@@ -25,7 +25,6 @@ private:
 
     vx_metrics* metrics_;
     FilePointerInputStream stream_;
-    std::optional<std::uint64_t> file_size_;  // of a regular file only
 };
 
 }  // namespace vxfr
