@@ -220,6 +220,7 @@ void vx_to_something_s_stdfile::open_file() {
 }
 
 void vx_to_something_s_stdfile::close_file() {
+    writes.finish();
     std::FILE* const closing = std::exchange(file, nullptr);
     // Buffered writes fail only here when the disk fills up late; that is a failed write too.
     if (closing == stdout) {
@@ -230,6 +231,7 @@ void vx_to_something_s_stdfile::close_file() {
 }
 
 void vx_to_something_s_stdfile::abandon_file() noexcept {
+    writes.drain();
     std::FILE* const open = std::exchange(file, nullptr);
     if (open != nullptr && open != stdout) std::fclose(open);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/conversion_settings.h"
 #include "engine/output_files.h"
+#include "engine/write_behind.h"
 #include "reader/driver_progress.h"
 #include "reader/metrics.h"
 #include "reader/reader.h"
@@ -87,6 +88,10 @@ protected:
     // Flushes and closes; a failing flush (full disk) raises code 3 "Unknown error writing file".
     void close_file() override;
     void abandon_file() noexcept override;
+
+    // Large blocks of the output go through here; the stream is the writer's again once
+    // writes.finish() returns, and close_file() and abandon_file() wait for it first.
+    write_behind writes;
 
 private:
     std::unique_ptr<char[]> stream_buffer_;

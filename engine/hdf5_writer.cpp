@@ -7,7 +7,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -19,8 +21,10 @@ namespace {
 static_assert(std::is_same_v<hid_t, std::int64_t>, "identifiers are kept as 64-bit integers");
 static_assert(std::is_same_v<herr_t, int>, "results are checked as int");
 
-// Rows per block and per chunk: each block write fills whole chunks.
+// Rows per chunk and per write: each write fills whole chunks.
 constexpr hsize_t block_rows = 10000;
+// Chunks handed to the second thread at once: each hand-over costs a wake-up of that thread.
+constexpr hsize_t chunks_per_handover = 4;
 
 // Each writer operation clears errno first, so that a call that failed in the system (a file
 // that cannot be created, a full disk) names the system's reason.
@@ -172,8 +176,10 @@ void vx_to_hdf5_impl::write_header() {
     write_attrs(attribute_space.get());
     attribute_space.close();
 
-    row_buffer.clear();
-    row_buffer.reserve(column_count * block_rows);
+    for (std::vector<double>* rows : {&row_buffer, &written_rows}) {
+        rows->clear();
+        rows->reserve(column_count * block_rows * chunks_per_handover);
+    }
 }
 
 void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
@@ -202,9 +208,16 @@ void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
     acpl.close();
 }
 
-void vx_to_hdf5_impl::write_buffer(const std::vector<double>& values, std::uint64_t first_row) const {
+void vx_to_hdf5_impl::write_rows(const std::vector<double>& values, std::uint64_t first_row) const {
+    const std::uint64_t rows = values.size() / column_count;
+    for (std::uint64_t done = 0; done < rows; done += block_rows) {
+        write_buffer(values.data() + done * column_count, std::min<std::uint64_t>(block_rows, rows - done),
+                     first_row + done);
+    }
+}
+
+void vx_to_hdf5_impl::write_buffer(const double* values, std::uint64_t rows, std::uint64_t first_row) const {
     errno = 0;
-    const hsize_t rows = values.size() / column_count;
     const hsize_t extent[1] = {first_row + rows};
     check(H5Dset_extent(dataset_id.get(), extent), "H5Dset_extent");
 
@@ -214,9 +227,8 @@ void vx_to_hdf5_impl::write_buffer(const std::vector<double>& values, std::uint6
     check(H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr), "H5Sselect_hyperslab");
     detail::h5_handle memory_space =
         owned(H5Screate_simple(1, count, nullptr), "H5Screate_simple", H5Sclose, "H5Sclose");
-    check(
-        H5Dwrite(dataset_id.get(), memory_type.get(), memory_space.get(), file_space.get(), H5P_DEFAULT, values.data()),
-        "H5Dwrite");
+    check(H5Dwrite(dataset_id.get(), memory_type.get(), memory_space.get(), file_space.get(), H5P_DEFAULT, values),
+          "H5Dwrite");
     memory_space.close();
     file_space.close();
 }
@@ -225,16 +237,23 @@ void vx_to_hdf5_impl::write_row(const double* row) {
     row_buffer.insert(row_buffer.end(), row, row + reader->outputs.size());
     // The size limit counts the values, not the bytes the library puts in the file.
     metrics.bytes_written += sizeof(double) * column_count;
-    if (row_buffer.size() == column_count * block_rows) {
-        write_buffer(row_buffer, rows_stored);
-        rows_stored += block_rows;
+    if (row_buffer.size() == column_count * block_rows * chunks_per_handover) {
+        writes.finish();
+        row_buffer.swap(written_rows);
         row_buffer.clear();
+        writes.run([this, first_row = rows_stored] {
+            // The library keeps this setting per thread; see open_file().
+            check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
+            write_rows(written_rows, first_row);
+        });
+        rows_stored += block_rows * chunks_per_handover;
     }
 }
 
 void vx_to_hdf5_impl::write_footer() {}
 
 void vx_to_hdf5_impl::abandon_file() noexcept {
+    writes.drain();
     // Before anything is closed: closing the dataset writes its cached chunks too.
     if (file_id.get() >= 0) divert_writes(file_id.get());
     // Objects before the file, as close_file() does.
@@ -248,7 +267,8 @@ void vx_to_hdf5_impl::abandon_file() noexcept {
 }
 
 void vx_to_hdf5_impl::close_file() {
-    if (!row_buffer.empty()) write_buffer(row_buffer, rows_stored);
+    writes.finish();
+    write_rows(row_buffer, rows_stored);
     errno = 0;
     check(H5Dflush(dataset_id.get()), "H5Dflush");
     dcpl_id.close();

@@ -14,6 +14,7 @@
 // never reported. A file without rows holds an empty dataset.
 
 #include "engine/conversion_driver.h"
+#include "engine/write_behind.h"
 
 #include <cstdint>
 #include <vector>
@@ -64,6 +65,8 @@ public:
     std::uint64_t column_count = 0;
     // Values of the rows not yet written, row after row.
     std::vector<double> row_buffer;
+    // The rows before, while the library writes them on the second thread.
+    std::vector<double> written_rows;
 
 protected:
     void open_file() override;
@@ -74,7 +77,13 @@ protected:
     void abandon_file() noexcept override;
 
     void write_attrs(std::int64_t space) const;
-    void write_buffer(const std::vector<double>& values, std::uint64_t first_row) const;
+    // Writes the rows chunk after chunk, as one write each.
+    void write_rows(const std::vector<double>& values, std::uint64_t first_row) const;
+    void write_buffer(const double* values, std::uint64_t rows, std::uint64_t first_row) const;
+
+    // Every library call while the writer is busy with a file goes through here, or follows
+    // writes.finish(): the library must never run on two threads at once.
+    write_behind writes;
 };
 
 conversion_entry convert_to_hdf5;

@@ -3,7 +3,6 @@
 #include "engine/mat_elements.h"
 #include "reader/error.h"
 #include "reader/exact_io.h"
-#include "reader/file_position.h"
 #include "reader/string_view_helpers.h"
 #include "reader/version.h"
 
@@ -21,6 +20,8 @@ namespace {
 
 // Rows are staged in memory and moved to the staging file this many bytes at a time.
 constexpr std::size_t staging_block_bytes = std::size_t{1} << 20;
+// Blocks handed to the second thread at once: each hand-over costs a wake-up of that thread.
+constexpr std::size_t blocks_per_handover = 4;
 // The progress estimate moves by at most a quarter of the bytes copied ((1 - s) * s <= 1/4 of
 // every pending byte), so a throttled call after each block of this size still meets every
 // threshold of the batch's 262144-byte interval.
@@ -59,35 +60,54 @@ void vx_to_mat_s::write_header() {
     staging_file.reset(std::tmpfile());
     if (staging_file == nullptr) throw platform_exception(error::temporary_file);
     block_rows_ = std::max<std::size_t>(1, staging_block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
-    block_.assign(block_rows_ * columns, 0.0);
+    block_values_ = block_rows_ * columns;
+    blocks_.assign(block_values_ * blocks_per_handover, 0.0);
+    staged_blocks_.assign(blocks_.size(), 0.0);
+    full_blocks_ = 0;
     rows_in_block_ = 0;
     rows_staged_ = 0;
 }
 
 void vx_to_mat_s::write_row(const double* row) {
     const std::size_t columns = reader->outputs.size();
-    double* slot = block_.data() + rows_in_block_;
+    double* slot = blocks_.data() + full_blocks_ * block_values_ + rows_in_block_;
     for (std::size_t j = 0; j < columns; ++j) slot[j * block_rows_] = row[j];
     // Staged bytes count against the file size limit although none has reached the output yet.
     metrics.bytes_pending += sizeof(double) * columns;
     ++rows_staged_;
-    if (++rows_in_block_ == block_rows_) stage_block();
+    if (++rows_in_block_ == block_rows_) {
+        rows_in_block_ = 0;
+        if (++full_blocks_ == blocks_per_handover) stage_blocks();
+    }
 }
 
 void vx_to_mat_s::abandon_file() noexcept {
-    staging_file.reset();
+    // The output first: that waits for the staging writes in hand.
     vx_to_something_s_stdfile::abandon_file();
+    staging_file.reset();
 }
 
-void vx_to_mat_s::stage_block() {
-    for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
-        write_exact(block_.data() + i * block_rows_, sizeof(double), rows_in_block_, staging_file.get());
-    }
+void vx_to_mat_s::stage_blocks() {
+    writes.finish();
+    blocks_.swap(staged_blocks_);
+    writes.run([this, full_blocks = full_blocks_, rows_in_last = rows_in_block_] {
+        const std::size_t columns = reader->outputs.size();
+        for (std::size_t block = 0; block <= full_blocks; ++block) {
+            const std::size_t rows = block < full_blocks ? block_rows_ : rows_in_last;
+            if (rows == 0) break;
+            for (std::size_t i = 0; i < columns; ++i) {
+                write_exact(staged_blocks_.data() + block * block_values_ + i * block_rows_, sizeof(double), rows,
+                            staging_file.get());
+            }
+        }
+    });
+    full_blocks_ = 0;
     rows_in_block_ = 0;
 }
 
 void vx_to_mat_s::write_footer() {
-    stage_block();
+    stage_blocks();
+    writes.finish();
     const std::string& comment = reader->header.comment;
     const std::string timestamp = get_header_timestamp();
     std::uint64_t& written = metrics.bytes_written;
@@ -127,29 +147,46 @@ void vx_to_mat_s::write_data_field() {
     written += data.close();
 }
 
+// Each column is read piece by piece from its staged blocks into one buffer, which the second
+// thread writes out while the next fills: a write per buffer instead of one per piece.
 void vx_to_mat_s::copy_columns() {
-    std::vector<unsigned char> buffer(copy_block_bytes);
+    // The staged bytes are read past the stream: none may wait in its buffer.
+    if (std::fflush(staging_file.get()) != 0) throw platform_exception(error::io_failure, write_failure_text);
+    const int staging = fileno(staging_file.get());
     const std::uint64_t columns = reader->outputs.size();
-    const std::uint64_t block_bytes = std::uint64_t{block_rows_} * columns * sizeof(double);
+    const std::uint64_t block_bytes = std::uint64_t{block_values_} * sizeof(double);
+    const std::size_t capacity = blocks_.size() * sizeof(double);
+    std::size_t gathered = 0;
     for (std::uint64_t column = 0; column < columns; ++column) {
         for (std::uint64_t first_row = 0; first_row < rows_staged_; first_row += block_rows_) {
             const std::uint64_t rows = std::min<std::uint64_t>(block_rows_, rows_staged_ - first_row);
-            const std::uint64_t block_start = first_row / block_rows_ * block_bytes;
-            vx_fseek(staging_file.get(), static_cast<std::int64_t>(block_start + column * rows * sizeof(double)),
-                     SEEK_SET);
+            std::uint64_t offset = first_row / block_rows_ * block_bytes + column * rows * sizeof(double);
             for (std::uint64_t left = rows * sizeof(double); left > 0;) {
-                const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-                read_exact(buffer.data(), 1, size, staging_file.get());
-                metrics.bytes_pending -= size;
-                write_exact(buffer.data(), 1, size, file);
-                metrics.bytes_written += size;
+                const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, copy_block_bytes));
+                if (capacity - gathered < size) {
+                    write_gathered(gathered);
+                    gathered = 0;
+                }
+                read_exact_at(staging, reinterpret_cast<unsigned char*>(blocks_.data()) + gathered, size, offset);
+                gathered += size;
+                offset += size;
                 left -= size;
+                metrics.bytes_pending -= size;
+                metrics.bytes_written += size;
                 // Cancellation is honoured by the driver once the file is closed.
                 invoke_callback_throttled();
             }
         }
     }
+    write_gathered(gathered);
+    writes.finish();
     staging_file.reset();
+}
+
+void vx_to_mat_s::write_gathered(std::size_t bytes) {
+    writes.finish();
+    blocks_.swap(staged_blocks_);
+    writes.run([this, bytes] { write_exact(staged_blocks_.data(), 1, bytes, file); });
 }
 
 void vx_to_mat_s::write_legend_field() {

@@ -40,16 +40,22 @@ protected:
     void abandon_file() noexcept override;
 
 private:
-    void stage_block();
+    // Hands the blocks gathered so far to the second thread, which appends them to the staging file.
+    void stage_blocks();
     void write_data_field();
     void write_legend_field();
     void copy_columns();
+    // Hands the first `bytes` of blocks_ to the second thread to be written to the output.
+    void write_gathered(std::size_t bytes);
 
-    // Rows not yet staged, column after column: block_rows slots per column. Every staged block but
-    // the last of a file holds block_rows rows.
-    std::vector<double> block_;
+    // Rows not yet staged, block after block and column after column inside a block: block_rows_
+    // slots per column. Every staged block but the last of a file holds block_rows_ rows.
+    std::vector<double> blocks_;
+    std::vector<double> staged_blocks_;  // the blocks before, while they are being staged
     std::size_t block_rows_ = 0;
-    std::size_t rows_in_block_ = 0;
+    std::size_t block_values_ = 0;  // block_rows_ slots for each column
+    std::size_t full_blocks_ = 0;
+    std::size_t rows_in_block_ = 0;  // of the block after the full ones
     std::uint64_t rows_staged_ = 0;
 };
 

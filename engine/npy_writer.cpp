@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string_view>
 
 namespace vxfr {
@@ -22,8 +23,9 @@ static_assert(std::endian::native == std::endian::little, "rows are written in m
 namespace {
 
 constexpr std::string_view magic = "\x93NUMPY";
-// Rows are gathered and written this many bytes at a time.
-constexpr std::size_t block_bytes = std::size_t{1} << 20;
+// Rows are gathered and written this many bytes at a time. Each block wakes the writing thread;
+// at 1 MiB those wake-ups cost more than the overlap of writing and decoding gains.
+constexpr std::size_t block_bytes = std::size_t{4} << 20;
 // The fields of a version 1.0 header block must fit its 16-bit length.
 constexpr std::uint64_t largest_version1_block = 65545;
 
@@ -125,8 +127,10 @@ void vx_to_npy_s::write_header() {
     metrics.bytes_written += header_size;
     const std::size_t columns = std::max<std::size_t>(1, reader->outputs.size());
     block_values_ = std::max<std::size_t>(1, block_bytes / (sizeof(double) * columns)) * columns;
-    block_.clear();
-    block_.reserve(block_values_);
+    for (std::vector<double>* block : {&block_, &written_block_}) {
+        block->clear();
+        block->reserve(block_values_);
+    }
 }
 
 void vx_to_npy_s::write_row(const double* row) {
@@ -138,14 +142,19 @@ void vx_to_npy_s::write_row(const double* row) {
 }
 
 void vx_to_npy_s::write_block() {
-    // With the stream's buffer empty, the block goes straight to the file instead of through it.
-    if (std::fflush(file) != 0) throw platform_exception(error::io_failure, write_failure_text);
-    write_exact(block_.data(), sizeof(double), block_.size(), file);
+    writes.finish();
+    block_.swap(written_block_);
     block_.clear();
+    writes.run([this] {
+        // With the stream's buffer empty, the block goes straight to the file instead of through it.
+        if (std::fflush(file) != 0) throw platform_exception(error::io_failure, write_failure_text);
+        write_exact(written_block_.data(), sizeof(double), written_block_.size(), file);
+    });
 }
 
 void vx_to_npy_s::write_footer() {
     write_block();
+    writes.finish();
     vx_fseek(file, 0, SEEK_SET);
     unsigned char prefix[12] = {};
     std::copy(magic.begin(), magic.end(), prefix);

@@ -42,7 +42,8 @@ private:
     void write_block();
 
     std::uint8_t major_version_ = 1;
-    std::vector<double> block_;  // rows gathered from the columns, row after row
+    std::vector<double> block_;          // rows gathered from the columns, row after row
+    std::vector<double> written_block_;  // the block before, while it is being written
     std::size_t block_values_ = 0;
 };
 

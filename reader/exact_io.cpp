@@ -2,6 +2,8 @@
 
 #include "reader/error.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace vxfr {
@@ -32,6 +34,17 @@ void write_exact(const void* buffer, std::size_t item_size, std::size_t item_cou
         }
         cursor += put * item_size;
         item_count -= put;
+    }
+}
+
+void read_exact_at(int descriptor, void* buffer, std::size_t size, std::uint64_t offset) {
+    auto* cursor = static_cast<unsigned char*>(buffer);
+    for (std::size_t got = 0; got < size;) {
+        const ssize_t n = ::pread(descriptor, cursor + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw exception(error::io_failure);
+        if (n == 0) throw exception(error::end_of_file);
+        got += static_cast<std::size_t>(n);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 
 namespace vxfr::detail {
@@ -68,14 +67,7 @@ void read_payload_at(int descriptor, std::uint64_t offset, ByteQueue& queue, std
         const auto piece = static_cast<std::size_t>(std::min(left, payload_piece));
         // A piece joins the queue only whole, as with read_payload: a short file leaves the queue
         // exactly as the stream's reads would.
-        std::uint8_t* into = queue.may_put(piece);
-        for (std::size_t got = 0; got < piece;) {
-            const ssize_t n = ::pread(descriptor, into + got, piece - got, static_cast<off_t>(offset + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw exception(error::io_failure);
-            if (n == 0) throw exception(error::end_of_file);
-            got += static_cast<std::size_t>(n);
-        }
+        read_exact_at(descriptor, queue.may_put(piece), piece, offset);
         queue.did_put(piece);
         offset += piece;
         left -= piece;
