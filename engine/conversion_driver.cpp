@@ -15,9 +15,6 @@ namespace {
 
 constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 
-// Big enough that a row never costs a system call of its own.
-constexpr std::size_t output_buffer_bytes = std::size_t{1} << 20;
-
 // Rows decoded at once: a block stays in the second-level cache while the writer takes it.
 std::size_t block_rows(std::size_t width) {
     constexpr std::size_t block_values = 16384;
@@ -215,8 +212,8 @@ void vx_to_something_s_stdfile::open_file() {
     output_files.push_back(name);
     file = vx_fopen(name, "wb");
     if (file == nullptr) throw platform_exception(error::io_failure, "Failed to open output file");
-    if (!stream_buffer_) stream_buffer_ = std::make_unique_for_overwrite<char[]>(output_buffer_bytes);
-    std::setvbuf(file, stream_buffer_.get(), _IOFBF, output_buffer_bytes);
+    // The stream keeps its small default buffer. The writers hand it whole blocks, and the C
+    // library copies as much of a block into its buffer as fits before writing the rest directly.
 }
 
 void vx_to_something_s_stdfile::close_file() {

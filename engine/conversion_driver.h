@@ -92,9 +92,6 @@ protected:
     // Large blocks of the output go through here; the stream is the writer's again once
     // writes.finish() returns, and close_file() and abandon_file() wait for it first.
     write_behind writes;
-
-private:
-    std::unique_ptr<char[]> stream_buffer_;
 };
 
 // The fixed entry functions, one per format, each an adapter over its format's conversion_entry
