@@ -68,6 +68,7 @@ void vx_to_something_s::convert_all() {
     select_columns(*reader, settings.columns);
 
     rows_.resize(std::max<std::size_t>(1, reader->outputs.size()) * block_rows(reader->outputs.size()));
+    const std::optional<row_bytes> growth = fixed_row_bytes();
     bool ended = false;
     bool cut_short = false;
     for (std::uint64_t file_number = 1;; ++file_number) {
@@ -78,11 +79,19 @@ void vx_to_something_s::convert_all() {
         write_header();
         go_on(invoke_callback_throttled());
 
-        while (!(ended = !next_row())) {
+        for (;;) {
+            if (const std::size_t quiet = growth ? quiet_rows(*growth) : 0; quiet != 0) {
+                write_quiet_rows(quiet);
+                continue;
+            }
+            if (!next_row()) {
+                ended = true;
+                break;
+            }
             const std::uint64_t latest = latest_record;
             // Without a step there is no division per row.
             if (latest < slice.start || (slice.step != 1 && (latest - slice.start) % slice.step != 0)) continue;
-            write_row(row_);
+            write_rows(row_, 1);
             ++metrics.rows_written;
             go_on(invoke_callback_throttled());
             if (latest >= slice.stop) {
@@ -144,6 +153,41 @@ bool vx_to_something_s::next_row() {
     ++rows_taken_;
     metrics.bytes_buffered = buffered_after_block_ + (rows_in_block_ - rows_taken_) * metrics.record_bytes;
     return true;
+}
+
+// Every row of the run is checked as the loop in convert_all() checks it after writing the row;
+// the progress estimate is worked out for each, as it does not move by the same step every row.
+std::size_t vx_to_something_s::quiet_rows(const row_bytes& growth) const {
+    const std::uint64_t first = block_first_record_ + rows_taken_;
+    const vxfr::slice& slice = settings.slice;
+    const vx::convert::options_t& limits = settings.limits;
+    const std::uint64_t used = metrics.bytes_written + metrics.bytes_pending;
+    if (rows_taken_ == rows_in_block_ || slice.step != 1 || first < slice.start || first >= slice.stop ||
+        metrics.rows_written + 1 >= limits.row_count_limit || used >= limits.file_size_limit)
+        return 0;
+    std::uint64_t run = rows_in_block_ - rows_taken_;
+    run = std::min(run, slice.stop - first);
+    run = std::min(run, limits.row_count_limit - metrics.rows_written - 1);
+    if (const std::uint64_t per_row = growth.written + growth.pending; per_row != 0)
+        run = std::min(run, (limits.file_size_limit - used - 1) / per_row);
+    if (!settings.progress) return static_cast<std::size_t>(run);
+    vx_metrics after = metrics;
+    for (std::uint64_t k = 1; k <= run; ++k) {
+        after.bytes_buffered = buffered_after_block_ + (rows_in_block_ - rows_taken_ - k) * metrics.record_bytes;
+        after.bytes_pending = metrics.bytes_pending + k * growth.pending;
+        if (!(vxfr::compute_bytes_progress(after) < static_cast<double>(next_callback_at)))
+            return static_cast<std::size_t>(k - 1);
+    }
+    return static_cast<std::size_t>(run);
+}
+
+void vx_to_something_s::write_quiet_rows(std::size_t count) {
+    const double* first = rows_.data() + rows_taken_ * reader->outputs.size();
+    rows_taken_ += count;
+    latest_record = block_first_record_ + rows_taken_ - 1;
+    metrics.bytes_buffered = buffered_after_block_ + (rows_in_block_ - rows_taken_) * metrics.record_bytes;
+    write_rows(first, count);
+    metrics.rows_written += count;
 }
 
 // A file that cannot get its final name is not reported under that name: the run fails instead.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,7 +44,7 @@ public:
     conversion_settings settings;
     std::uint64_t next_callback_at = 0;  // progress threshold in estimated input bytes
     std::unique_ptr<Reader> reader;
-    std::uint64_t latest_record = 0;  // record number of the row being written
+    std::uint64_t latest_record = 0;  // record number of the (last) row being written
     vx_metrics metrics{};
     std::vector<std::string> output_files;
 
@@ -52,17 +53,30 @@ protected:
 
     virtual void open_file() = 0;
     virtual void write_header() = 0;
-    // row: the values of reader->outputs, in order.
-    virtual void write_row(const double* row) = 0;
+    // `count` rows, one after the other, each the values of reader->outputs in order. More than
+    // one only for writers with fixed_row_bytes().
+    virtual void write_rows(const double* rows, std::size_t count) = 0;
     virtual void write_footer() = 0;
     virtual void close_file() = 0;
     // Releases an output left open by a failure, without reporting anything: the file keeps its
     // temporary name and no descriptor outlives the run.
     virtual void abandon_file() noexcept {}
 
+    // What each row adds to metrics.bytes_written and metrics.bytes_pending, when that is the
+    // same for every row. Only then can the driver foresee its limits and hand rows over in runs.
+    struct row_bytes {
+        std::uint64_t written = 0;
+        std::uint64_t pending = 0;
+    };
+    virtual std::optional<row_bytes> fixed_row_bytes() const { return std::nullopt; }
+
 private:
     // The next row into row_, or false once the data has ended.
     bool next_row();
+    // How many of the decoded rows after row_ need no check of their own: each would pass the
+    // slice, end no file and meet no progress threshold. Those are written at once.
+    std::size_t quiet_rows(const row_bytes& growth) const;
+    void write_quiet_rows(std::size_t count);
 
     std::vector<double> rows_;    // a block of rows decoded at once
     std::size_t rows_taken_ = 0;  // rows of the block already handed on

@@ -35,6 +35,11 @@ void vx_to_csv_impl::write_header() {
     if (!text_) text_ = std::make_unique_for_overwrite<char[]>(text_room);
 }
 
+void vx_to_csv_impl::write_rows(const double* rows, std::size_t count) {
+    for (const double* const end = rows + count * reader->outputs.size(); rows != end; rows += reader->outputs.size())
+        write_row(rows);
+}
+
 void vx_to_csv_impl::write_row(const double* row) {
     // Rows are formatted into one buffer that is written a block at a time; the bytes count as
     // written as soon as they are formatted, so the file size limit ends a file after the same row.

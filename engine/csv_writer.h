@@ -28,10 +28,11 @@ public:
 
 protected:
     void write_header() override;
-    void write_row(const double* row) override;
+    void write_rows(const double* rows, std::size_t count) override;
     void write_footer() override;
 
 private:
+    void write_row(const double* row);
     void put(std::string_view text);
     void write_block();
     void write_text();

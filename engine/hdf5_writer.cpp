@@ -208,7 +208,7 @@ void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
     acpl.close();
 }
 
-void vx_to_hdf5_impl::write_rows(const std::vector<double>& values, std::uint64_t first_row) const {
+void vx_to_hdf5_impl::write_chunks(const std::vector<double>& values, std::uint64_t first_row) const {
     const std::uint64_t rows = values.size() / column_count;
     for (std::uint64_t done = 0; done < rows; done += block_rows) {
         write_buffer(values.data() + done * column_count, std::min<std::uint64_t>(block_rows, rows - done),
@@ -233,21 +233,33 @@ void vx_to_hdf5_impl::write_buffer(const double* values, std::uint64_t rows, std
     file_space.close();
 }
 
-void vx_to_hdf5_impl::write_row(const double* row) {
-    row_buffer.insert(row_buffer.end(), row, row + reader->outputs.size());
+void vx_to_hdf5_impl::write_rows(const double* rows, std::size_t count) {
     // The size limit counts the values, not the bytes the library puts in the file.
-    metrics.bytes_written += sizeof(double) * column_count;
-    if (row_buffer.size() == column_count * block_rows * chunks_per_handover) {
-        writes.finish();
-        row_buffer.swap(written_rows);
-        row_buffer.clear();
-        writes.run([this, first_row = rows_stored] {
-            // The library keeps this setting per thread; see open_file().
-            check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
-            write_rows(written_rows, first_row);
-        });
-        rows_stored += block_rows * chunks_per_handover;
+    metrics.bytes_written += sizeof(double) * column_count * count;
+    const std::size_t handover_values = column_count * block_rows * chunks_per_handover;
+    while (count > 0) {
+        const std::size_t taken = std::min<std::size_t>(count, (handover_values - row_buffer.size()) / column_count);
+        row_buffer.insert(row_buffer.end(), rows, rows + taken * column_count);
+        rows += taken * column_count;
+        count -= taken;
+        if (row_buffer.size() == handover_values) hand_over();
     }
+}
+
+void vx_to_hdf5_impl::hand_over() {
+    writes.finish();
+    row_buffer.swap(written_rows);
+    row_buffer.clear();
+    writes.run([this, first_row = rows_stored] {
+        // The library keeps this setting per thread; see open_file().
+        check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
+        write_chunks(written_rows, first_row);
+    });
+    rows_stored += block_rows * chunks_per_handover;
+}
+
+std::optional<vx_to_something_s::row_bytes> vx_to_hdf5_impl::fixed_row_bytes() const {
+    return row_bytes{sizeof(double) * reader->outputs.size(), 0};
 }
 
 void vx_to_hdf5_impl::write_footer() {}
@@ -268,7 +280,7 @@ void vx_to_hdf5_impl::abandon_file() noexcept {
 
 void vx_to_hdf5_impl::close_file() {
     writes.finish();
-    write_rows(row_buffer, rows_stored);
+    write_chunks(row_buffer, rows_stored);
     errno = 0;
     check(H5Dflush(dataset_id.get()), "H5Dflush");
     dcpl_id.close();

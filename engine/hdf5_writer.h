@@ -17,6 +17,7 @@
 #include "engine/write_behind.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vxfr {
@@ -71,14 +72,17 @@ public:
 protected:
     void open_file() override;
     void write_header() override;
-    void write_row(const double* row) override;
+    void write_rows(const double* rows, std::size_t count) override;
+    std::optional<row_bytes> fixed_row_bytes() const override;
     void write_footer() override;
     void close_file() override;
     void abandon_file() noexcept override;
 
     void write_attrs(std::int64_t space) const;
     // Writes the rows chunk after chunk, as one write each.
-    void write_rows(const std::vector<double>& values, std::uint64_t first_row) const;
+    void write_chunks(const std::vector<double>& values, std::uint64_t first_row) const;
+    // Hands the full row_buffer to the second thread.
+    void hand_over();
     void write_buffer(const double* values, std::uint64_t rows, std::uint64_t first_row) const;
 
     // Every library call while the writer is busy with a file goes through here, or follows

@@ -68,17 +68,23 @@ void vx_to_mat_s::write_header() {
     rows_staged_ = 0;
 }
 
-void vx_to_mat_s::write_row(const double* row) {
+void vx_to_mat_s::write_rows(const double* rows, std::size_t count) {
     const std::size_t columns = reader->outputs.size();
-    double* slot = blocks_.data() + full_blocks_ * block_values_ + rows_in_block_;
-    for (std::size_t j = 0; j < columns; ++j) slot[j * block_rows_] = row[j];
     // Staged bytes count against the file size limit although none has reached the output yet.
-    metrics.bytes_pending += sizeof(double) * columns;
-    ++rows_staged_;
-    if (++rows_in_block_ == block_rows_) {
-        rows_in_block_ = 0;
-        if (++full_blocks_ == blocks_per_handover) stage_blocks();
+    metrics.bytes_pending += sizeof(double) * columns * count;
+    rows_staged_ += count;
+    for (const double* const end = rows + count * columns; rows != end; rows += columns) {
+        double* slot = blocks_.data() + full_blocks_ * block_values_ + rows_in_block_;
+        for (std::size_t j = 0; j < columns; ++j) slot[j * block_rows_] = rows[j];
+        if (++rows_in_block_ == block_rows_) {
+            rows_in_block_ = 0;
+            if (++full_blocks_ == blocks_per_handover) stage_blocks();
+        }
     }
+}
+
+std::optional<vx_to_something_s::row_bytes> vx_to_mat_s::fixed_row_bytes() const {
+    return row_bytes{0, sizeof(double) * reader->outputs.size()};
 }
 
 void vx_to_mat_s::abandon_file() noexcept {

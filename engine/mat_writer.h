@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace vxfr {
@@ -34,7 +35,8 @@ public:
 
 protected:
     void write_header() override;
-    void write_row(const double* row) override;
+    void write_rows(const double* rows, std::size_t count) override;
+    std::optional<row_bytes> fixed_row_bytes() const override;
     // Elements still open are patched by their scopes as a failure leaves.
     void write_footer() override;
     void abandon_file() noexcept override;

@@ -133,12 +133,21 @@ void vx_to_npy_s::write_header() {
     }
 }
 
-void vx_to_npy_s::write_row(const double* row) {
+void vx_to_npy_s::write_rows(const double* rows, std::size_t count) {
     const std::size_t columns = reader->outputs.size();
-    block_.insert(block_.end(), row, row + columns);
     // Counted when gathered, so the file size limit ends a file after the same row.
-    metrics.bytes_written += sizeof(double) * columns;
-    if (block_.size() >= block_values_) write_block();
+    metrics.bytes_written += sizeof(double) * columns * count;
+    while (count > 0) {
+        const std::size_t taken = std::min(count, (block_values_ - block_.size()) / columns);
+        block_.insert(block_.end(), rows, rows + taken * columns);
+        rows += taken * columns;
+        count -= taken;
+        if (block_.size() >= block_values_) write_block();
+    }
+}
+
+std::optional<vx_to_something_s::row_bytes> vx_to_npy_s::fixed_row_bytes() const {
+    return row_bytes{sizeof(double) * reader->outputs.size(), 0};
 }
 
 void vx_to_npy_s::write_block() {

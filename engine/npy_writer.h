@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,9 @@ public:
 
 protected:
     void write_header() override;
-    void write_row(const double* row) override;
+    void write_rows(const double* rows, std::size_t count) override;
     void write_footer() override;
+    std::optional<row_bytes> fixed_row_bytes() const override;
 
     // Builds the header parts, and writes the companion text file unless it exists.
     std::array<std::string, 2> npy_header() const;

@@ -17,7 +17,8 @@ namespace {
 class tally_writer : public vx_to_something_s_stdfile {
 protected:
     void write_header() override {}
-    void write_row(const double*) override {
+    // Never more than one row: the lines it writes differ in length.
+    void write_rows(const double*, std::size_t) override {
         const std::string line = std::to_string(latest_record) + "\n";
         if (std::fputs(line.c_str(), file) == EOF) throw exception(error::platform, "fputs failed");
         metrics.bytes_written += line.size();

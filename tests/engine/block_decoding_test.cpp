@@ -1,4 +1,5 @@
-// Whole conversions of random recordings, rows decoded in blocks and rows decoded one by one:
+// Whole conversions of random recordings, rows decoded in blocks (and handed to the writers in
+// runs where no check falls between them) and rows decoded one by one:
 // every format must write the same files, split after the same rows, and report the same progress.
 
 #include "engine/conversion_settings.h"
