@@ -155,8 +155,7 @@ bool vx_to_something_s::next_row() {
     return true;
 }
 
-// Every row of the run is checked as the loop in convert_all() checks it after writing the row;
-// the progress estimate is worked out for each, as it does not move by the same step every row.
+// Every row of the run is checked as the loop in convert_all() checks it after writing the row.
 std::size_t vx_to_something_s::quiet_rows(const row_bytes& growth) const {
     const std::uint64_t first = block_first_record_ + rows_taken_;
     const vxfr::slice& slice = settings.slice;
@@ -171,12 +170,25 @@ std::size_t vx_to_something_s::quiet_rows(const row_bytes& growth) const {
     if (const std::uint64_t per_row = growth.written + growth.pending; per_row != 0)
         run = std::min(run, (limits.file_size_limit - used - 1) / per_row);
     if (!settings.progress) return static_cast<std::size_t>(run);
+
     vx_metrics after = metrics;
+    const auto progress_after = [&](std::uint64_t rows) {
+        after.bytes_buffered = buffered_after_block_ + (rows_in_block_ - rows_taken_ - rows) * metrics.record_bytes;
+        after.bytes_pending = metrics.bytes_pending + rows * growth.pending;
+        return vxfr::compute_bytes_progress(after);
+    };
+    const double threshold = static_cast<double>(next_callback_at);
+    // Without rounding the estimate would move by the same step every row, so it would lie
+    // between its values at the ends of the run. Rounding strays from that line by a few parts in
+    // 10^16 of the counts; where both ends stay further than this below the threshold, so does
+    // every row between them.
+    const double slack = 1e-9 * (static_cast<double>(metrics.bytes_read) + static_cast<double>(metrics.bytes_buffered) +
+                                 static_cast<double>(metrics.bytes_pending + run * growth.pending)) +
+                         1e-9;
+    if (progress_after(1) < threshold - slack && progress_after(run) < threshold - slack)
+        return static_cast<std::size_t>(run);
     for (std::uint64_t k = 1; k <= run; ++k) {
-        after.bytes_buffered = buffered_after_block_ + (rows_in_block_ - rows_taken_ - k) * metrics.record_bytes;
-        after.bytes_pending = metrics.bytes_pending + k * growth.pending;
-        if (!(vxfr::compute_bytes_progress(after) < static_cast<double>(next_callback_at)))
-            return static_cast<std::size_t>(k - 1);
+        if (!(progress_after(k) < threshold)) return static_cast<std::size_t>(k - 1);
     }
     return static_cast<std::size_t>(run);
 }

@@ -73,10 +73,18 @@ void vx_to_mat_s::write_rows(const double* rows, std::size_t count) {
     // Staged bytes count against the file size limit although none has reached the output yet.
     metrics.bytes_pending += sizeof(double) * columns * count;
     rows_staged_ += count;
-    for (const double* const end = rows + count * columns; rows != end; rows += columns) {
-        double* slot = blocks_.data() + full_blocks_ * block_values_ + rows_in_block_;
-        for (std::size_t j = 0; j < columns; ++j) slot[j * block_rows_] = rows[j];
-        if (++rows_in_block_ == block_rows_) {
+    while (count > 0) {
+        const std::size_t taken = std::min(count, block_rows_ - rows_in_block_);
+        double* const block = blocks_.data() + full_blocks_ * block_values_ + rows_in_block_;
+        // Column by column: each column's slots are filled in order.
+        for (std::size_t j = 0; j < columns; ++j) {
+            double* const column = block + j * block_rows_;
+            for (std::size_t r = 0; r < taken; ++r) column[r] = rows[r * columns + j];
+        }
+        rows += taken * columns;
+        count -= taken;
+        rows_in_block_ += taken;
+        if (rows_in_block_ == block_rows_) {
             rows_in_block_ = 0;
             if (++full_blocks_ == blocks_per_handover) stage_blocks();
         }

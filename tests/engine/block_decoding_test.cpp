@@ -7,6 +7,7 @@
 #include "reader/error.h"
 #include "recording_fixture.h"
 #include "tests/reader/random_recording.h"
+#include "tools/vxgen/synth.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,48 @@ TEST(BlockDecoding, WritesTheSameFilesAsRowByRow) {
     // The cases must include split outputs and recordings that end in a corrupt record.
     EXPECT_GT(split_runs, 40u);
     EXPECT_GT(failed_runs, 0u);
+}
+
+// Runs of a whole decoded block, thousands of rows, between progress thresholds far apart or close
+// together, and files that end inside a run.
+TEST(BlockDecoding, LongRunsWriteAndReportTheSame) {
+    vxgen::synth_options options;
+    options.channels = 4;
+    options.records = 70000;
+    options.chunk_bytes = 65536;
+    std::string recording;
+    vxgen::synth(options, [&recording](std::string_view piece) { recording.append(piece); });
+    // clang-format off
+    // (callback interval, row count limit, file size limit)
+    const struct { std::uint64_t interval, rows, bytes; } cases[] = {
+        {262144, 0,     0},
+        {4096,   0,     0},
+        {1,      0,     0},
+        {65536,  25001, 0},
+        {65536,  0,     1000003},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        conversion_settings settings;
+        settings.callback_interval = c.interval;
+        settings.limits.row_count_limit = c.rows;
+        settings.limits.file_size_limit = c.bytes;
+        for (const vx::convert::output_format& format : vx::convert::output_formats()) {
+            if (format.value == DEVezoVerurizurFormatCSV) continue;  // its rows vary in length: no runs
+            SCOPED_TRACE(std::string(format.name) + ", interval " + std::to_string(c.interval));
+            const run_result by_row = convert(recording, format, settings, false);
+            const run_result in_blocks = convert(recording, format, settings, true);
+            EXPECT_EQ(in_blocks.failure, "");
+            EXPECT_EQ(in_blocks.progress, by_row.progress);
+            EXPECT_EQ(in_blocks.names, by_row.names);
+            ASSERT_EQ(in_blocks.contents.size(), by_row.contents.size());
+            for (std::size_t k = 0; k < by_row.contents.size(); ++k)
+                EXPECT_TRUE(format.value == DEVezoVerurizurFormatHDF5
+                                ? same_but_times(in_blocks.contents[k], by_row.contents[k])
+                                : in_blocks.contents[k] == by_row.contents[k])
+                    << by_row.names[k];
+        }
+    }
 }
 
 }  // namespace
