@@ -77,6 +77,19 @@ bool same_but_times(const std::string& a, const std::string& b) {
     return true;
 }
 
+void expect_same_run(const run_result& in_blocks, const run_result& by_row, const vx::convert::output_format& format) {
+    EXPECT_EQ(in_blocks.failure, by_row.failure);
+    EXPECT_EQ(in_blocks.written, by_row.written);
+    EXPECT_EQ(in_blocks.progress, by_row.progress);
+    EXPECT_EQ(in_blocks.names, by_row.names);
+    ASSERT_EQ(in_blocks.contents.size(), by_row.contents.size());
+    for (std::size_t k = 0; k < by_row.contents.size(); ++k)
+        EXPECT_TRUE(format.value == DEVezoVerurizurFormatHDF5
+                        ? same_but_times(in_blocks.contents[k], by_row.contents[k])
+                        : in_blocks.contents[k] == by_row.contents[k])
+            << by_row.names[k];
+}
+
 TEST(BlockDecoding, WritesTheSameFilesAsRowByRow) {
     constexpr std::uint64_t all_bits = std::numeric_limits<std::uint64_t>::max();
     rng_t rng(20261216);
@@ -96,16 +109,7 @@ TEST(BlockDecoding, WritesTheSameFilesAsRowByRow) {
             SCOPED_TRACE("recording " + std::to_string(i) + ", " + std::string(format.name));
             const run_result by_row = convert(g.bytes, format, settings, false);
             const run_result in_blocks = convert(g.bytes, format, settings, true);
-            EXPECT_EQ(in_blocks.failure, by_row.failure);
-            EXPECT_EQ(in_blocks.written, by_row.written);
-            EXPECT_EQ(in_blocks.progress, by_row.progress);
-            EXPECT_EQ(in_blocks.names, by_row.names);
-            ASSERT_EQ(in_blocks.contents.size(), by_row.contents.size());
-            for (std::size_t k = 0; k < by_row.contents.size(); ++k)
-                EXPECT_TRUE(format.value == DEVezoVerurizurFormatHDF5
-                                ? same_but_times(in_blocks.contents[k], by_row.contents[k])
-                                : in_blocks.contents[k] == by_row.contents[k])
-                    << by_row.names[k];
+            expect_same_run(in_blocks, by_row, format);
             split_runs += by_row.written.size() > 1;
             failed_runs += !by_row.failure.empty();
         }
@@ -145,14 +149,7 @@ TEST(BlockDecoding, LongRunsWriteAndReportTheSame) {
             const run_result by_row = convert(recording, format, settings, false);
             const run_result in_blocks = convert(recording, format, settings, true);
             EXPECT_EQ(in_blocks.failure, "");
-            EXPECT_EQ(in_blocks.progress, by_row.progress);
-            EXPECT_EQ(in_blocks.names, by_row.names);
-            ASSERT_EQ(in_blocks.contents.size(), by_row.contents.size());
-            for (std::size_t k = 0; k < by_row.contents.size(); ++k)
-                EXPECT_TRUE(format.value == DEVezoVerurizurFormatHDF5
-                                ? same_but_times(in_blocks.contents[k], by_row.contents[k])
-                                : in_blocks.contents[k] == by_row.contents[k])
-                    << by_row.names[k];
+            expect_same_run(in_blocks, by_row, format);
         }
     }
 }
