@@ -151,8 +151,14 @@ bool vx_to_something_s::next_row() {
     row_ = rows_.data() + rows_taken_ * width;
     latest_record = block_first_record_ + rows_taken_;
     ++rows_taken_;
-    metrics.bytes_buffered = buffered_after_block_ + (rows_in_block_ - rows_taken_) * metrics.record_bytes;
+    metrics.bytes_buffered = buffered_with(rows_in_block_ - rows_taken_);
     return true;
+}
+
+// The input counters step as if each row of the block had just been decoded: the rows not yet
+// handed on still count as buffered.
+std::uint64_t vx_to_something_s::buffered_with(std::uint64_t rows_left) const {
+    return buffered_after_block_ + rows_left * metrics.record_bytes;
 }
 
 // Every row of the run is checked as the loop in convert_all() checks it after writing the row.
@@ -173,7 +179,7 @@ std::size_t vx_to_something_s::quiet_rows(const row_bytes& growth) const {
 
     vx_metrics after = metrics;
     const auto progress_after = [&](std::uint64_t rows) {
-        after.bytes_buffered = buffered_after_block_ + (rows_in_block_ - rows_taken_ - rows) * metrics.record_bytes;
+        after.bytes_buffered = buffered_with(rows_in_block_ - rows_taken_ - rows);
         after.bytes_pending = metrics.bytes_pending + rows * growth.pending;
         return vxfr::compute_bytes_progress(after);
     };
@@ -197,7 +203,7 @@ void vx_to_something_s::write_quiet_rows(std::size_t count) {
     const double* first = rows_.data() + rows_taken_ * reader->outputs.size();
     rows_taken_ += count;
     latest_record = block_first_record_ + rows_taken_ - 1;
-    metrics.bytes_buffered = buffered_after_block_ + (rows_in_block_ - rows_taken_) * metrics.record_bytes;
+    metrics.bytes_buffered = buffered_with(rows_in_block_ - rows_taken_);
     write_rows(first, count);
     metrics.rows_written += count;
 }

@@ -77,6 +77,8 @@ private:
     // slice, end no file and meet no progress threshold. Those are written at once.
     std::size_t quiet_rows(const row_bytes& growth) const;
     void write_quiet_rows(std::size_t count);
+    // metrics.bytes_buffered while `rows_left` rows of the decoded block are still to be handed on.
+    std::uint64_t buffered_with(std::uint64_t rows_left) const;
 
     std::vector<double> rows_;    // a block of rows decoded at once
     std::size_t rows_taken_ = 0;  // rows of the block already handed on

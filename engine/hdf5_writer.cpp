@@ -247,14 +247,12 @@ void vx_to_hdf5_impl::write_rows(const double* rows, std::size_t count) {
 }
 
 void vx_to_hdf5_impl::hand_over() {
-    writes.finish();
-    row_buffer.swap(written_rows);
-    row_buffer.clear();
-    writes.run([this, first_row = rows_stored] {
+    writes.hand_over(row_buffer, written_rows, [this, first_row = rows_stored] {
         // The library keeps this setting per thread; see open_file().
         check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
         write_chunks(written_rows, first_row);
     });
+    row_buffer.clear();
     rows_stored += block_rows * chunks_per_handover;
 }
 

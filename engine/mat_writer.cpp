@@ -102,18 +102,15 @@ void vx_to_mat_s::abandon_file() noexcept {
 }
 
 void vx_to_mat_s::stage_blocks() {
-    writes.finish();
-    blocks_.swap(staged_blocks_);
-    writes.run([this, full_blocks = full_blocks_, rows_in_last = rows_in_block_] {
-        const std::size_t columns = reader->outputs.size();
-        for (std::size_t block = 0; block <= full_blocks; ++block) {
-            const std::size_t rows = block < full_blocks ? block_rows_ : rows_in_last;
-            if (rows == 0) break;
-            for (std::size_t i = 0; i < columns; ++i) {
+    writes.hand_over(blocks_, staged_blocks_, [this, full_blocks = full_blocks_, rows_in_last = rows_in_block_] {
+        const auto stage = [this](std::size_t block, std::size_t rows) {
+            for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
                 write_exact(staged_blocks_.data() + block * block_values_ + i * block_rows_, sizeof(double), rows,
                             staging_file.get());
             }
-        }
+        };
+        for (std::size_t block = 0; block < full_blocks; ++block) stage(block, block_rows_);
+        if (rows_in_last != 0) stage(full_blocks, rows_in_last);
     });
     full_blocks_ = 0;
     rows_in_block_ = 0;
@@ -198,9 +195,7 @@ void vx_to_mat_s::copy_columns() {
 }
 
 void vx_to_mat_s::write_gathered(std::size_t bytes) {
-    writes.finish();
-    blocks_.swap(staged_blocks_);
-    writes.run([this, bytes] { write_exact(staged_blocks_.data(), 1, bytes, file); });
+    writes.hand_over(blocks_, staged_blocks_, [this, bytes] { write_exact(staged_blocks_.data(), 1, bytes, file); });
 }
 
 void vx_to_mat_s::write_legend_field() {

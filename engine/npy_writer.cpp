@@ -151,14 +151,12 @@ std::optional<vx_to_something_s::row_bytes> vx_to_npy_s::fixed_row_bytes() const
 }
 
 void vx_to_npy_s::write_block() {
-    writes.finish();
-    block_.swap(written_block_);
-    block_.clear();
-    writes.run([this] {
+    writes.hand_over(block_, written_block_, [this] {
         // With the stream's buffer empty, the block goes straight to the file instead of through it.
         if (std::fflush(file) != 0) throw platform_exception(error::io_failure, write_failure_text);
         write_exact(written_block_.data(), sizeof(double), written_block_.size(), file);
     });
+    block_.clear();
 }
 
 void vx_to_npy_s::write_footer() {

@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace vxfr {
 
@@ -24,6 +25,14 @@ public:
 
     // Waits for the job before (raising its failure), then starts `job`.
     void run(vx::function<void()> job);
+    // The double-buffered form of run(): waits for the job before, so that `in_hand`, the buffer it
+    // wrote from, is free again; swaps it with `filled`; starts `job`, which writes from `in_hand`.
+    template <class Buffer>
+    void hand_over(Buffer& filled, Buffer& in_hand, vx::function<void()> job) {
+        finish();
+        filled.swap(in_hand);
+        run(std::move(job));
+    }
     // Waits for the job in hand and raises its failure.
     void finish();
     // Waits for the job in hand and forgets its failure: for an output that is being given up.
