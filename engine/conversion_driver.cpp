@@ -199,6 +199,44 @@ std::size_t vx_to_something_s::quiet_rows(const row_bytes& growth) const {
     return static_cast<std::size_t>(run);
 }
 
+// Mirrors the checks convert_all() makes after each row it writes.
+std::optional<std::uint64_t> vx_to_something_s::rows_foreseen() {
+    const std::optional<row_bytes> growth = fixed_row_bytes();
+    const std::optional<std::uint64_t> total = reader->rows_in_recording();
+    if (!growth || !total) return std::nullopt;
+    const vxfr::slice& slice = settings.slice;
+    const vx::convert::options_t& limits = settings.limits;
+    const std::uint64_t step = slice.step;
+    // Row numbers are record-set numbers from 1; the slice writes start, start + step, ...
+    std::uint64_t first = std::max(latest_record + 1, slice.start);
+    if (const std::uint64_t off_step = (first - slice.start) % step; off_step != 0) {
+        if (first > unlimited - (step - off_step)) return 0;
+        first += step - off_step;
+    }
+    if (first > *total) return 0;
+    // The file ends after the first row it writes at or past the stop.
+    std::uint64_t last = *total;
+    if (slice.stop < last) {
+        std::uint64_t end = first;
+        if (slice.stop > first) {
+            const std::uint64_t off_step = (slice.stop - slice.start) % step;
+            end = off_step == 0                                ? slice.stop
+                  : slice.stop > unlimited - (step - off_step) ? unlimited
+                                                               : slice.stop + (step - off_step);
+        }
+        last = std::min(last, end);
+    }
+    std::uint64_t rows = (last - first) / step + 1;
+    rows = std::min(rows, limits.row_count_limit);
+    // The row that brings the file to its size limit is the last one.
+    if (const std::uint64_t per_row = growth->written + growth->pending; per_row != 0) {
+        const std::uint64_t used = metrics.bytes_written + metrics.bytes_pending;
+        const std::uint64_t room = limits.file_size_limit > used ? limits.file_size_limit - used : 0;
+        rows = std::min(rows, std::max<std::uint64_t>(1, room / per_row + (room % per_row != 0 ? 1 : 0)));
+    }
+    return rows;
+}
+
 void vx_to_something_s::write_quiet_rows(std::size_t count) {
     const double* first = rows_.data() + rows_taken_ * reader->outputs.size();
     rows_taken_ += count;
@@ -272,7 +310,7 @@ void vx_to_something_s_stdfile::open_file() {
     }
     std::string name = generate_filename(true);
     output_files.push_back(name);
-    file = vx_fopen(name, "wb");
+    file = vx_fopen(name, output_mode());
     if (file == nullptr) throw platform_exception(error::io_failure, "Failed to open output file");
     // The stream keeps its small default buffer. The writers hand it whole blocks, and the C
     // library copies as much of a block into its buffer as fits before writing the rest directly.

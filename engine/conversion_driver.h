@@ -70,6 +70,13 @@ protected:
     };
     virtual std::optional<row_bytes> fixed_row_bytes() const { return std::nullopt; }
 
+    // How many rows the output file being begun will take, worked out from the rows the
+    // recording holds, the slice and the limits, for writers with fixed_row_bytes(); nullopt where
+    // the recording's rows cannot be foreseen. Asked before the file's first row. A writer may lay
+    // the file out for that many, but must still take whatever comes: a corrupt or growing
+    // recording gives other counts.
+    virtual std::optional<std::uint64_t> rows_foreseen();
+
 private:
     // The next row into row_, or false once the data has ended.
     bool next_row();
@@ -100,6 +107,8 @@ public:
     std::FILE* file = nullptr;
 
 protected:
+    // The mode the output is opened in.
+    virtual const char* output_mode() const { return "wb"; }
     void open_file() override;
     // Flushes and closes; a failing flush (full disk) raises code 3 "Unknown error writing file".
     void close_file() override;

@@ -3,12 +3,17 @@
 #include "engine/mat_elements.h"
 #include "reader/error.h"
 #include "reader/exact_io.h"
+#include "reader/file_position.h"
 #include "reader/string_view_helpers.h"
 #include "reader/version.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,27 +60,64 @@ std::vector<std::string> legend_names(std::string_view header_text, std::size_t 
 
 }  // namespace
 
+// The elements around the values of "data", open while those are written.
+struct vx_to_mat_s::open_elements {
+    std::optional<mat_element_scope> variable;
+    std::optional<mat_element_scope> data;
+    std::optional<mat_element_scope> values;
+};
+
 void vx_to_mat_s::write_header() {
     const std::size_t columns = reader->outputs.size();
-    staging_file.reset(std::tmpfile());
-    if (staging_file == nullptr) throw platform_exception(error::temporary_file);
     block_rows_ = std::max<std::size_t>(1, staging_block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
     block_values_ = block_rows_ * columns;
-    blocks_.assign(block_values_ * blocks_per_handover, 0.0);
-    staged_blocks_.assign(blocks_.size(), 0.0);
+    // Only slots already filled are ever written out, so the blocks are not cleared: a small
+    // recording touches only the pages it fills.
+    if (const std::size_t slots = block_values_ * blocks_per_handover; slots != block_slots_) {
+        blocks_ = std::make_unique_for_overwrite<double[]>(slots);
+        staged_blocks_ = std::make_unique_for_overwrite<double[]>(slots);
+        block_slots_ = slots;
+    }
     full_blocks_ = 0;
     rows_in_block_ = 0;
-    rows_staged_ = 0;
+    rows_in_file_ = 0;
+    rows_handed_ = 0;
+    placed_rows_ = 0;
+    data_offset_ = 0;
+    staging_file.reset();
+
+    // Staging passes every value through the system three times (staged, read back, written);
+    // placing it writes it once.
+    struct stat output {};
+    const std::optional<std::uint64_t> rows = rows_foreseen();
+    if (rows && *rows != 0 && fstat(fileno(file), &output) == 0 && S_ISREG(output.st_mode)) {
+        open_elements open;
+        write_leading_fields(open, *rows);
+        data_offset_ = vx_ftell(file);
+        placed_rows_ = *rows;
+        // Closed here, not left to the scopes, so that a failing write is not passed over.
+        open.values->close();
+        open.data->close();
+        open.variable->close();
+        return;
+    }
+    open_staging_file();
+}
+
+void vx_to_mat_s::open_staging_file() {
+    staging_file.reset(std::tmpfile());
+    if (staging_file == nullptr) throw platform_exception(error::temporary_file);
 }
 
 void vx_to_mat_s::write_rows(const double* rows, std::size_t count) {
+    if (placed_rows_ != 0 && count > placed_rows_ - rows_in_file_) stage_placed_rows();
     const std::size_t columns = reader->outputs.size();
     // Staged bytes count against the file size limit although none has reached the output yet.
     metrics.bytes_pending += sizeof(double) * columns * count;
-    rows_staged_ += count;
+    rows_in_file_ += count;
     while (count > 0) {
         const std::size_t taken = std::min(count, block_rows_ - rows_in_block_);
-        double* const block = blocks_.data() + full_blocks_ * block_values_ + rows_in_block_;
+        double* const block = blocks_.get() + full_blocks_ * block_values_ + rows_in_block_;
         // Column by column: each column's slots are filled in order.
         for (std::size_t j = 0; j < columns; ++j) {
             double* const column = block + j * block_rows_;
@@ -86,7 +128,7 @@ void vx_to_mat_s::write_rows(const double* rows, std::size_t count) {
         rows_in_block_ += taken;
         if (rows_in_block_ == block_rows_) {
             rows_in_block_ = 0;
-            if (++full_blocks_ == blocks_per_handover) stage_blocks();
+            if (++full_blocks_ == blocks_per_handover) hand_over_blocks();
         }
     }
 }
@@ -101,32 +143,77 @@ void vx_to_mat_s::abandon_file() noexcept {
     staging_file.reset();
 }
 
-void vx_to_mat_s::stage_blocks() {
-    writes.hand_over(blocks_, staged_blocks_, [this, full_blocks = full_blocks_, rows_in_last = rows_in_block_] {
-        const auto stage = [this](std::size_t block, std::size_t rows) {
-            for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
-                write_exact(staged_blocks_.data() + block * block_values_ + i * block_rows_, sizeof(double), rows,
-                            staging_file.get());
-            }
-        };
-        for (std::size_t block = 0; block < full_blocks; ++block) stage(block, block_rows_);
-        if (rows_in_last != 0) stage(full_blocks, rows_in_last);
-    });
+std::uint64_t vx_to_mat_s::placed_offset(std::size_t column, std::uint64_t row) const {
+    return data_offset_ + (column * placed_rows_ + row) * sizeof(double);
+}
+
+void vx_to_mat_s::hand_over_blocks() {
+    const std::uint64_t first_row = rows_handed_;
+    rows_handed_ += std::uint64_t{full_blocks_} * block_rows_ + rows_in_block_;
+    const int output = placed_rows_ != 0 ? fileno(file) : -1;
+    writes.hand_over(blocks_, staged_blocks_,
+                     [this, full_blocks = full_blocks_, rows_in_last = rows_in_block_, first_row, output] {
+                         const auto stage = [&](std::size_t block, std::size_t rows) {
+                             for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
+                                 const double* column = staged_blocks_.get() + block * block_values_ + i * block_rows_;
+                                 if (output >= 0) {
+                                     write_exact_at(output, column, rows * sizeof(double),
+                                                    placed_offset(i, first_row + block * block_rows_));
+                                 } else {
+                                     write_exact(column, sizeof(double), rows, staging_file.get());
+                                 }
+                             }
+                         };
+                         for (std::size_t block = 0; block < full_blocks; ++block) stage(block, block_rows_);
+                         if (rows_in_last != 0) stage(full_blocks, rows_in_last);
+                     });
     full_blocks_ = 0;
     rows_in_block_ = 0;
 }
 
-void vx_to_mat_s::write_footer() {
-    stage_blocks();
+void vx_to_mat_s::stage_placed_rows() {
     writes.finish();
-    const std::string& comment = reader->header.comment;
+    open_staging_file();
+    const int output = fileno(file);
+    for (std::uint64_t first_row = 0; first_row < rows_handed_; first_row += block_rows_) {
+        const std::uint64_t rows = std::min<std::uint64_t>(block_rows_, rows_handed_ - first_row);
+        for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
+            read_exact_at(output, staged_blocks_.get(), rows * sizeof(double), placed_offset(i, first_row));
+            write_exact(staged_blocks_.get(), sizeof(double), rows, staging_file.get());
+        }
+    }
+    placed_rows_ = 0;
+    // Values placed further out would stay behind the end of the file the footer writes.
+    if (std::fflush(file) != 0 || ftruncate(output, static_cast<off_t>(data_offset_)) != 0)
+        throw platform_exception(error::io_failure, write_failure_text);
+}
+
+void vx_to_mat_s::write_footer() {
+    if (placed_rows_ != 0 && rows_in_file_ != placed_rows_) stage_placed_rows();
+    hand_over_blocks();
+    writes.finish();
     const std::string timestamp = get_header_timestamp();
     std::uint64_t& written = metrics.bytes_written;
 
+    if (data_offset_ != 0) vx_fseek(file, 0, SEEK_SET);
+    open_elements open;
+    written += write_leading_fields(open, rows_in_file_);
+    copy_columns();
+    written += open.values->close();
+    written += open.data->close();
+    write_legend_field();
+    written += mat_matrix_write_utf8(file, vx_version_string());
+    written += mat_matrix_write_utf8(file, timestamp);
+    written += open.variable->close();
+}
+
+std::uint64_t vx_to_mat_s::write_leading_fields(open_elements& open, std::uint64_t rows) {
+    const std::string& comment = reader->header.comment;
+    std::uint64_t written = 0;
     mat_header_write(file, mat_header_new(comment));
     written += mat_header_size;
 
-    mat_element_scope variable(file, mat_type_matrix);
+    open.variable.emplace(file, mat_type_matrix);
     written += mat_array_write_flags(file, mat_class_struct);
     written += mat_array_write_dims2(file, 1, 1);
     written += mat_array_write_name(file, "tarn");
@@ -136,50 +223,44 @@ void vx_to_mat_s::write_footer() {
         std::copy(field_names[i].begin(), field_names[i].end(), names.begin() + i * field_name_length);
     }
     written += mat_array_write(file, mat_type_int8, names.size(), names.data());
-
     written += mat_matrix_write_utf8(file, comment);
-    write_data_field();
-    write_legend_field();
-    written += mat_matrix_write_utf8(file, vx_version_string());
-    written += mat_matrix_write_utf8(file, timestamp);
-    written += variable.close();
-}
 
-void vx_to_mat_s::write_data_field() {
-    std::uint64_t& written = metrics.bytes_written;
-    mat_element_scope data(file, mat_type_matrix);
+    open.data.emplace(file, mat_type_matrix);
     written += mat_array_write_flags(file, mat_class_double);
-    written += mat_array_write_dims2(file, static_cast<std::uint32_t>(rows_staged_),
+    written += mat_array_write_dims2(file, static_cast<std::uint32_t>(rows),
                                      static_cast<std::uint32_t>(reader->outputs.size()));
     written += mat_array_write_name(file, {});
-    mat_element_scope values(file, mat_type_double);
-    copy_columns();
-    written += values.close();
-    written += data.close();
+    open.values.emplace(file, mat_type_double);
+    return written;
 }
 
 // Each column is read piece by piece from its staged blocks into one buffer, which the second
-// thread writes out while the next fills: a write per buffer instead of one per piece.
+// thread writes out while the next fills: a write per buffer instead of one per piece. Placed
+// columns are in the output already: the counters and progress move as for a copy, and the file
+// moves past them.
 void vx_to_mat_s::copy_columns() {
+    const bool staged = placed_rows_ == 0;
     // The staged bytes are read past the stream: none may wait in its buffer.
-    if (std::fflush(staging_file.get()) != 0) throw platform_exception(error::io_failure, write_failure_text);
-    const int staging = fileno(staging_file.get());
+    if (staged && std::fflush(staging_file.get()) != 0) throw platform_exception(error::io_failure, write_failure_text);
+    const int staging = staged ? fileno(staging_file.get()) : -1;
     const std::uint64_t columns = reader->outputs.size();
     const std::uint64_t block_bytes = std::uint64_t{block_values_} * sizeof(double);
-    const std::size_t capacity = blocks_.size() * sizeof(double);
+    const std::size_t capacity = block_slots_ * sizeof(double);
     std::size_t gathered = 0;
     for (std::uint64_t column = 0; column < columns; ++column) {
-        for (std::uint64_t first_row = 0; first_row < rows_staged_; first_row += block_rows_) {
-            const std::uint64_t rows = std::min<std::uint64_t>(block_rows_, rows_staged_ - first_row);
+        for (std::uint64_t first_row = 0; first_row < rows_in_file_; first_row += block_rows_) {
+            const std::uint64_t rows = std::min<std::uint64_t>(block_rows_, rows_in_file_ - first_row);
             std::uint64_t offset = first_row / block_rows_ * block_bytes + column * rows * sizeof(double);
             for (std::uint64_t left = rows * sizeof(double); left > 0;) {
                 const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, copy_block_bytes));
-                if (capacity - gathered < size) {
-                    write_gathered(gathered);
-                    gathered = 0;
+                if (staged) {
+                    if (capacity - gathered < size) {
+                        write_gathered(gathered);
+                        gathered = 0;
+                    }
+                    read_exact_at(staging, reinterpret_cast<unsigned char*>(blocks_.get()) + gathered, size, offset);
+                    gathered += size;
                 }
-                read_exact_at(staging, reinterpret_cast<unsigned char*>(blocks_.data()) + gathered, size, offset);
-                gathered += size;
                 offset += size;
                 left -= size;
                 metrics.bytes_pending -= size;
@@ -189,13 +270,17 @@ void vx_to_mat_s::copy_columns() {
             }
         }
     }
+    if (!staged) {
+        vx_fseek(file, static_cast<std::int64_t>(rows_in_file_ * columns * sizeof(double)), SEEK_CUR);
+        return;
+    }
     write_gathered(gathered);
     writes.finish();
     staging_file.reset();
 }
 
 void vx_to_mat_s::write_gathered(std::size_t bytes) {
-    writes.hand_over(blocks_, staged_blocks_, [this, bytes] { write_exact(staged_blocks_.data(), 1, bytes, file); });
+    writes.hand_over(blocks_, staged_blocks_, [this, bytes] { write_exact(staged_blocks_.get(), 1, bytes, file); });
 }
 
 void vx_to_mat_s::write_legend_field() {

@@ -8,15 +8,18 @@
 //   row_count_limit   rows per file, 0 = none
 //   max_output_files  files per recording, 0 = none
 //
-// A MAT matrix is stored column by column while rows arrive one at a time, so rows are staged in
-// an anonymous temporary file, block after block and column after column inside each block, and
-// the columns are gathered from the blocks into the output when the file is finished.
+// A MAT matrix is stored column by column while rows arrive one at a time. Where the driver
+// foresees how many rows the file takes, each column is written straight to its place in the
+// output. Otherwise, or once the rows turn out other than foreseen, rows are staged in an
+// anonymous temporary file, block after block and column after column inside each block, and the
+// columns are gathered from the blocks into the output when the file is finished.
 
 #include "engine/conversion_driver.h"
 #include "support/core/owned_file.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +37,8 @@ public:
     vx::owned_file staging_file;
 
 protected:
+    // Placed columns are read back when the rows turn out other than foreseen.
+    const char* output_mode() const override { return "w+b"; }
     void write_header() override;
     void write_rows(const double* rows, std::size_t count) override;
     std::optional<row_bytes> fixed_row_bytes() const override;
@@ -42,9 +47,17 @@ protected:
     void abandon_file() noexcept override;
 
 private:
-    // Hands the blocks gathered so far to the second thread, which appends them to the staging file.
-    void stage_blocks();
-    void write_data_field();
+    struct open_elements;
+
+    void open_staging_file();
+    // Hands the blocks gathered so far to the second thread, which writes them to their places in
+    // the output or appends them to the staging file.
+    void hand_over_blocks();
+    // For rows that turn out other than foreseen: the rows placed so far move to the staging file.
+    void stage_placed_rows();
+    std::uint64_t placed_offset(std::size_t column, std::uint64_t row) const;
+    // Writes from the start of the file up to the first value of "data"; returns the bytes written.
+    std::uint64_t write_leading_fields(open_elements& open, std::uint64_t rows);
     void write_legend_field();
     void copy_columns();
     // Hands the first `bytes` of blocks_ to the second thread to be written to the output.
@@ -52,13 +65,20 @@ private:
 
     // Rows not yet staged, block after block and column after column inside a block: block_rows_
     // slots per column. Every staged block but the last of a file holds block_rows_ rows.
-    std::vector<double> blocks_;
-    std::vector<double> staged_blocks_;  // the blocks before, while they are being staged
+    std::unique_ptr<double[]> blocks_;
+    std::unique_ptr<double[]> staged_blocks_;  // the blocks before, while they are being staged
+    std::size_t block_slots_ = 0;              // of each
     std::size_t block_rows_ = 0;
     std::size_t block_values_ = 0;  // block_rows_ slots for each column
     std::size_t full_blocks_ = 0;
-    std::size_t rows_in_block_ = 0;  // of the block after the full ones
-    std::uint64_t rows_staged_ = 0;
+    std::size_t rows_in_block_ = 0;   // of the block after the full ones
+    std::uint64_t rows_in_file_ = 0;  // taken so far
+    std::uint64_t rows_handed_ = 0;   // to the second thread, to be placed or staged
+    // Rows per column that the output's "data" is laid out for; 0 while rows go to the staging file.
+    std::uint64_t placed_rows_ = 0;
+    // Where the values of "data" start in the output, once its leading fields have been written
+    // to find that out; 0 before.
+    std::uint64_t data_offset_ = 0;
 };
 
 conversion_entry convert_to_mat;

@@ -48,4 +48,14 @@ void read_exact_at(int descriptor, void* buffer, std::size_t size, std::uint64_t
     }
 }
 
+void write_exact_at(int descriptor, const void* buffer, std::size_t size, std::uint64_t offset) {
+    const auto* cursor = static_cast<const unsigned char*>(buffer);
+    for (std::size_t put = 0; put < size;) {
+        const ssize_t n = ::pwrite(descriptor, cursor + put, size - put, static_cast<off_t>(offset + put));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw platform_exception(error::io_failure, write_failure_text);
+        put += static_cast<std::size_t>(n);
+    }
+}
+
 }  // namespace vxfr

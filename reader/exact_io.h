@@ -11,5 +11,6 @@ void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std
 void write_exact(const void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream);
 // `size` bytes from `offset` of the descriptor's file, without moving its position.
 void read_exact_at(int descriptor, void* buffer, std::size_t size, std::uint64_t offset);
+void write_exact_at(int descriptor, const void* buffer, std::size_t size, std::uint64_t offset);
 
 }  // namespace vxfr

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
     // corrupt record, each numbered one after the row before (common table, slot n) and each
     // decoding metrics->record_bytes. 0 where rows must come by return_record().
     virtual std::size_t buffered_rows(std::size_t max_rows) = 0;
+    // How many rows the whole recording gives, row n being record set n, foreseen from how its
+    // data is laid out without decoding it; nullopt where that cannot be foreseen. A recording
+    // that turns out corrupt, or that changes while it is read, gives other counts.
+    virtual std::optional<std::uint64_t> rows_in_recording() = 0;
 
     char version = 0;
     Header header;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -179,6 +180,26 @@ void ReaderPull::Header_derived() {
     metrics->row_bytes = 8 * outputs.size();
     metrics->input_share =
         1.0 / (static_cast<double>(metrics->row_bytes) / static_cast<double>(metrics->record_bytes) + 1.0);
+}
+
+std::optional<std::uint64_t> ReaderPull::rows_in_recording() {
+    if (!rows_in_recording_) {
+        rows_in_recording_.emplace();
+        // Each row takes one record of every channel, so the rows are what the channel with the
+        // fewest records holds. Where channels share a table, a row's number (slot n) is not its
+        // count.
+        const int descriptor = seekable_ ? fileno(input_) : -1;
+        if (per_channel_rows || !channels_own_tables_ || descriptor < 0) return std::nullopt;
+        const std::optional<std::vector<std::uint64_t>> bytes = puller->payload_census(descriptor, parsed.size());
+        if (!bytes) return std::nullopt;
+        std::uint64_t rows = std::numeric_limits<std::uint64_t>::max();
+        for (const Parsed& state : parsed) {
+            const auto channel = static_cast<std::size_t>(state.number);
+            rows = std::min(rows, channel < bytes->size() ? (*bytes)[channel] / state.record_bytes : 0);
+        }
+        rows_in_recording_.emplace(rows);
+    }
+    return *rows_in_recording_;
 }
 
 bool ReaderPull::pull_chunk() {

@@ -6,6 +6,7 @@
 #include "reader/versioned_puller.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vxfr {
@@ -18,6 +19,7 @@ public:
     ValueTable* const* return_record() override;
     std::size_t return_rows(double* rows, std::size_t max_rows) override;
     std::size_t buffered_rows(std::size_t max_rows) override;
+    std::optional<std::uint64_t> rows_in_recording() override;
 
     // Parses the specifications and builds channel states, value tables and column bindings.
     void Header_derived();
@@ -60,6 +62,7 @@ private:
     // make one channel's record count depend on another's.
     bool channels_own_tables_ = true;
     std::size_t tile_rows_ = 1;
+    std::optional<std::optional<std::uint64_t>> rows_in_recording_;  // once counted
     std::vector<double> block_start_n_;                              // per channel: its table's n before the block
     std::vector<std::vector<std::size_t>> value_columns_;            // per channel and value: the column decoded into
     std::vector<DecodePlan::value_target> targets_;                  // per value of the channel being decoded

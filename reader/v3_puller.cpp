@@ -12,6 +12,19 @@ namespace vxfr {
 
 using namespace detail;
 
+namespace {
+
+constexpr std::uint64_t chunk_header_bytes = 16;
+// Chunk headers are read a window at a time, so that small chunks cost no read each.
+constexpr std::size_t census_window_bytes = std::size_t{1} << 16;
+
+std::uint32_t le32(const unsigned char* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+}  // namespace
+
 void V3Puller::pull_header(Reader::Header& header) {
     vx_metrics& m = *metrics_;
     const std::uint16_t header_length = read_u16(input_, m);
@@ -38,6 +51,7 @@ void V3Puller::pull_header(Reader::Header& header) {
 
     // Pads the header so that the first chunk starts on an 8-byte boundary of the file.
     skip_bytes(input_, static_cast<std::uint16_t>(3 - header_length) & 7u, m);
+    first_chunk_ = m.bytes_read;
 }
 
 void V3Puller::pull_data(std::vector<Parsed>& parsed) {
@@ -54,6 +68,36 @@ void V3Puller::pull_data(std::vector<Parsed>& parsed) {
     if (!leave_in_file(*state, input_, length, m)) read_payload(input_, state->queue, length, m.bytes_read);
     skip_bytes(input_, (8 - length % 8) % 8, m);
     m.bytes_buffered += length;
+}
+
+// The data ends where pull_data() would fail: at a chunk for a channel the header does not list,
+// or at a chunk whose payload or padding the file cuts short.
+std::optional<std::vector<std::uint64_t>> V3Puller::payload_census(int descriptor, std::size_t channels) const {
+    const std::uint64_t file_size = metrics_->file_size;
+    std::vector<std::uint64_t> bytes(channels, 0);
+    std::vector<unsigned char> window(census_window_bytes);
+    std::uint64_t window_start = 0;
+    std::uint64_t window_end = 0;
+    for (std::uint64_t offset = first_chunk_; offset <= file_size && file_size - offset >= chunk_header_bytes;) {
+        if (offset < window_start || offset + chunk_header_bytes > window_end) {
+            const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(window.size(), file_size - offset));
+            try {
+                read_exact_at(descriptor, window.data(), size, offset);
+            } catch (const exception&) {
+                return std::nullopt;
+            }
+            window_start = offset;
+            window_end = offset + size;
+        }
+        const unsigned char* header = window.data() + (offset - window_start);
+        const std::uint32_t number = le32(header);
+        const std::uint64_t length = le32(header + 4);
+        const std::uint64_t padded = (length + 7) / 8 * 8;
+        if (number >= channels || padded > file_size - offset - chunk_header_bytes) break;
+        bytes[number] += length;
+        offset += chunk_header_bytes + padded;
+    }
+    return bytes;
 }
 
 }  // namespace vxfr

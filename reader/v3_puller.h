@@ -11,10 +11,12 @@ public:
 
     void pull_header(Reader::Header& header) override;
     void pull_data(std::vector<Parsed>& parsed) override;
+    std::optional<std::vector<std::uint64_t>> payload_census(int descriptor, std::size_t channels) const override;
 
 private:
     std::FILE* input_;
     vx_metrics* metrics_;
+    std::uint64_t first_chunk_ = 0;  // file offset: the reader reads from the start of the file
 };
 
 }  // namespace vxfr

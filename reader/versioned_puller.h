@@ -5,8 +5,10 @@
 #include "reader/parsed.h"
 #include "reader/reader.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vxfr {
@@ -19,6 +21,15 @@ public:
     virtual void pull_header(Reader::Header& header) = 0;
     // Reads exactly one data chunk into the matching channel queue(s); raises on a short read.
     virtual void pull_data(std::vector<Parsed>& parsed) = 0;
+    // The payload bytes that each of `channels` channels (by number) receives from the first data
+    // chunk to the end of the data, read from the chunk headers of the file open as `descriptor`
+    // alone; nullopt where the layout does not allow that. Reading by position leaves the stream
+    // as it is.
+    virtual std::optional<std::vector<std::uint64_t>> payload_census(int descriptor, std::size_t channels) const {
+        (void)descriptor;
+        (void)channels;
+        return std::nullopt;
+    }
 
     // The puller of a version character; raises code 5 for an unknown one.
     static std::unique_ptr<VersionedPuller> factory(char version, std::FILE* input, vx_metrics* metrics);

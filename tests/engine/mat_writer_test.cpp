@@ -238,6 +238,12 @@ struct temporary_file_case {
     std::vector<std::string> names;  // left in the folder
 };
 
+// Stages every file, as for a recording whose rows cannot be foreseen.
+class staging_mat_writer : public vx_to_mat_s {
+protected:
+    std::optional<std::uint64_t> rows_foreseen() override { return std::nullopt; }
+};
+
 TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
     const temporary_file_case cases[] = {
         {"the staging file cannot be created", 0, 0, {"run-temp-1.mat"}},
@@ -250,8 +256,13 @@ TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
         const std::size_t descriptors = open_descriptor_count();
         temporary_files_left = c.files_before_failure;
         std::optional<exception> failure;
+        staging_mat_writer writer;
+        writer.input = input.get();
+        writer.settings.output_name = dir / "run.mat";
+        writer.settings.limits.row_count_limit = c.row_limit;
+        writer.settings.console_notes = false;
         try {
-            vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, 0, c.row_limit, 0);
+            writer.execute();
         } catch (const exception& e) {
             failure = e;
         }
