@@ -4,9 +4,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vxfr {
+
+namespace {
+
+// Writes go out in pieces of at most this size. Linux has been measured taking ten times as long
+// over 900 MB written in calls of 2 MiB or more as over the same bytes in calls of 1 MiB.
+constexpr std::size_t largest_write = std::size_t{1} << 20;
+
+}  // namespace
 
 void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
     auto* cursor = static_cast<unsigned char*>(buffer);
@@ -24,8 +33,9 @@ void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std
 void write_exact(const void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
     const auto* cursor = static_cast<const unsigned char*>(buffer);
     errno = 0;
+    const std::size_t items_per_write = std::max<std::size_t>(1, largest_write / std::max<std::size_t>(1, item_size));
     while (item_count > 0) {
-        std::size_t put = std::fwrite(cursor, item_size, item_count, stream);
+        std::size_t put = std::fwrite(cursor, item_size, std::min(item_count, items_per_write), stream);
         if (put == 0) {
             if (std::feof(stream)) throw exception(error::end_of_file, "Unexpected end of file while writing");
             // The system's reason (a full disk, a vanished share) is what the user can act on.
@@ -51,7 +61,8 @@ void read_exact_at(int descriptor, void* buffer, std::size_t size, std::uint64_t
 void write_exact_at(int descriptor, const void* buffer, std::size_t size, std::uint64_t offset) {
     const auto* cursor = static_cast<const unsigned char*>(buffer);
     for (std::size_t put = 0; put < size;) {
-        const ssize_t n = ::pwrite(descriptor, cursor + put, size - put, static_cast<off_t>(offset + put));
+        const ssize_t n =
+            ::pwrite(descriptor, cursor + put, std::min(size - put, largest_write), static_cast<off_t>(offset + put));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw platform_exception(error::io_failure, write_failure_text);
         put += static_cast<std::size_t>(n);
