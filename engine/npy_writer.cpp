@@ -110,6 +110,13 @@ std::array<std::string, 2> vx_to_npy_s::npy_header() const {
     return {"{'descr':" + descr + ", 'fortran_order':False, 'shape':(", ", ), }"};
 }
 
+// Everything but the header goes out in large blocks, which the stream's buffer would only split:
+// the C library fills the buffer from each block and writes it on its own first.
+void vx_to_npy_s::open_file() {
+    vx_to_something_s_stdfile::open_file();
+    std::setvbuf(file, nullptr, _IONBF, 0);
+}
+
 void vx_to_npy_s::write_header() {
     header_parts = npy_header();
     const std::uint64_t dictionary = header_parts[0].size() + header_parts[1].size();
@@ -152,8 +159,6 @@ std::optional<vx_to_something_s::row_bytes> vx_to_npy_s::fixed_row_bytes() const
 
 void vx_to_npy_s::write_block() {
     writes.hand_over(block_, written_block_, [this] {
-        // With the stream's buffer empty, the block goes straight to the file instead of through it.
-        if (std::fflush(file) != 0) throw platform_exception(error::io_failure, write_failure_text);
         write_exact(written_block_.data(), sizeof(double), written_block_.size(), file);
     });
     block_.clear();

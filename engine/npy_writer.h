@@ -32,6 +32,7 @@ public:
     std::array<std::string, 2> header_parts;
 
 protected:
+    void open_file() override;
     void write_header() override;
     void write_rows(const double* rows, std::size_t count) override;
     void write_footer() override;
