@@ -11,8 +11,11 @@ namespace vxfr {
 
 namespace {
 
-// Writes go out in pieces of at most this size. Linux has been measured taking ten times as long
-// over 900 MB written in calls of 2 MiB or more as over the same bytes in calls of 1 MiB.
+// Writes go out in pieces of at most this size. Kernels that cache files in large folios can take
+// many times as long over large calls once memory is fragmented. Measured here with a plain loop
+// writing 900 MB: 0.6 to 2.3 s in calls of 2 to 4 MiB, 0.13 to 0.87 s in calls of 1 MiB, 0.13 to
+// 0.18 s in calls of 256 KiB. In whole conversions, where writing overlaps decoding, pieces of
+// 1 MiB still came out ahead of 256 KiB (NumPy, 200 MB recording: 0.24 s against 0.275 s).
 constexpr std::size_t largest_write = std::size_t{1} << 20;
 
 }  // namespace
