@@ -220,6 +220,15 @@ void vx_to_hdf5_impl::write_buffer(const double* values, std::uint64_t rows, std
     errno = 0;
     const hsize_t extent[1] = {first_row + rows};
     check(H5Dset_extent(dataset_id.get(), extent), "H5Dset_extent");
+    if (rows == block_rows && settings.hdf5_compression == 0) {
+        // A whole chunk without filters is stored as the rows are laid out here. The library's own
+        // write would clear a chunk buffer, copy the rows into it and then store that.
+        const hsize_t chunk_start[1] = {first_row};
+        check(
+            H5Dwrite_chunk(dataset_id.get(), H5P_DEFAULT, 0, chunk_start, rows * column_count * sizeof(double), values),
+            "H5Dwrite_chunk");
+        return;
+    }
 
     detail::h5_handle file_space = owned(H5Dget_space(dataset_id.get()), "H5Dget_space", H5Sclose, "H5Sclose");
     const hsize_t start[1] = {first_row};
