@@ -15,8 +15,10 @@ using namespace detail;
 namespace {
 
 constexpr std::uint64_t chunk_header_bytes = 16;
-// Chunk headers are read a window at a time, so that small chunks cost no read each.
+// Behind small chunks, chunk headers are read a window at a time, so that each costs no read of
+// its own; behind large ones, only the header is read, not the window's worth of payload.
 constexpr std::size_t census_window_bytes = std::size_t{1} << 16;
+constexpr std::uint64_t small_chunk_bytes = census_window_bytes / 16;
 
 std::uint32_t le32(const unsigned char* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -78,9 +80,11 @@ std::optional<std::vector<std::uint64_t>> V3Puller::payload_census(int descripto
     std::vector<unsigned char> window(census_window_bytes);
     std::uint64_t window_start = 0;
     std::uint64_t window_end = 0;
+    std::uint64_t last_length = 0;
     for (std::uint64_t offset = first_chunk_; offset <= file_size && file_size - offset >= chunk_header_bytes;) {
         if (offset < window_start || offset + chunk_header_bytes > window_end) {
-            const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(window.size(), file_size - offset));
+            const std::uint64_t wanted = last_length < small_chunk_bytes ? window.size() : chunk_header_bytes;
+            const auto size = static_cast<std::size_t>(std::min(wanted, file_size - offset));
             try {
                 read_exact_at(descriptor, window.data(), size, offset);
             } catch (const exception&) {
@@ -95,6 +99,7 @@ std::optional<std::vector<std::uint64_t>> V3Puller::payload_census(int descripto
         const std::uint64_t padded = (length + 7) / 8 * 8;
         if (number >= channels || padded > file_size - offset - chunk_header_bytes) break;
         bytes[number] += length;
+        last_length = length;
         offset += chunk_header_bytes + padded;
     }
     return bytes;
