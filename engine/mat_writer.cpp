@@ -23,10 +23,10 @@ namespace vxfr {
 
 namespace {
 
-// Rows are staged in memory and moved to the staging file this many bytes at a time.
-constexpr std::size_t staging_block_bytes = std::size_t{1} << 20;
-// Blocks handed to the second thread at once: each hand-over costs a wake-up of that thread.
-constexpr std::size_t blocks_per_handover = 4;
+// Rows are gathered in blocks of this size, each handed to the second thread whole: a wake-up of
+// that thread per block, and one write per column of the block. Written in smaller pieces, the
+// placed columns took longer.
+constexpr std::size_t block_bytes = std::size_t{4} << 20;
 // The progress estimate moves by at most a quarter of the bytes copied ((1 - s) * s <= 1/4 of
 // every pending byte), so a throttled call after each block of this size still meets every
 // threshold of the batch's 262144-byte interval.
@@ -92,16 +92,15 @@ struct vx_to_mat_s::open_elements {
 
 void vx_to_mat_s::write_header() {
     const std::size_t columns = reader->outputs.size();
-    block_rows_ = std::max<std::size_t>(1, staging_block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
+    block_rows_ = std::max<std::size_t>(1, block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
     block_values_ = block_rows_ * columns;
     // Only slots already filled are ever written out, so the blocks are not cleared: a small
     // recording touches only the pages it fills.
-    if (const std::size_t slots = block_values_ * blocks_per_handover; slots != block_slots_) {
-        blocks_ = std::make_unique_for_overwrite<double[]>(slots);
-        staged_blocks_ = std::make_unique_for_overwrite<double[]>(slots);
-        block_slots_ = slots;
+    if (block_values_ != allocated_values_) {
+        block_ = std::make_unique_for_overwrite<double[]>(block_values_);
+        handed_block_ = std::make_unique_for_overwrite<double[]>(block_values_);
+        allocated_values_ = block_values_;
     }
-    full_blocks_ = 0;
     rows_in_block_ = 0;
     rows_in_file_ = 0;
     rows_handed_ = 0;
@@ -140,15 +139,12 @@ void vx_to_mat_s::write_rows(const double* rows, std::size_t count) {
     rows_in_file_ += count;
     while (count > 0) {
         const std::size_t taken = std::min(count, block_rows_ - rows_in_block_);
-        double* const block = blocks_.get() + full_blocks_ * block_values_ + rows_in_block_;
+        double* const block = block_.get() + rows_in_block_;
         copy_into_columns(rows, taken, columns, block, block_rows_);
         rows += taken * columns;
         count -= taken;
         rows_in_block_ += taken;
-        if (rows_in_block_ == block_rows_) {
-            rows_in_block_ = 0;
-            if (++full_blocks_ == blocks_per_handover) hand_over_blocks();
-        }
+        if (rows_in_block_ == block_rows_) hand_over_block();
     }
 }
 
@@ -166,27 +162,20 @@ std::uint64_t vx_to_mat_s::placed_offset(std::size_t column, std::uint64_t row) 
     return data_offset_ + (column * placed_rows_ + row) * sizeof(double);
 }
 
-void vx_to_mat_s::hand_over_blocks() {
+void vx_to_mat_s::hand_over_block() {
     const std::uint64_t first_row = rows_handed_;
-    rows_handed_ += std::uint64_t{full_blocks_} * block_rows_ + rows_in_block_;
+    rows_handed_ += rows_in_block_;
     const int output = placed_rows_ != 0 ? fileno(file) : -1;
-    writes.hand_over(blocks_, staged_blocks_,
-                     [this, full_blocks = full_blocks_, rows_in_last = rows_in_block_, first_row, output] {
-                         const auto stage = [&](std::size_t block, std::size_t rows) {
-                             for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
-                                 const double* column = staged_blocks_.get() + block * block_values_ + i * block_rows_;
-                                 if (output >= 0) {
-                                     write_exact_at(output, column, rows * sizeof(double),
-                                                    placed_offset(i, first_row + block * block_rows_));
-                                 } else {
-                                     write_exact(column, sizeof(double), rows, staging_file.get());
-                                 }
-                             }
-                         };
-                         for (std::size_t block = 0; block < full_blocks; ++block) stage(block, block_rows_);
-                         if (rows_in_last != 0) stage(full_blocks, rows_in_last);
-                     });
-    full_blocks_ = 0;
+    writes.hand_over(block_, handed_block_, [this, rows = rows_in_block_, first_row, output] {
+        for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
+            const double* column = handed_block_.get() + i * block_rows_;
+            if (output >= 0) {
+                write_exact_at(output, column, rows * sizeof(double), placed_offset(i, first_row));
+            } else {
+                write_exact(column, sizeof(double), rows, staging_file.get());
+            }
+        }
+    });
     rows_in_block_ = 0;
 }
 
@@ -197,8 +186,8 @@ void vx_to_mat_s::stage_placed_rows() {
     for (std::uint64_t first_row = 0; first_row < rows_handed_; first_row += block_rows_) {
         const std::uint64_t rows = std::min<std::uint64_t>(block_rows_, rows_handed_ - first_row);
         for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
-            read_exact_at(output, staged_blocks_.get(), rows * sizeof(double), placed_offset(i, first_row));
-            write_exact(staged_blocks_.get(), sizeof(double), rows, staging_file.get());
+            read_exact_at(output, handed_block_.get(), rows * sizeof(double), placed_offset(i, first_row));
+            write_exact(handed_block_.get(), sizeof(double), rows, staging_file.get());
         }
     }
     placed_rows_ = 0;
@@ -209,7 +198,7 @@ void vx_to_mat_s::stage_placed_rows() {
 
 void vx_to_mat_s::write_footer() {
     if (placed_rows_ != 0 && rows_in_file_ != placed_rows_) stage_placed_rows();
-    hand_over_blocks();
+    hand_over_block();
     writes.finish();
     const std::string timestamp = get_header_timestamp();
     std::uint64_t& written = metrics.bytes_written;
@@ -264,7 +253,7 @@ void vx_to_mat_s::copy_columns() {
     const int staging = staged ? fileno(staging_file.get()) : -1;
     const std::uint64_t columns = reader->outputs.size();
     const std::uint64_t block_bytes = std::uint64_t{block_values_} * sizeof(double);
-    const std::size_t capacity = block_slots_ * sizeof(double);
+    const std::size_t capacity = allocated_values_ * sizeof(double);
     std::size_t gathered = 0;
     for (std::uint64_t column = 0; column < columns; ++column) {
         for (std::uint64_t first_row = 0; first_row < rows_in_file_; first_row += block_rows_) {
@@ -277,7 +266,7 @@ void vx_to_mat_s::copy_columns() {
                         write_gathered(gathered);
                         gathered = 0;
                     }
-                    read_exact_at(staging, reinterpret_cast<unsigned char*>(blocks_.get()) + gathered, size, offset);
+                    read_exact_at(staging, reinterpret_cast<unsigned char*>(block_.get()) + gathered, size, offset);
                     gathered += size;
                 }
                 offset += size;
@@ -299,7 +288,7 @@ void vx_to_mat_s::copy_columns() {
 }
 
 void vx_to_mat_s::write_gathered(std::size_t bytes) {
-    writes.hand_over(blocks_, staged_blocks_, [this, bytes] { write_exact(staged_blocks_.get(), 1, bytes, file); });
+    writes.hand_over(block_, handed_block_, [this, bytes] { write_exact(handed_block_.get(), 1, bytes, file); });
 }
 
 void vx_to_mat_s::write_legend_field() {

@@ -50,9 +50,9 @@ private:
     struct open_elements;
 
     void open_staging_file();
-    // Hands the blocks gathered so far to the second thread, which writes them to their places in
-    // the output or appends them to the staging file.
-    void hand_over_blocks();
+    // Hands the rows gathered so far to the second thread, which writes each column to its place in
+    // the output or appends it to the staging file.
+    void hand_over_block();
     // For rows that turn out other than foreseen: the rows placed so far move to the staging file.
     void stage_placed_rows();
     std::uint64_t placed_offset(std::size_t column, std::uint64_t row) const;
@@ -60,18 +60,17 @@ private:
     std::uint64_t write_leading_fields(open_elements& open, std::uint64_t rows);
     void write_legend_field();
     void copy_columns();
-    // Hands the first `bytes` of blocks_ to the second thread to be written to the output.
+    // Hands the first `bytes` of block_ to the second thread to be written to the output.
     void write_gathered(std::size_t bytes);
 
-    // Rows not yet staged, block after block and column after column inside a block: block_rows_
-    // slots per column. Every staged block but the last of a file holds block_rows_ rows.
-    std::unique_ptr<double[]> blocks_;
-    std::unique_ptr<double[]> staged_blocks_;  // the blocks before, while they are being staged
-    std::size_t block_slots_ = 0;              // of each
+    // Rows not yet handed over, column after column: block_rows_ slots per column. Every staged
+    // block but the last of a file holds block_rows_ rows.
+    std::unique_ptr<double[]> block_;
+    std::unique_ptr<double[]> handed_block_;  // the block before, while the second thread writes it
+    std::size_t allocated_values_ = 0;        // of each
     std::size_t block_rows_ = 0;
     std::size_t block_values_ = 0;  // block_rows_ slots for each column
-    std::size_t full_blocks_ = 0;
-    std::size_t rows_in_block_ = 0;   // of the block after the full ones
+    std::size_t rows_in_block_ = 0;
     std::uint64_t rows_in_file_ = 0;  // taken so far
     std::uint64_t rows_handed_ = 0;   // to the second thread, to be placed or staged
     // Rows per column that the output's "data" is laid out for; 0 while rows go to the staging file.

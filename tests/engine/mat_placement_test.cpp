@@ -133,7 +133,7 @@ struct wrong_forecast_case {
     forecast_change change;
 };
 
-// 64 columns: 2048 rows to a block, 8192 to a hand-over to the second thread.
+// 64 columns: 8192 rows to a block, which goes to the second thread whole.
 TEST(MatPlacement, RowsOtherThanForeseenAreStaged) {
     const std::string recording = vxgen::write(table_recording({"% a\r\n", 64, 20000}));
     const auto by = [](std::int64_t rows) {
@@ -148,7 +148,7 @@ TEST(MatPlacement, RowsOtherThanForeseenAreStaged) {
     const wrong_forecast_case cases[] = {
         {"one row more foreseen", 0, by(1)},
         {"one row fewer foreseen", 0, by(-1)},
-        {"one hand-over foreseen", 0, fixed(8192)},
+        {"one block foreseen", 0, fixed(8192)},
         {"a single row foreseen", 0, fixed(1)},
         {"far more foreseen than the file takes", 0, fixed(1000000)},
         {"each file of a split one row short", 7000, by(-1)},
