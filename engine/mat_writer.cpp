@@ -27,6 +27,9 @@ namespace {
 // that thread per block, and one write per column of the block. Written in smaller pieces, the
 // placed columns took longer.
 constexpr std::size_t block_bytes = std::size_t{4} << 20;
+// Progress through the copy moves in the same steps whatever the block size: each column in
+// segments of the rows that 1 MiB of whole rows holds, each segment in pieces of copy_block_bytes.
+constexpr std::size_t progress_segment_bytes = std::size_t{1} << 20;
 // The progress estimate moves by at most a quarter of the bytes copied ((1 - s) * s <= 1/4 of
 // every pending byte), so a throttled call after each block of this size still meets every
 // threshold of the batch's 262144-byte interval.
@@ -250,15 +253,15 @@ void vx_to_mat_s::copy_columns() {
     const bool staged = placed_rows_ == 0;
     // The staged bytes are read past the stream: none may wait in its buffer.
     if (staged && std::fflush(staging_file.get()) != 0) throw platform_exception(error::io_failure, write_failure_text);
-    const int staging = staged ? fileno(staging_file.get()) : -1;
     const std::uint64_t columns = reader->outputs.size();
-    const std::uint64_t block_bytes = std::uint64_t{block_values_} * sizeof(double);
+    const std::uint64_t segment_rows =
+        std::max<std::uint64_t>(1, progress_segment_bytes / (sizeof(double) * std::max<std::uint64_t>(1, columns)));
     const std::size_t capacity = allocated_values_ * sizeof(double);
     std::size_t gathered = 0;
     for (std::uint64_t column = 0; column < columns; ++column) {
-        for (std::uint64_t first_row = 0; first_row < rows_in_file_; first_row += block_rows_) {
-            const std::uint64_t rows = std::min<std::uint64_t>(block_rows_, rows_in_file_ - first_row);
-            std::uint64_t offset = first_row / block_rows_ * block_bytes + column * rows * sizeof(double);
+        for (std::uint64_t first_row = 0; first_row < rows_in_file_; first_row += segment_rows) {
+            const std::uint64_t rows = std::min<std::uint64_t>(segment_rows, rows_in_file_ - first_row);
+            std::uint64_t at = first_row * sizeof(double);  // in the column
             for (std::uint64_t left = rows * sizeof(double); left > 0;) {
                 const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, copy_block_bytes));
                 if (staged) {
@@ -266,10 +269,10 @@ void vx_to_mat_s::copy_columns() {
                         write_gathered(gathered);
                         gathered = 0;
                     }
-                    read_exact_at(staging, reinterpret_cast<unsigned char*>(block_.get()) + gathered, size, offset);
+                    read_staged(column, at, size, reinterpret_cast<unsigned char*>(block_.get()) + gathered);
                     gathered += size;
                 }
-                offset += size;
+                at += size;
                 left -= size;
                 metrics.bytes_pending -= size;
                 metrics.bytes_written += size;
@@ -285,6 +288,24 @@ void vx_to_mat_s::copy_columns() {
     write_gathered(gathered);
     writes.finish();
     staging_file.reset();
+}
+
+// Every staged block but the last holds block_rows_ rows of each column, column after column.
+void vx_to_mat_s::read_staged(std::uint64_t column, std::uint64_t at, std::size_t size, unsigned char* into) const {
+    const int staging = fileno(staging_file.get());
+    const std::uint64_t column_bytes_per_block = std::uint64_t{block_rows_} * sizeof(double);
+    while (size > 0) {
+        const std::uint64_t block = at / column_bytes_per_block;
+        const std::uint64_t within = at % column_bytes_per_block;
+        const std::uint64_t rows = std::min<std::uint64_t>(block_rows_, rows_in_file_ - block * block_rows_);
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, rows * sizeof(double) - within));
+        const std::uint64_t offset = block * block_values_ * sizeof(double) + column * rows * sizeof(double) + within;
+        read_exact_at(staging, into, piece, offset);
+        into += piece;
+        at += piece;
+        size -= piece;
+    }
 }
 
 void vx_to_mat_s::write_gathered(std::size_t bytes) {

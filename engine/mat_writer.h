@@ -60,6 +60,8 @@ private:
     std::uint64_t write_leading_fields(open_elements& open, std::uint64_t rows);
     void write_legend_field();
     void copy_columns();
+    // `size` bytes of a column's staged values, from byte `at` of the column on.
+    void read_staged(std::uint64_t column, std::uint64_t at, std::size_t size, unsigned char* into) const;
     // Hands the first `bytes` of block_ to the second thread to be written to the output.
     void write_gathered(std::size_t bytes);
 
