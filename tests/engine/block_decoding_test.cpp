@@ -6,6 +6,7 @@
 #include "engine/output_format.h"
 #include "reader/error.h"
 #include "recording_fixture.h"
+#include "tests/engine/random_settings.h"
 #include "tests/reader/random_recording.h"
 #include "tools/vxgen/synth.h"
 
@@ -91,20 +92,12 @@ void expect_same_run(const run_result& in_blocks, const run_result& by_row, cons
 }
 
 TEST(BlockDecoding, WritesTheSameFilesAsRowByRow) {
-    constexpr std::uint64_t all_bits = std::numeric_limits<std::uint64_t>::max();
     rng_t rng(20261216);
     std::size_t split_runs = 0;
     std::size_t failed_runs = 0;
     for (int i = 0; i < 120; ++i) {
         const generated g = random_recording(rng);
-        conversion_settings settings;
-        // Limits and slices that end files and runs inside a block of rows as well as on its edges.
-        settings.callback_interval = 1 + pick(rng, 600);
-        if (chance(rng, 40)) settings.limits.row_count_limit = 1 + pick(rng, 120);
-        if (chance(rng, 40)) settings.limits.file_size_limit = 1 + pick(rng, 6000);
-        if (chance(rng, 20)) settings.limits.max_output_files = 1 + pick(rng, 4);
-        if (chance(rng, 40))
-            settings.slice = {pick(rng, 40), chance(rng, 50) ? 20 + pick(rng, 300) : all_bits, pick(rng, 4)};
+        const conversion_settings settings = random_settings(rng);
         for (const vx::convert::output_format& format : vx::convert::output_formats()) {
             SCOPED_TRACE("recording " + std::to_string(i) + ", " + std::string(format.name));
             const run_result by_row = convert(g.bytes, format, settings, false);

@@ -4,6 +4,7 @@
 
 #include "engine/mat_writer.h"
 #include "reader/error.h"
+#include "tests/engine/random_settings.h"
 #include "tests/engine/recording_fixture.h"
 #include "tests/engine/row_table_fixture.h"
 #include "tests/reader/random_recording.h"
@@ -98,19 +99,12 @@ void expect_same_files(const run_result& placed, const run_result& staged) {
 
 // Random recordings of every version and both row modes, split by random limits and slices.
 TEST(MatPlacement, ForeseesEveryFileAndWritesWhatStagingWrites) {
-    constexpr std::uint64_t all_bits = ~std::uint64_t{0};
     rng_t rng(1217);
     std::size_t placed_files = 0;
     std::size_t split_runs = 0;
     for (int i = 0; i < 150; ++i) {
         const generated g = random_recording(rng);
-        conversion_settings settings;
-        settings.callback_interval = 1 + pick(rng, 600);
-        if (chance(rng, 40)) settings.limits.row_count_limit = 1 + pick(rng, 120);
-        if (chance(rng, 40)) settings.limits.file_size_limit = 1 + pick(rng, 6000);
-        if (chance(rng, 20)) settings.limits.max_output_files = 1 + pick(rng, 4);
-        if (chance(rng, 40))
-            settings.slice = {pick(rng, 40), chance(rng, 50) ? 20 + pick(rng, 300) : all_bits, 1 + pick(rng, 4)};
+        const conversion_settings settings = random_settings(rng);
         SCOPED_TRACE("recording " + std::to_string(i));
         const run_result placed = convert(g.bytes, settings, as_foreseen);
         expect_same_files(placed, convert(g.bytes, settings, not_foreseen));
