@@ -27,6 +27,9 @@ namespace {
 // that thread per block, and one write per column of the block. Written in smaller pieces, the
 // placed columns took longer.
 constexpr std::size_t block_bytes = std::size_t{4} << 20;
+// Columns are placed only in pieces of at least this size: with thousands of columns a block holds
+// a few rows, and a write for each few values of each column would cost far more than staging them.
+constexpr std::size_t smallest_placed_piece = 4096;
 // Progress through the copy moves in the same steps whatever the block size: each column in
 // segments of the rows that 1 MiB of whole rows holds, each segment in pieces of copy_block_bytes.
 constexpr std::size_t progress_segment_bytes = std::size_t{1} << 20;
@@ -115,7 +118,8 @@ void vx_to_mat_s::write_header() {
     // placing it writes it once.
     struct stat output {};
     const std::optional<std::uint64_t> rows = rows_foreseen();
-    if (rows && *rows != 0 && fstat(fileno(file), &output) == 0 && S_ISREG(output.st_mode)) {
+    if (rows && *rows != 0 && block_rows_ * sizeof(double) >= smallest_placed_piece &&
+        fstat(fileno(file), &output) == 0 && S_ISREG(output.st_mode)) {
         open_elements open;
         write_leading_fields(open, *rows);
         data_offset_ = vx_ftell(file);

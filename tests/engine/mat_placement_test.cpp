@@ -159,5 +159,15 @@ TEST(MatPlacement, RowsOtherThanForeseenAreStaged) {
     }
 }
 
+// With thousands of columns a block holds a few rows of each: placing them would take a write for
+// each few values of each column.
+TEST(MatPlacement, WideRowsAreStaged) {
+    const std::string recording = vxgen::write(table_recording({"% a\r\n", 2000, 300}));
+    const run_result run = convert(recording, {}, as_foreseen);
+    ASSERT_EQ(run.failure, "");
+    EXPECT_EQ(run.foreseen, (std::vector<std::optional<std::uint64_t>>{300}));
+    EXPECT_EQ(run.placed, std::vector<bool>{false});
+}
+
 }  // namespace
 }  // namespace vxfr::testing
