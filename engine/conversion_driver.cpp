@@ -136,19 +136,25 @@ bool vx_to_something_s::next_row() {
         // The reader lays blocks out for the columns of its header; a selection of columns made
         // after that is read row by row.
         const bool blocks = settings.block_decoding && settings.columns.empty();
-        rows_in_block_ = blocks ? reader->buffered_rows(block_rows(width)) : 0;
+        std::size_t most = block_rows(width);
+        block_ = rows_.data();
+        if (const std::span<double> space = rows_space(); space.size() >= width) {
+            block_ = space.data();
+            most = std::min(most, space.size() / std::max<std::size_t>(1, width));
+        }
+        rows_in_block_ = blocks ? reader->buffered_rows(most) : 0;
         if (rows_in_block_ != 0) {
             block_first_record_ = static_cast<std::uint64_t>(reader->tables[common_table][slot_n]) + 1;
-            rows_in_block_ = reader->return_rows(rows_.data(), rows_in_block_);
+            rows_in_block_ = reader->return_rows(block_, rows_in_block_);
         } else {
             if (reader->return_record() == nullptr) return false;
-            for (std::size_t j = 0; j < width; ++j) rows_[j] = *reader->outputs[j].value;
+            for (std::size_t j = 0; j < width; ++j) block_[j] = *reader->outputs[j].value;
             block_first_record_ = static_cast<std::uint64_t>(reader->tables[common_table][slot_n]);
             rows_in_block_ = 1;
         }
         buffered_after_block_ = metrics.bytes_buffered;
     }
-    row_ = rows_.data() + rows_taken_ * width;
+    row_ = block_ + rows_taken_ * width;
     latest_record = block_first_record_ + rows_taken_;
     ++rows_taken_;
     metrics.bytes_buffered = buffered_with(rows_in_block_ - rows_taken_);
@@ -238,7 +244,7 @@ std::optional<std::uint64_t> vx_to_something_s::rows_foreseen() {
 }
 
 void vx_to_something_s::write_quiet_rows(std::size_t count) {
-    const double* first = rows_.data() + rows_taken_ * reader->outputs.size();
+    const double* first = block_ + rows_taken_ * reader->outputs.size();
     rows_taken_ += count;
     latest_record = block_first_record_ + rows_taken_ - 1;
     metrics.bytes_buffered = buffered_with(rows_in_block_ - rows_taken_);

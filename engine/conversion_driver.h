@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,11 @@ protected:
     // recording gives other counts.
     virtual std::optional<std::uint64_t> rows_foreseen();
 
+    // Where the driver may decode the next rows: free space of the writer's own, at least one row
+    // wide, which stays in place until those rows have been handed to write_rows(). Rows handed
+    // back from there need no copy. Empty: the driver decodes into a block of its own.
+    virtual std::span<double> rows_space() { return {}; }
+
 private:
     // The next row into row_, or false once the data has ended.
     bool next_row();
@@ -87,7 +93,8 @@ private:
     // metrics.bytes_buffered while `rows_left` rows of the decoded block are still to be handed on.
     std::uint64_t buffered_with(std::uint64_t rows_left) const;
 
-    std::vector<double> rows_;    // a block of rows decoded at once
+    std::vector<double> rows_;    // the driver's own block, for writers without rows_space()
+    double* block_ = nullptr;     // the block of rows decoded at once: in rows_ or the writer's
     std::size_t rows_taken_ = 0;  // rows of the block already handed on
     std::size_t rows_in_block_ = 0;
     std::uint64_t block_first_record_ = 0;

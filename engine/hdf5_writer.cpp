@@ -176,10 +176,7 @@ void vx_to_hdf5_impl::write_header() {
     write_attrs(attribute_space.get());
     attribute_space.close();
 
-    for (std::vector<double>* rows : {&row_buffer, &written_rows}) {
-        rows->clear();
-        rows->reserve(column_count * block_rows * chunks_per_handover);
-    }
+    rows_in_hand.reset(column_count, block_rows * chunks_per_handover);
 }
 
 void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
@@ -208,11 +205,9 @@ void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
     acpl.close();
 }
 
-void vx_to_hdf5_impl::write_chunks(const std::vector<double>& values, std::uint64_t first_row) const {
-    const std::uint64_t rows = values.size() / column_count;
+void vx_to_hdf5_impl::write_chunks(const double* values, std::uint64_t rows, std::uint64_t first_row) const {
     for (std::uint64_t done = 0; done < rows; done += block_rows) {
-        write_buffer(values.data() + done * column_count, std::min<std::uint64_t>(block_rows, rows - done),
-                     first_row + done);
+        write_buffer(values + done * column_count, std::min<std::uint64_t>(block_rows, rows - done), first_row + done);
     }
 }
 
@@ -245,23 +240,22 @@ void vx_to_hdf5_impl::write_buffer(const double* values, std::uint64_t rows, std
 void vx_to_hdf5_impl::write_rows(const double* rows, std::size_t count) {
     // The size limit counts the values, not the bytes the library puts in the file.
     metrics.bytes_written += sizeof(double) * column_count * count;
-    const std::size_t handover_values = column_count * block_rows * chunks_per_handover;
     while (count > 0) {
-        const std::size_t taken = std::min<std::size_t>(count, (handover_values - row_buffer.size()) / column_count);
-        row_buffer.insert(row_buffer.end(), rows, rows + taken * column_count);
+        const std::size_t taken = rows_in_hand.append(rows, count);
         rows += taken * column_count;
         count -= taken;
-        if (row_buffer.size() == handover_values) hand_over();
+        if (rows_in_hand.full()) hand_over();
     }
 }
 
+std::span<double> vx_to_hdf5_impl::rows_space() { return rows_in_hand.free_space(); }
+
 void vx_to_hdf5_impl::hand_over() {
-    writes.hand_over(row_buffer, written_rows, [this, first_row = rows_stored] {
+    rows_in_hand.hand_over(writes, [this, first_row = rows_stored](const double* values, std::size_t rows) {
         // The library keeps this setting per thread; see open_file().
         check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
-        write_chunks(written_rows, first_row);
+        write_chunks(values, rows, first_row);
     });
-    row_buffer.clear();
     rows_stored += block_rows * chunks_per_handover;
 }
 
@@ -281,13 +275,12 @@ void vx_to_hdf5_impl::abandon_file() noexcept {
     file_type.reset();
     memory_type.reset();
     file_id.reset();
-    row_buffer.clear();
     rows_stored = 0;
 }
 
 void vx_to_hdf5_impl::close_file() {
     writes.finish();
-    write_chunks(row_buffer, rows_stored);
+    write_chunks(rows_in_hand.data(), rows_in_hand.rows(), rows_stored);
     errno = 0;
     check(H5Dflush(dataset_id.get()), "H5Dflush");
     dcpl_id.close();
@@ -298,7 +291,6 @@ void vx_to_hdf5_impl::close_file() {
     // can still be given up; the close itself then only rewrites the superblock in place.
     check(H5Fflush(file_id.get(), H5F_SCOPE_LOCAL), "H5Fflush");
     file_id.close();
-    row_buffer.clear();
     rows_stored = 0;
 }
 

@@ -14,6 +14,7 @@
 // never reported. A file without rows holds an empty dataset.
 
 #include "engine/conversion_driver.h"
+#include "engine/gathered_rows.h"
 #include "engine/write_behind.h"
 
 #include <cstdint>
@@ -64,24 +65,23 @@ public:
     detail::h5_handle file_type;
     std::uint64_t rows_stored = 0;
     std::uint64_t column_count = 0;
-    // Values of the rows not yet written, row after row.
-    std::vector<double> row_buffer;
-    // The rows before, while the library writes them on the second thread.
-    std::vector<double> written_rows;
+    // The rows not yet written, row after row.
+    gathered_rows rows_in_hand;
 
 protected:
     void open_file() override;
     void write_header() override;
     void write_rows(const double* rows, std::size_t count) override;
     std::optional<row_bytes> fixed_row_bytes() const override;
+    std::span<double> rows_space() override;
     void write_footer() override;
     void close_file() override;
     void abandon_file() noexcept override;
 
     void write_attrs(std::int64_t space) const;
     // Writes the rows chunk after chunk, as one write each.
-    void write_chunks(const std::vector<double>& values, std::uint64_t first_row) const;
-    // Hands the full row_buffer to the second thread.
+    void write_chunks(const double* values, std::uint64_t rows, std::uint64_t first_row) const;
+    // Hands the full rows_in_hand to the second thread.
     void hand_over();
     void write_buffer(const double* values, std::uint64_t rows, std::uint64_t first_row) const;
 

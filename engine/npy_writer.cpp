@@ -132,12 +132,8 @@ void vx_to_npy_s::write_header() {
     placeholder += '\n';
     write_exact(placeholder.data(), 1, placeholder.size(), file);
     metrics.bytes_written += header_size;
-    const std::size_t columns = std::max<std::size_t>(1, reader->outputs.size());
-    block_values_ = std::max<std::size_t>(1, block_bytes / (sizeof(double) * columns)) * columns;
-    for (std::vector<double>* block : {&block_, &written_block_}) {
-        block->clear();
-        block->reserve(block_values_);
-    }
+    const std::size_t columns = reader->outputs.size();
+    rows_.reset(columns, block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
 }
 
 void vx_to_npy_s::write_rows(const double* rows, std::size_t count) {
@@ -145,23 +141,23 @@ void vx_to_npy_s::write_rows(const double* rows, std::size_t count) {
     // Counted when gathered, so the file size limit ends a file after the same row.
     metrics.bytes_written += sizeof(double) * columns * count;
     while (count > 0) {
-        const std::size_t taken = std::min(count, (block_values_ - block_.size()) / columns);
-        block_.insert(block_.end(), rows, rows + taken * columns);
+        const std::size_t taken = rows_.append(rows, count);
         rows += taken * columns;
         count -= taken;
-        if (block_.size() >= block_values_) write_block();
+        if (rows_.full()) write_block();
     }
 }
+
+std::span<double> vx_to_npy_s::rows_space() { return rows_.free_space(); }
 
 std::optional<vx_to_something_s::row_bytes> vx_to_npy_s::fixed_row_bytes() const {
     return row_bytes{sizeof(double) * reader->outputs.size(), 0};
 }
 
 void vx_to_npy_s::write_block() {
-    writes.hand_over(block_, written_block_, [this] {
-        write_exact(written_block_.data(), sizeof(double), written_block_.size(), file);
+    rows_.hand_over(writes, [this, columns = reader->outputs.size()](const double* values, std::size_t rows) {
+        write_exact(values, sizeof(double), rows * columns, file);
     });
-    block_.clear();
 }
 
 void vx_to_npy_s::write_footer() {

@@ -12,6 +12,7 @@
 // comment lines, into a text file beside the output; an existing one is never overwritten.
 
 #include "engine/conversion_driver.h"
+#include "engine/gathered_rows.h"
 
 #include <array>
 #include <cstdint>
@@ -37,6 +38,7 @@ protected:
     void write_rows(const double* rows, std::size_t count) override;
     void write_footer() override;
     std::optional<row_bytes> fixed_row_bytes() const override;
+    std::span<double> rows_space() override;
 
     // Builds the header parts, and writes the companion text file unless it exists.
     std::array<std::string, 2> npy_header() const;
@@ -45,9 +47,7 @@ private:
     void write_block();
 
     std::uint8_t major_version_ = 1;
-    std::vector<double> block_;          // rows gathered from the columns, row after row
-    std::vector<double> written_block_;  // the block before, while it is being written
-    std::size_t block_values_ = 0;
+    gathered_rows rows_;
 };
 
 conversion_entry convert_to_npy;
