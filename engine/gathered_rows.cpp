@@ -19,7 +19,7 @@ std::span<double> gathered_rows::free_space() const {
     return {filling_.get() + rows_ * columns_, (capacity_ - rows_) * columns_};
 }
 
-std::size_t gathered_rows::append(const double* rows, std::size_t count) {
+std::size_t gathered_rows::append_some(const double* rows, std::size_t count) {
     const std::size_t taken = std::min(count, capacity_ - rows_);
     double* const end = filling_.get() + rows_ * columns_;
     // Rows decoded into the free space lie there already, or further on when rows between were

@@ -22,8 +22,16 @@ public:
 
     // Where the next rows may be decoded: the rest of the filling block, at least one row.
     std::span<double> free_space() const;
-    // Takes up to `count` rows, as many as the block has room for; returns how many.
-    std::size_t append(const double* rows, std::size_t count);
+    // Takes `count` rows, calling `when_full()` each time the block fills; that must hand it over.
+    template <class WhenFull>
+    void append(const double* rows, std::size_t count, WhenFull when_full) {
+        while (count > 0) {
+            const std::size_t taken = append_some(rows, count);
+            rows += taken * columns_;
+            count -= taken;
+            if (full()) when_full();
+        }
+    }
     bool full() const { return rows_ == capacity_; }
     std::size_t rows() const { return rows_; }
     const double* data() const { return filling_.get(); }
@@ -38,6 +46,9 @@ public:
     }
 
 private:
+    // Takes up to `count` rows, as many as the block has room for; returns how many.
+    std::size_t append_some(const double* rows, std::size_t count);
+
     std::unique_ptr<double[]> filling_;
     std::unique_ptr<double[]> handed_;
     std::size_t columns_ = 0;

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -240,12 +239,7 @@ void vx_to_hdf5_impl::write_buffer(const double* values, std::uint64_t rows, std
 void vx_to_hdf5_impl::write_rows(const double* rows, std::size_t count) {
     // The size limit counts the values, not the bytes the library puts in the file.
     metrics.bytes_written += sizeof(double) * column_count * count;
-    while (count > 0) {
-        const std::size_t taken = rows_in_hand.append(rows, count);
-        rows += taken * column_count;
-        count -= taken;
-        if (rows_in_hand.full()) hand_over();
-    }
+    rows_in_hand.append(rows, count, [this] { hand_over(); });
 }
 
 std::span<double> vx_to_hdf5_impl::rows_space() { return rows_in_hand.free_space(); }

@@ -109,7 +109,6 @@ void vx_to_mat_s::write_header() {
     }
     rows_in_block_ = 0;
     rows_in_file_ = 0;
-    rows_handed_ = 0;
     placed_rows_ = 0;
     data_offset_ = 0;
     staging_file.reset();
@@ -143,7 +142,6 @@ void vx_to_mat_s::write_rows(const double* rows, std::size_t count) {
     const std::size_t columns = reader->outputs.size();
     // Staged bytes count against the file size limit although none has reached the output yet.
     metrics.bytes_pending += sizeof(double) * columns * count;
-    rows_in_file_ += count;
     while (count > 0) {
         const std::size_t taken = std::min(count, block_rows_ - rows_in_block_);
         double* const block = block_.get() + rows_in_block_;
@@ -151,6 +149,7 @@ void vx_to_mat_s::write_rows(const double* rows, std::size_t count) {
         rows += taken * columns;
         count -= taken;
         rows_in_block_ += taken;
+        rows_in_file_ += taken;
         if (rows_in_block_ == block_rows_) hand_over_block();
     }
 }
@@ -170,8 +169,7 @@ std::uint64_t vx_to_mat_s::placed_offset(std::size_t column, std::uint64_t row) 
 }
 
 void vx_to_mat_s::hand_over_block() {
-    const std::uint64_t first_row = rows_handed_;
-    rows_handed_ += rows_in_block_;
+    const std::uint64_t first_row = rows_handed();
     const int output = placed_rows_ != 0 ? fileno(file) : -1;
     writes.hand_over(block_, handed_block_, [this, rows = rows_in_block_, first_row, output] {
         for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
@@ -190,8 +188,9 @@ void vx_to_mat_s::stage_placed_rows() {
     writes.finish();
     open_staging_file();
     const int output = fileno(file);
-    for (std::uint64_t first_row = 0; first_row < rows_handed_; first_row += block_rows_) {
-        const std::uint64_t rows = std::min<std::uint64_t>(block_rows_, rows_handed_ - first_row);
+    const std::uint64_t handed = rows_handed();
+    for (std::uint64_t first_row = 0; first_row < handed; first_row += block_rows_) {
+        const std::uint64_t rows = std::min<std::uint64_t>(block_rows_, handed - first_row);
         for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
             read_exact_at(output, handed_block_.get(), rows * sizeof(double), placed_offset(i, first_row));
             write_exact(handed_block_.get(), sizeof(double), rows, staging_file.get());

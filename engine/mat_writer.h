@@ -56,6 +56,8 @@ private:
     // For rows that turn out other than foreseen: the rows placed so far move to the staging file.
     void stage_placed_rows();
     std::uint64_t placed_offset(std::size_t column, std::uint64_t row) const;
+    // Rows given to the second thread, to be placed or staged.
+    std::uint64_t rows_handed() const { return rows_in_file_ - rows_in_block_; }
     // Writes from the start of the file up to the first value of "data"; returns the bytes written.
     std::uint64_t write_leading_fields(open_elements& open, std::uint64_t rows);
     void write_legend_field();
@@ -74,7 +76,6 @@ private:
     std::size_t block_values_ = 0;  // block_rows_ slots for each column
     std::size_t rows_in_block_ = 0;
     std::uint64_t rows_in_file_ = 0;  // taken so far
-    std::uint64_t rows_handed_ = 0;   // to the second thread, to be placed or staged
     // Rows per column that the output's "data" is laid out for; 0 while rows go to the staging file.
     std::uint64_t placed_rows_ = 0;
     // Where the values of "data" start in the output, once its leading fields have been written

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <initializer_list>
 #include <string_view>
 
 namespace vxfr {
@@ -140,12 +139,7 @@ void vx_to_npy_s::write_rows(const double* rows, std::size_t count) {
     const std::size_t columns = reader->outputs.size();
     // Counted when gathered, so the file size limit ends a file after the same row.
     metrics.bytes_written += sizeof(double) * columns * count;
-    while (count > 0) {
-        const std::size_t taken = rows_.append(rows, count);
-        rows += taken * columns;
-        count -= taken;
-        if (rows_.full()) write_block();
-    }
+    rows_.append(rows, count, [this] { write_block(); });
 }
 
 std::span<double> vx_to_npy_s::rows_space() { return rows_.free_space(); }
