@@ -8,8 +8,8 @@ void gathered_rows::reset(std::size_t columns, std::size_t capacity) {
     columns_ = columns;
     capacity_ = std::max<std::size_t>(1, capacity);
     if (const std::size_t values = capacity_ * columns_; values != allocated_) {
-        filling_ = std::make_unique_for_overwrite<double[]>(values);
-        handed_ = std::make_unique_for_overwrite<double[]>(values);
+        filling_ = vx::make_large_block<double>(values);
+        handed_ = vx::make_large_block<double>(values);
         allocated_ = values;
     }
     rows_ = 0;

@@ -5,9 +5,9 @@
 // a copy.
 
 #include "engine/write_behind.h"
+#include "support/core/large_block.h"
 
 #include <cstddef>
-#include <memory>
 #include <span>
 #include <utility>
 
@@ -49,8 +49,8 @@ private:
     // Takes up to `count` rows, as many as the block has room for; returns how many.
     std::size_t append_some(const double* rows, std::size_t count);
 
-    std::unique_ptr<double[]> filling_;
-    std::unique_ptr<double[]> handed_;
+    vx::large_block<double> filling_;
+    vx::large_block<double> handed_;
     std::size_t columns_ = 0;
     std::size_t capacity_ = 0;   // rows
     std::size_t allocated_ = 0;  // values of each block

@@ -103,8 +103,8 @@ void vx_to_mat_s::write_header() {
     // Only slots already filled are ever written out, so the blocks are not cleared: a small
     // recording touches only the pages it fills.
     if (block_values_ != allocated_values_) {
-        block_ = std::make_unique_for_overwrite<double[]>(block_values_);
-        handed_block_ = std::make_unique_for_overwrite<double[]>(block_values_);
+        block_ = vx::make_large_block<double>(block_values_);
+        handed_block_ = vx::make_large_block<double>(block_values_);
         allocated_values_ = block_values_;
     }
     rows_in_block_ = 0;

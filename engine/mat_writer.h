@@ -15,6 +15,7 @@
 // columns are gathered from the blocks into the output when the file is finished.
 
 #include "engine/conversion_driver.h"
+#include "support/core/large_block.h"
 #include "support/core/owned_file.h"
 
 #include <cstdint>
@@ -69,8 +70,8 @@ private:
 
     // Rows not yet handed over, column after column: block_rows_ slots per column. Every staged
     // block but the last of a file holds block_rows_ rows.
-    std::unique_ptr<double[]> block_;
-    std::unique_ptr<double[]> handed_block_;  // the block before, while the second thread writes it
+    vx::large_block<double> block_;
+    vx::large_block<double> handed_block_;  // the block before, while the second thread writes it
     std::size_t allocated_values_ = 0;        // of each
     std::size_t block_rows_ = 0;
     std::size_t block_values_ = 0;  // block_rows_ slots for each column
