@@ -4,10 +4,10 @@
 // The command's own output goes to /dev/null. Exits with the command's status, so that a failed
 // conversion stops the benchmark instead of timing its failure.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>

@@ -72,7 +72,7 @@ private:
     // block but the last of a file holds block_rows_ rows.
     vx::large_block<double> block_;
     vx::large_block<double> handed_block_;  // the block before, while the second thread writes it
-    std::size_t allocated_values_ = 0;        // of each
+    std::size_t allocated_values_ = 0;      // of each
     std::size_t block_rows_ = 0;
     std::size_t block_values_ = 0;  // block_rows_ slots for each column
     std::size_t rows_in_block_ = 0;

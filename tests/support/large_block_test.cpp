@@ -14,8 +14,8 @@ namespace {
 // alignment promised; blocks of a huge page and more start on a huge page.
 TEST(LargeBlockTest, SizesAroundAHugePage) {
     constexpr std::size_t huge_page = std::size_t{2} << 20;
-    for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, huge_page - 1, huge_page,
-                                    huge_page + 1, 3 * huge_page}) {
+    for (const std::size_t bytes :
+         {std::size_t{0}, std::size_t{1}, std::size_t{4096}, huge_page - 1, huge_page, huge_page + 1, 3 * huge_page}) {
         SCOPED_TRACE(bytes);
         const large_block<unsigned char> block = make_large_block<unsigned char>(bytes);
         ASSERT_NE(block.get(), nullptr);
