@@ -40,9 +40,9 @@ public:
     // `write(values, rows)` writes it out, and starts an empty block.
     template <class Write>
     void hand_over(write_behind& writes, Write write) {
-        writes.finish();
-        filling_.swap(handed_);
-        writes.run([this, rows = std::exchange(rows_, 0), write = std::move(write)] { write(handed_.get(), rows); });
+        writes.hand_over(filling_, handed_,
+                         [this, rows = rows_, write = std::move(write)] { write(handed_.get(), rows); });
+        rows_ = 0;
     }
 
 private:

@@ -20,6 +20,9 @@ constexpr std::uint64_t chunk_header_bytes = 16;
 constexpr std::size_t census_window_bytes = std::size_t{1} << 16;
 constexpr std::uint64_t small_chunk_bytes = census_window_bytes / 16;
 
+// A chunk's payload is padded to a multiple of 8 bytes.
+std::uint64_t padding_after(std::uint64_t length) { return (8 - length % 8) % 8; }
+
 std::uint32_t le32(const unsigned char* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
@@ -68,7 +71,7 @@ void V3Puller::pull_data(std::vector<Parsed>& parsed) {
     state->chunk_end = offset + length;
 
     if (!leave_in_file(*state, input_, length, m)) read_payload(input_, state->queue, length, m.bytes_read);
-    skip_bytes(input_, (8 - length % 8) % 8, m);
+    skip_bytes(input_, padding_after(length), m);
     m.bytes_buffered += length;
 }
 
@@ -96,7 +99,7 @@ std::optional<std::vector<std::uint64_t>> V3Puller::payload_census(int descripto
         const unsigned char* header = window.data() + (offset - window_start);
         const std::uint32_t number = le32(header);
         const std::uint64_t length = le32(header + 4);
-        const std::uint64_t padded = (length + 7) / 8 * 8;
+        const std::uint64_t padded = length + padding_after(length);
         if (number >= channels || padded > file_size - offset - chunk_header_bytes) break;
         bytes[number] += length;
         last_length = length;
