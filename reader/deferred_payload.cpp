@@ -24,28 +24,40 @@ constexpr std::size_t deferral_threshold = std::size_t{1} << 20;
 // that a run of tiny chunks does not cost a read for each.
 constexpr std::uint64_t read_back_window = std::uint64_t{1} << 16;
 
-// Up to `size` bytes from `offset` into `buffer`, fewer where the file ends. Streams without a
-// descriptor seek there and back; a file is read by position, so that stdio keeps its buffer
-// instead of refilling it twice for a few bytes.
-std::size_t read_up_to(std::FILE* input, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
-    std::size_t got = 0;
-    if (const int descriptor = fileno(input); descriptor >= 0) {
-        while (got < size) {
-            const ssize_t n = ::pread(descriptor, buffer + got, size - got, static_cast<off_t>(offset + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw exception(error::io_failure);
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        return got;
-    }
+// Runs `read` with the stream at `offset`, then puts the stream back where it was: for streams
+// without a descriptor, which cannot be read by position.
+template <typename Read>
+auto read_elsewhere(std::FILE* input, std::uint64_t offset, Read read) {
     const std::uint64_t resume = vx_ftell(input);
     vx_fseek(input, static_cast<std::int64_t>(offset), SEEK_SET);
-    got = std::fread(buffer, 1, size, input);
-    const bool failed = std::ferror(input) != 0;
+    const auto result = read();
     vx_fseek(input, static_cast<std::int64_t>(resume), SEEK_SET);
-    if (failed) throw exception(error::io_failure);
-    return got;
+    return result;
+}
+
+struct bytes_read_back {
+    std::size_t got = 0;
+    bool failed = false;  // a read error, not the end of the file, stopped it short
+};
+
+// Up to `size` bytes from `offset` into `buffer`, fewer where the file ends or fails. A file is
+// read by position, so that stdio keeps its buffer instead of refilling it twice for a few bytes.
+bytes_read_back read_up_to(std::FILE* input, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+    const int descriptor = fileno(input);
+    if (descriptor < 0) {
+        const std::size_t got = read_elsewhere(input, offset, [&] { return std::fread(buffer, 1, size, input); });
+        return {got, got < size && std::ferror(input) != 0};
+    }
+    bytes_read_back read;
+    while (read.got < size) {
+        const ssize_t n =
+            ::pread(descriptor, buffer + read.got, size - read.got, static_cast<off_t>(offset + read.got));
+        if (n < 0 && errno == EINTR) continue;
+        read.failed = n < 0;
+        if (n <= 0) break;
+        read.got += static_cast<std::size_t>(n);
+    }
+    return read;
 }
 
 // Reads the run's first payload whole when it is large, in pieces as the stream would; a file cut
@@ -53,28 +65,29 @@ std::size_t read_up_to(std::FILE* input, std::uint64_t offset, unsigned char* bu
 void load_one_large(const payload_run& run, Parsed& state, std::FILE* input) {
     if (const int descriptor = fileno(input); descriptor >= 0) {
         detail::read_payload_at(descriptor, run.offset, state.queue, run.length);
-    } else {
-        const std::uint64_t resume = vx_ftell(input);
-        vx_fseek(input, static_cast<std::int64_t>(run.offset), SEEK_SET);
+        return;
+    }
+    read_elsewhere(input, run.offset, [&] {
         std::uint64_t read_again = 0;  // counted in bytes_read when the chunk was met
         detail::read_payload(input, state.queue, run.length, read_again);
-        vx_fseek(input, static_cast<std::int64_t>(resume), SEEK_SET);
-    }
+        return read_again;
+    });
 }
 
 // Reads as many of the run's first payloads as one window of the file holds into the queue and
 // returns how many. The bytes between them are read too and squeezed out. Only whole payloads
-// join the queue; a file that ends before the first one does raises code 2.
+// join the queue, as when each is read on its own: a file that ends before the first one does
+// raises code 2, a read error code 3.
 std::uint64_t load_small(const payload_run& run, Parsed& state, std::FILE* input) {
     std::uint64_t wanted = 1;
     if (run.count > 1 && run.stride <= read_back_window - run.length)
         wanted = std::min(run.count, (read_back_window - run.length) / run.stride + 1);
     const std::uint64_t span = (wanted - 1) * run.stride + run.length;
     unsigned char* bytes = state.queue.may_put(static_cast<std::size_t>(span));
-    const std::size_t got = read_up_to(input, run.offset, bytes, static_cast<std::size_t>(span));
+    const auto [got, failed] = read_up_to(input, run.offset, bytes, static_cast<std::size_t>(span));
     std::uint64_t whole = got < run.length ? 0 : 1;
     if (whole == 1 && wanted > 1) whole = std::min(wanted, (got - run.length) / run.stride + 1);
-    if (whole == 0) throw exception(error::end_of_file);
+    if (whole == 0) throw exception(failed ? error::io_failure : error::end_of_file);
     // A payload moves only towards the front: stride is at least length.
     for (std::uint64_t k = 1; k < whole; ++k) std::memmove(bytes + k * run.length, bytes + k * run.stride, run.length);
     state.queue.did_put(static_cast<std::size_t>(whole * run.length));
