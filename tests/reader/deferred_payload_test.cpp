@@ -28,9 +28,8 @@ namespace {
 
 using rows_t = std::vector<std::vector<double>>;
 
-// Payloads left in a file of `file_size` bytes, in the order met: each at its offset, with its
-// length. A chunk's header sits before each payload; other channels' chunks, kept in memory,
-// show as wider gaps.
+// Payloads left in a file of `file_size` bytes (0: one that holds them all), in the order met: each at its offset, with
+// its length. A chunk's header sits before each payload; other channels' chunks, kept in memory, show as wider gaps.
 struct payload_layout {
     const char* name;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> payloads;
@@ -229,11 +228,7 @@ TEST(DeferredPayload, RunsOfChunksHandBackEveryPayloadInOrder) {
     for (const payload_layout& layout : payload_layouts()) {
         const std::string file = file_for(layout, random);
         const std::string expected = payloads_in(file, layout);
-        const bool cut = expected.size() < [&] {
-            std::size_t all = 0;
-            for (const auto& payload : layout.payloads) all += payload.second;
-            return all;
-        }();
+        const bool cut = layout.file_size != 0;
         for (const bool by_position : {true, false}) {
             SCOPED_TRACE(std::string(layout.name) + (by_position ? ", read by position" : ", read by seeking"));
             const vx::owned_file input = by_position ? stream_of(file) : stream_without_descriptor_of(file);
@@ -263,9 +258,7 @@ TEST(DeferredPayload, ReadErrorInsideARunIsNoEndOfData) {
         const vx::owned_file input = failing_stream_of(file, fail_at);
         std::size_t runs = 0;
         const loaded back = defer_and_load(layout, input.get(), runs);
-        payload_layout before_failure = layout;
-        before_failure.file_size = fail_at;
-        EXPECT_TRUE(back.queue == payloads_in(file.substr(0, fail_at), before_failure));
+        EXPECT_TRUE(back.queue == payloads_in(file.substr(0, fail_at), layout));
         EXPECT_EQ(back.ended_by, std::optional(error::io_failure));
     }
 }
@@ -302,36 +295,44 @@ TEST(DeferredPayload, ChunksLeftInTheFileAreReadBackInOrder) {
     }
 }
 
-// Tiny chunks of the faster channel, the slower channel's now and then among them: the runs left
-// in the file break where the slower channel's chunk or a chunk of another length comes between.
+// Tiny chunks of the channel ahead, with one-record chunks of the other between them now and then:
+// the runs left in the file break at each of those, and where the length changes.
 TEST(DeferredPayload, TinyChunksGiveTheSameRows) {
     struct tiny_case {
         std::size_t chunk_bytes;
-        std::size_t every;  // a chunk of the slower channel after every so many; 0: all at the end
+        std::size_t every;  // a chunk of the channel behind after every so many
         bool truncated;
     };
-    const tiny_case cases[] = {{8, 0, false}, {3, 7, false}, {8, 50, true}};
+    const tiny_case cases[] = {{8, 50, false}, {3, 20, false}, {8, 50, true}};
+    constexpr std::uint64_t records = 400000;
     std::mt19937 random(21);
     for (const char version : {'1', '2', '3'}) {
         for (const tiny_case& c : cases) {
             SCOPED_TRACE(std::string("version ") + version + ", " + std::to_string(c.chunk_bytes) +
                          "-byte chunks, every " + std::to_string(c.every) + (c.truncated ? ", truncated" : ""));
-            vxgen::recording r = recording_of(version, {{300000, 4000}, {300000, c.chunk_bytes}}, random);
-            std::vector<vxgen::chunk> slower;
-            std::vector<vxgen::chunk> faster;
+            vxgen::recording r = recording_of(version, {{records, 4000}, {records, c.chunk_bytes}}, random);
+            const std::int64_t behind_number = r.channels[0].number;
+            std::vector<vxgen::chunk> ahead;
             for (vxgen::chunk& chunk : r.chunks)
-                (chunk.channel == r.channels[0].number ? slower : faster).push_back(std::move(chunk));
-            r.chunks.clear();
-            std::size_t next_slower = 0;
-            for (std::size_t k = 0; k < faster.size(); ++k) {
-                r.chunks.push_back(std::move(faster[k]));
-                if (c.every != 0 && k % c.every == c.every - 1 && next_slower < slower.size())
-                    r.chunks.push_back(std::move(slower[next_slower++]));
+                if (chunk.channel != behind_number) ahead.push_back(std::move(chunk));
+            // The channel behind: one record per chunk while it goes along, the rest at the end.
+            const std::string payload = payload_of(behind_number, records);
+            const std::size_t thin = (ahead.size() + c.every - 1) / c.every * 4;
+            std::vector<vxgen::chunk> behind = vxgen::split_into_chunks(behind_number, payload.substr(0, thin), 4);
+            for (vxgen::chunk& chunk : vxgen::split_into_chunks(behind_number, payload.substr(thin), 4000)) {
+                chunk.offset += thin;
+                behind.push_back(std::move(chunk));
             }
-            for (; next_slower < slower.size(); ++next_slower) r.chunks.push_back(std::move(slower[next_slower]));
+            r.chunks.clear();
+            std::size_t next_behind = 0;
+            for (std::size_t k = 0; k < ahead.size(); ++k) {
+                r.chunks.push_back(std::move(ahead[k]));
+                if (k % c.every == c.every - 1) r.chunks.push_back(std::move(behind[next_behind++]));
+            }
+            for (; next_behind < behind.size(); ++next_behind) r.chunks.push_back(std::move(behind[next_behind]));
             if (c.truncated) r.truncate_at = vxgen::write(r).size() * 2 / 3;
             const pulled_ways ways = read_every_way(r);
-            EXPECT_EQ(ways.from_file.rows.size() == 300000u, !c.truncated);
+            EXPECT_EQ(ways.from_file.rows.size() == records, !c.truncated);
             EXPECT_LT(ways.from_file.largest_queue, std::size_t{3} << 20);
         }
     }
