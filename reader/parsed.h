@@ -31,7 +31,7 @@ struct Parsed {
     std::vector<std::vector<Operation>> operations;
     std::uint64_t record_bytes = 0;
     std::uint64_t chunk_end = 0;
-    // Chunks of this channel left in the file until it needs them, oldest first; they come
+    // Runs of this channel's chunks left in the file until it needs them, oldest first; they come
     // after the bytes of `queue`. Only for a seekable input (see deferred_payload.h).
     std::deque<payload_run> deferred;
     bool may_defer = false;
