@@ -3,6 +3,7 @@
 #include "cli/batch_progress.h"
 #include "cli/column_choice.h"
 #include "cli/command_line.h"
+#include "cli/fifo_input.h"
 #include "cli/input_guard.h"
 #include "cli/interrupt.h"
 #include "cli/output_target.h"
@@ -112,6 +113,8 @@ int print_info(const command_line& line, const std::vector<recording>& recording
     for (std::size_t k = 0; k < recordings.size(); ++k) {
         const std::string& path = recordings[k].path;
         try {
+            if (interrupted()) throw fifo_wait_cancelled{};
+            const std::optional<held_fifo> fifo = wait_for_fifo_writer(path);
             const vx::owned_file input = open_recording(path);
             if (line.json) {
                 std::printf("%s\n", describe_recording_json(input.get(), path).c_str());
@@ -120,6 +123,9 @@ int print_info(const command_line& line, const std::vector<recording>& recording
                 std::printf("%sRecording:   %s\n%s", first ? "" : "\n", path.c_str(), text.c_str());
             }
             first = false;
+        } catch (const fifo_wait_cancelled&) {
+            status.fail({k}, path, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
+            break;
         } catch (const vxfr::exception& failure) {
             status.fail({k}, path, failure.code(), failure.what());
         } catch (const std::exception& failure) {
@@ -205,6 +211,7 @@ private:
     struct running_job {
         std::size_t index;
         vx::convert::cancellation_flag cancelled;
+        std::optional<held_fifo> fifo;  // a FIFO recording, open until its conversion ends
     };
 
     struct failure_text {
@@ -234,18 +241,26 @@ private:
                     stopping_ = true;
                     break;
                 }
-                std::optional<vx::convert::conversion_job> job = prepare(k);
+                std::optional<held_fifo> fifo;
+                std::optional<vx::convert::conversion_job> job = prepare(k, fifo);
                 if (!job) continue;
                 job->done = [this, w](vx::convert::batch_result result) { finished(w, std::move(result)); };
-                running_[w] = running_job{k, vx::convert::start_job(std::move(*job), workers_[w])};
+                running_[w] = running_job{k, vx::convert::start_job(std::move(*job), workers_[w]), std::move(fifo)};
                 ++busy_;
             }
         }
     }
 
-    // The job for recording k, or nothing when it must not be converted (reported here).
-    std::optional<vx::convert::conversion_job> prepare(std::size_t k) {
+    // The job for recording k, or nothing when it must not be converted (reported here). A FIFO
+    // recording is held in `fifo` once its writer has come.
+    std::optional<vx::convert::conversion_job> prepare(std::size_t k, std::optional<held_fifo>& fifo) {
         const recording& r = recordings_[k];
+        try {
+            fifo = wait_for_fifo_writer(r.path);
+        } catch (const fifo_wait_cancelled&) {
+            stopping_ = true;
+            return refuse(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
+        }
         vx::convert::conversion_job job = vx::convert::make_job(line_.format);
         job.files = {r.path};
         job.settings.limits = line_.options;
@@ -387,7 +402,6 @@ int convert(const command_line& line, const std::vector<recording>& recordings,
         std::setvbuf(notes, nullptr, _IOFBF, 1 << 16);
         bar.emplace(STDERR_FILENO);
     }
-    catch_interrupts();
     conversion_run(line, recordings, stream, status).run(notes, bar);
     return status.value();
 }
@@ -395,6 +409,7 @@ int convert(const command_line& line, const std::vector<recording>& recordings,
 }  // namespace
 
 int main(int argc, char** argv) {
+    catch_interrupts();
     command_line line;
     try {
         line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));

@@ -1,0 +1,125 @@
+"""Ctrl-C and SIGTERM at any moment of a vxconvert run: the run ends cancelled (12) or, when the
+signal came too late, converted; never by the signal itself, and never with a final-named output
+cut short. A FIFO recording that no one writes gives way to the first Ctrl-C."""
+
+import os
+import random
+import signal
+import subprocess
+import time
+import unittest
+
+import h5py
+import numpy
+
+import conversion_fixture as fx
+
+FORMATS = ["csv", "npy", "hdf5", "mat"]
+CANCELLED = 12
+
+
+def same_output(form, made, reference):
+    if form == "hdf5":
+        with h5py.File(made, "r") as a, h5py.File(reference, "r") as b:
+            return sorted(a) == sorted(b) and all(numpy.array_equal(a[k][()], b[k][()]) for k in a)
+    if form == "mat":
+        # The MAT header carries the time it was written; the rest must match.
+        return made.read_bytes()[128:] == reference.read_bytes()[128:]
+    return made.read_bytes() == reference.read_bytes()
+
+
+class InterruptTest(fx.ConversionCase):
+
+    def hold_signals_across_exec(self):
+        """Blocks SIGINT and SIGTERM here, so that the children start with them blocked. The
+        dynamic loader runs before any code of the program and no program can catch a signal
+        then; held back, a signal sent in those moments reaches vxconvert once it unblocks them
+        after installing its handlers."""
+        held = signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT, signal.SIGTERM})
+        self.addCleanup(signal.pthread_sigmask, signal.SIG_SETMASK, held)
+
+    def test_a_thousand_random_interrupts_cancel_or_come_after_the_end(self):
+        path = self.write(fx.gauge(300))
+        reference = {}
+        for form in FORMATS:
+            reference[form] = self.folder / ("reference." + form)
+            self.convert("-q", "-f", form, "-o", reference[form], path)
+        self.hold_signals_across_exec()
+        rng = random.Random(20261217)
+        runs = 1000
+        at_once = 8
+        waiting = list(range(runs))
+        running = []  # (run, process, signal, when to send it, output)
+        outcomes = []  # (run, format, exit status, standard error, output)
+        while waiting or running:
+            while waiting and len(running) < at_once:
+                run = waiting.pop()
+                form = FORMATS[run % len(FORMATS)]
+                output = self.folder / ("%d.%s" % (run, form))
+                # Half the delays fall within the first milliseconds, where start-up happens.
+                delay = rng.uniform(0, 0.008 if run % 2 else 0.05)
+                process = subprocess.Popen(
+                    [fx.VXCONVERT, "-q", "-f", form, "-o", str(output), str(path)],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                sent = signal.SIGTERM if run % 10 == 0 else signal.SIGINT
+                running.append((run, process, sent, time.monotonic() + delay, output))
+            still = []
+            for run, process, sent, when, output in running:
+                if when is not None and time.monotonic() >= when:
+                    process.send_signal(sent)
+                    when = None
+                if when is None and process.poll() is not None:
+                    outcomes.append((run, FORMATS[run % len(FORMATS)], process.returncode,
+                                     process.stderr.read(), output))
+                    process.stderr.close()
+                else:
+                    still.append((run, process, sent, when, output))
+            running = still
+            time.sleep(0.0005)
+
+        cancelled = 0
+        for run, form, code, err, output in outcomes:
+            with self.subTest(run=run, format=form):
+                self.assertIn(code, (0, CANCELLED), err)
+                if code == CANCELLED:
+                    cancelled += 1
+                    self.assertEqual(err.splitlines(),
+                                     [("vxconvert: %s: 12: Cancelled" % path).encode()])
+                    self.assertFalse(output.exists())
+                else:
+                    self.assertEqual(err, b"")
+                    self.assertTrue(same_output(form, output, reference[form]))
+        self.assertEqual(len(outcomes), runs)
+        # Both endings happen: the signals land before and after the end of the run.
+        self.assertGreater(cancelled, runs // 100)
+        self.assertLess(cancelled, runs)
+
+    def test_a_fifo_no_one_writes_gives_way_to_the_first_signal(self):
+        fifo = self.folder / "waiting.vx"
+        os.mkfifo(fifo)
+        # (arguments before the recording, signal)
+        cases = [
+            (["-q"], signal.SIGINT),
+            (["-q", "-f", "hdf5", "-O", str(self.folder / "out")], signal.SIGINT),
+            (["-q", "--columns", "1"], signal.SIGINT),
+            (["--info"], signal.SIGINT),
+            (["-q"], signal.SIGTERM),
+        ]
+        for args, sent in cases:
+            with self.subTest(args=args, signal=sent):
+                process = subprocess.Popen([fx.VXCONVERT] + args + [str(fifo)],
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.addCleanup(process.kill)
+                time.sleep(0.3)
+                self.assertIsNone(process.poll(), "vxconvert did not wait for the writer")
+                process.send_signal(sent)
+                out, err = process.communicate(timeout=10)
+                self.assertEqual(process.returncode, CANCELLED, err)
+                self.assertEqual(err.splitlines(),
+                                 [("vxconvert: %s: 12: Cancelled" % fifo).encode()])
+                self.assertEqual(out, b"")
+        self.assertEqual(self.files(), ["waiting.vx"])
+
+
+if __name__ == "__main__":
+    unittest.main()
