@@ -10,6 +10,7 @@
 #include "cli/progress_bar.h"
 #include "cli/recording_info.h"
 #include "cli/recording_search.h"
+#include "cli/worker_limit.h"
 #include "engine/conversion_job.h"
 #include "engine/vx_fopen.h"
 #include "reader/error.h"
@@ -181,14 +182,13 @@ std::uint64_t size_of(const std::string& path) {
 class conversion_run {
 public:
     conversion_run(const command_line& line, const std::vector<recording>& recordings,
-                   std::optional<std::string> stream, exit_status& status)
+                   std::optional<std::string> stream, std::size_t worker_count, exit_status& status)
         : line_(line),
           recordings_(recordings),
           stream_(std::move(stream)),
           status_(status),
           guard_(paths_of(recordings)),
-          workers_(std::min<std::size_t>(line.jobs != 0 ? line.jobs : default_jobs(),
-                                         std::max<std::size_t>(recordings.size(), 1))),
+          workers_(worker_count),
           running_(workers_.size()),
           progress_(sizes_of(recordings)),
           failures_(recordings.size()),
@@ -402,7 +402,14 @@ int convert(const command_line& line, const std::vector<recording>& recordings,
         std::setvbuf(notes, nullptr, _IOFBF, 1 << 16);
         bar.emplace(STDERR_FILENO);
     }
-    conversion_run(line, recordings, stream, status).run(notes, bar);
+    const unsigned jobs = line.jobs != 0 ? line.jobs : default_jobs();
+    const worker_count fit = fit_workers(std::min<std::size_t>(jobs, std::max<std::size_t>(recordings.size(), 1)),
+                                         current_room(), line.format);
+    if (!fit.lowered_because.empty() && !line.quiet) {
+        // A note: every recording still converts, only fewer at a time.
+        std::fprintf(stderr, "vxconvert: -j %u lowered to %zu: %s\n", jobs, fit.workers, fit.lowered_because.c_str());
+    }
+    conversion_run(line, recordings, stream, fit.workers, status).run(notes, bar);
     return status.value();
 }
 
@@ -410,6 +417,7 @@ int convert(const command_line& line, const std::vector<recording>& recordings,
 
 int main(int argc, char** argv) {
     catch_interrupts();
+    raise_open_file_limit();
     command_line line;
     try {
         line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
