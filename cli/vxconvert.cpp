@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -73,27 +74,58 @@ private:
     std::optional<std::pair<place, int>> first_;
 };
 
-// A recording to convert, and the folder argument that found it (empty when it was given
-// itself): -O mirrors the tree below that folder.
+// A recording to convert, and where -O puts its output: the tree below `output_source` is
+// mirrored (empty when the recording was given itself).
 struct recording {
     std::string path;
-    std::string folder_argument;
+    std::string output_source;
+};
+
+// With one folder argument its tree goes straight into the -O folder; with several, each keeps its
+// own name there, so that the same names below two folders do not meet.
+std::string output_source(const fs::path& folder, bool several_folders) {
+    if (!several_folders) return folder.string();
+    const fs::path named = folder.has_filename() ? folder : folder.parent_path();  // "day1/"
+    return named.has_parent_path() ? named.parent_path().string() : std::string(".");
+}
+
+// The same file named twice (or through a folder and itself) is converted once, as first named.
+class seen_files {
+public:
+    bool first_time(const std::string& path) {
+        struct stat file {};
+        // What cannot be looked at is left to the conversion, which reports it.
+        if (::stat(path.c_str(), &file) != 0) return true;
+        return seen_.emplace(file.st_dev, file.st_ino).second;
+    }
+
+private:
+    std::set<std::pair<dev_t, ino_t>> seen_;
 };
 
 // The recordings the paths name, in order: a file as given, a folder by its *.vx files.
 std::vector<recording> expand_paths(const std::vector<std::string>& paths, exit_status& status) {
-    std::vector<recording> recordings;
+    std::vector<bool> is_folder;
     for (const std::string& path : paths) {
         std::error_code ignored;
-        if (!fs::is_directory(path, ignored)) {
-            recordings.push_back({path, {}});
+        is_folder.push_back(fs::is_directory(path, ignored));
+    }
+    const bool several_folders = std::count(is_folder.begin(), is_folder.end(), true) > 1;
+    seen_files seen;
+    std::vector<recording> recordings;
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        const std::string& path = paths[p];
+        if (!is_folder[p]) {
+            if (seen.first_time(path)) recordings.push_back({path, {}});
             continue;
         }
         try {
             const std::vector<std::string> found = find_recordings(path);
             if (found.empty())
                 std::fprintf(stderr, "vxconvert: %s: no recordings (*.vx) in this folder\n", path.c_str());
-            for (const std::string& file : found) recordings.push_back({file, path});
+            for (const std::string& file : found) {
+                if (seen.first_time(file)) recordings.push_back({file, output_source(path, several_folders)});
+            }
         } catch (const fs::filesystem_error& failure) {
             status.fail({recordings.size(), false}, path, 1,
                         "1: Cannot read the folder (" + failure.code().message() + ")");
@@ -268,14 +300,14 @@ private:
         job.settings.console_notes = !line_.quiet;
         job.settings.hdf5_compression = line_.hdf5_compression;
         if (line_.output) job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
-        if (line_.output_dir) job.output_dir = vx::convert::output_folder{*line_.output_dir, r.folder_argument};
+        if (line_.output_dir) job.output_dir = vx::convert::output_folder{*line_.output_dir, r.output_source};
         if (!line_.columns.empty()) {
             // Names differ from recording to recording, so each is resolved against its own.
             try {
                 job.settings.columns =
                     resolve_columns(line_.columns, recording_column_names(open_recording(r.path).get()));
             } catch (const unknown_column& failure) {
-                return refuse(k, bad_command_line, failure.what());
+                return refuse(k, bad_command_line, std::to_string(bad_command_line) + ": " + failure.what());
             } catch (const vxfr::exception& failure) {
                 return refuse(k, failure.code(), failure.what());
             }
@@ -431,6 +463,11 @@ int main(int argc, char** argv) {
     case action::convert: break;
     }
 
+    try {
+        if (line.what == action::convert) check_output_folder(line);
+    } catch (const usage_error& failure) {
+        return usage_failure(failure.what());
+    }
     exit_status status;
     const std::vector<recording> recordings = expand_paths(line.paths, status);
     if (line.output && recordings.size() > 1)
