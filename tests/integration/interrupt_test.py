@@ -1,6 +1,7 @@
 """Ctrl-C and SIGTERM at any moment of a vxconvert run: the run ends cancelled (12) or, when the
 signal came too late, converted; never by the signal itself, and never with a final-named output
-cut short. A FIFO recording that no one writes gives way to the first Ctrl-C."""
+cut short. A FIFO recording that no one writes, or a FIFO output no one reads, gives way to the
+first Ctrl-C."""
 
 import os
 import random
@@ -94,31 +95,64 @@ class InterruptTest(fx.ConversionCase):
         self.assertGreater(cancelled, runs // 100)
         self.assertLess(cancelled, runs)
 
-    def test_a_fifo_no_one_writes_gives_way_to_the_first_signal(self):
-        fifo = self.folder / "waiting.vx"
-        os.mkfifo(fifo)
-        # (arguments before the recording, signal)
+    def test_a_fifo_at_either_end_gives_way_to_the_first_signal(self):
+        waiting = self.folder / "waiting.vx"
+        os.mkfifo(waiting)
+        unread = self.folder / "unread.csv"
+        os.mkfifo(unread)
+        path = self.write(fx.gauge(3))
+        # (arguments, signal, the recording cancelled): a recording no one writes, an output no
+        # one reads
         cases = [
-            (["-q"], signal.SIGINT),
-            (["-q", "-f", "hdf5", "-O", str(self.folder / "out")], signal.SIGINT),
-            (["-q", "--columns", "1"], signal.SIGINT),
-            (["--info"], signal.SIGINT),
-            (["-q"], signal.SIGTERM),
+            (["-q", waiting], signal.SIGINT, waiting),
+            (["-q", "-f", "hdf5", "-O", self.folder / "out", waiting], signal.SIGINT, waiting),
+            (["-q", "--columns", "1", waiting], signal.SIGINT, waiting),
+            (["--info", waiting], signal.SIGINT, waiting),
+            (["-q", waiting], signal.SIGTERM, waiting),
+            (["-q", path, waiting], signal.SIGINT, waiting),
+            (["-q", "-o", unread, path], signal.SIGINT, path),
         ]
-        for args, sent in cases:
+        for args, sent, cancelled in cases:
             with self.subTest(args=args, signal=sent):
-                process = subprocess.Popen([fx.VXCONVERT] + args + [str(fifo)],
+                process = subprocess.Popen([fx.VXCONVERT] + [str(a) for a in args],
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 self.addCleanup(process.kill)
                 time.sleep(0.3)
-                self.assertIsNone(process.poll(), "vxconvert did not wait for the writer")
+                self.assertIsNone(process.poll(), "vxconvert did not wait for the other end")
                 process.send_signal(sent)
                 out, err = process.communicate(timeout=10)
                 self.assertEqual(process.returncode, CANCELLED, err)
                 self.assertEqual(err.splitlines(),
-                                 [("vxconvert: %s: 12: Cancelled" % fifo).encode()])
+                                 [("vxconvert: %s: 12: Cancelled" % cancelled).encode()])
                 self.assertEqual(out, b"")
-        self.assertEqual(self.files(), ["waiting.vx"])
+        self.assertEqual(self.files(), ["run.csv", "run.vx", "unread.csv", "waiting.vx"])
+
+    def test_a_fifo_whose_writer_comes_late_ends_as_one_whose_writer_was_first(self):
+        fifo = self.folder / "late.vx"
+        os.mkfifo(fifo)
+        source = self.write(fx.gauge(30))  # fits the pipe: the writer is gone at once
+        for args in [["-q"], ["-q", "-f", "npy"], ["--info"]]:
+            with self.subTest(args=args):
+                endings = []
+                for writer_first in [True, False]:
+                    command = [fx.VXCONVERT] + args + [str(fifo)]
+                    writer = None
+                    if writer_first:
+                        writer = subprocess.Popen(["dd", "bs=1M", "if=%s" % source, "of=%s" % fifo],
+                                                  stderr=subprocess.DEVNULL)
+                        time.sleep(0.1)
+                    process = subprocess.Popen(command, stdout=subprocess.PIPE,
+                                               stderr=subprocess.PIPE)
+                    self.addCleanup(process.kill)
+                    if not writer_first:
+                        time.sleep(0.3)
+                        writer = subprocess.Popen(["dd", "bs=1M", "if=%s" % source, "of=%s" % fifo],
+                                                  stderr=subprocess.DEVNULL)
+                    out, err = process.communicate(timeout=20)
+                    writer.wait(timeout=20)
+                    endings.append((process.returncode, out, err))
+                self.assertGreaterEqual(endings[0][0], 0)
+                self.assertEqual(endings[1], endings[0])
 
 
 if __name__ == "__main__":
