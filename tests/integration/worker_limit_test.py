@@ -31,28 +31,29 @@ class WorkerLimitTest(fx.ConversionCase):
         _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
         lowered = re.compile(rb"^vxconvert: -j 1024 lowered to (\d+): the open-file limit is "
                              rb"1024, 8 files per recording$")
-        # (case, soft and hard limit on open files, arguments, -j lowered to, standard error)
+        # (case, soft and hard limit on open files, recordings, arguments, -j lowered to); more
+        # recordings than the lowered count are enough to show the lowering.
         cases = [
-            ("soft limit raised to the hard one", (1024, hard), ["-q"], None),
-            ("hard limit too", (1024, 1024), [], (1024 - 64) // 8),
-            ("hard limit too, quiet", (1024, 1024), ["-q"], None),
+            ("soft limit raised to the hard one", (1024, hard), RECORDINGS, ["-q"], None),
+            ("hard limit too", (1024, 1024), 200, [], (1024 - 64) // 8),
+            ("hard limit too, quiet", (1024, 1024), 200, ["-q"], None),
         ]
-        for case, limits, args, workers in cases:
+        for case, limits, count, args, workers in cases:
             with self.subTest(case):
                 out = self.folder / "out"
+                paths = [str(self.folder / "in" / ("r%04d.vx" % k)) for k in range(count)]
                 done = subprocess.run(
-                    [fx.VXCONVERT, "-j", "1024", "-f", "hdf5", "-O", str(out)] + args +
-                    [str(self.folder / "in")],
+                    [fx.VXCONVERT, "-j", "1024", "-f", "hdf5", "-O", str(out)] + args + paths,
                     capture_output=True, timeout=300,
                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, limits))
                 self.assertEqual(done.returncode, 0, done.stderr[-2000:])
-                notes = [line for line in done.stderr.splitlines() if lowered.match(line)]
                 if workers is None:
                     self.assertEqual(done.stderr, b"")
                 else:
-                    self.assertEqual([int(lowered.match(n).group(1)) for n in notes], [workers])
+                    notes = [lowered.match(line) for line in done.stderr.splitlines()]
+                    self.assertEqual([int(n.group(1)) for n in notes if n], [workers])
                 outputs = sorted(p.name for p in out.iterdir())
-                self.assertEqual(outputs, ["r%04d.hdf5" % k for k in range(RECORDINGS)])
+                self.assertEqual(outputs, ["r%04d.hdf5" % k for k in range(count)])
                 for name in outputs:
                     with h5py.File(out / name, "r") as f:
                         self.assertEqual(sorted(f), sorted(expected))
