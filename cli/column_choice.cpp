@@ -1,6 +1,7 @@
 #include "cli/column_choice.h"
 
 #include "cli/command_line.h"
+#include "reader/string_view_helpers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,8 +12,11 @@ std::vector<column_ref> parse_columns(std::string_view text) {
     std::vector<column_ref> columns;
     for (std::size_t from = 0;;) {
         const std::size_t comma = text.find(',', from);
-        const std::string_view entry =
-            text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
+        // Names carry no blanks at either end, so "Time, Load" as the names line spells it works.
+        const std::string_view entry = vxfr::string_view_rstrip(
+            vxfr::string_view_lstrip(
+                text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from), " \t"),
+            " \t");
         if (entry.empty()) throw usage_error("empty column in '" + std::string(text) + "' for --columns");
         column_ref column;
         if (entry.find_first_not_of("0123456789") != std::string_view::npos) {

@@ -17,8 +17,8 @@ struct column_ref {
     bool operator==(const column_ref&) const = default;
 };
 
-// "Time,Load", "1,3", "Time,3". An entry of digits only is a number. Throws usage_error for an
-// empty entry or the number 0.
+// "Time,Load", "1,3", "Time, 3". Blanks around an entry are dropped; an entry of digits only is a
+// number. Throws usage_error for an empty entry or the number 0.
 std::vector<column_ref> parse_columns(std::string_view text);
 
 // A list that names a column the recording does not have.

@@ -124,8 +124,11 @@ std::uint64_t parse_byte_size(std::string_view text, std::string_view option) {
     std::string_view digits = text;
     if (!digits.empty()) {
         switch (digits.back()) {
-        case 'k': unit = std::uint64_t{1} << 10; break;
+        case 'k':
+        case 'K': unit = std::uint64_t{1} << 10; break;
+        case 'm':
         case 'M': unit = std::uint64_t{1} << 20; break;
+        case 'g':
         case 'G': unit = std::uint64_t{1} << 30; break;
         default: break;
         }
@@ -205,30 +208,42 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
             only_paths = true;
             continue;
         }
-        const option* found = nullptr;
-        std::string_view spelled;
-        std::optional<std::string_view> attached;  // --name=value, -xvalue
+        const auto take_value = [&](const option& found, std::string_view spelled,
+                                    std::optional<std::string_view> attached) {
+            if (!attached) {
+                if (i + 1 == arguments.size()) throw usage_error("option " + quoted(spelled) + " needs a value");
+                attached = arguments[++i];
+            }
+            apply(found, line, asked, *attached, spelled);
+        };
         if (argument.starts_with("--")) {
             const std::size_t equals = argument.find('=');
-            spelled = argument.substr(0, equals);
+            const std::string_view spelled = argument.substr(0, equals);
+            const option* found = find_long(spelled.substr(2));
+            if (found == nullptr) throw usage_error("unknown option " + quoted(spelled));
+            std::optional<std::string_view> attached;  // --name=value
             if (equals != std::string_view::npos) attached = argument.substr(equals + 1);
-            found = find_long(spelled.substr(2));
-        } else {
-            spelled = argument.substr(0, 2);
-            if (argument.size() > 2) attached = argument.substr(2);
-            found = find_short(argument[1]);
-        }
-        if (found == nullptr) throw usage_error("unknown option " + quoted(spelled));
-        if (!found->takes_value) {
-            if (attached) throw usage_error("option " + quoted(spelled) + " takes no value");
-            apply(*found, line, asked, {}, spelled);
+            if (found->takes_value) {
+                take_value(*found, spelled, attached);
+            } else {
+                if (attached) throw usage_error("option " + quoted(spelled) + " takes no value");
+                apply(*found, line, asked, {}, spelled);
+            }
             continue;
         }
-        if (!attached) {
-            if (i + 1 == arguments.size()) throw usage_error("option " + quoted(spelled) + " needs a value");
-            attached = arguments[++i];
+        // Short options cluster: "-qj2" is "-q -j 2"; one that takes a value takes the rest.
+        for (std::size_t at = 1; at < argument.size(); ++at) {
+            const std::string spelled = std::string("-") + argument[at];
+            const option* found = find_short(argument[at]);
+            if (found == nullptr) throw usage_error("unknown option " + quoted(spelled));
+            if (found->takes_value) {
+                std::optional<std::string_view> attached;  // -xvalue
+                if (at + 1 < argument.size()) attached = argument.substr(at + 1);
+                take_value(*found, spelled, attached);
+                break;
+            }
+            apply(*found, line, asked, {}, spelled);
         }
-        apply(*found, line, asked, *attached, spelled);
     }
 
     if (asked.help)
@@ -274,7 +289,8 @@ Converts .vx recordings into )" +
                               included, empty when STOP <= START; any part may be empty ("::2"
                               writes the 1st, 3rd, 5th ... row, "100:200" rows 100 to 199)
   -O, --output-dir DIR        write the outputs below DIR instead of beside the recordings; the
-                              tree below a folder argument is mirrored in DIR
+                              tree below a folder argument is mirrored in DIR, below
+                              DIR/NAME when several folders are given
   -j, --jobs N                recordings converted at the same time, default one per core
       --columns LIST          write only these columns, in this order: names as in the names
                               line, or numbers from 1 ("Time,Load" or "1,3")

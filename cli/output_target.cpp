@@ -74,6 +74,15 @@ output_target find_output_target(const command_line& line) {
     return {path.string(), true};
 }
 
+void check_output_folder(const command_line& line) {
+    if (!line.output_dir) return;
+    std::error_code unknown;
+    const fs::file_status found = fs::status(*line.output_dir, unknown);
+    if (fs::exists(found) && !fs::is_directory(found)) {
+        throw usage_error("the output folder " + quoted(*line.output_dir) + " is not a folder");
+    }
+}
+
 bool send_standard_output_to(const std::string& stream) {
     std::error_code unknown;
     const bool socket = fs::is_socket(fs::status(stream, unknown));

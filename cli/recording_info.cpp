@@ -6,6 +6,7 @@
 #include "reader/string_view_helpers.h"
 #include "reader/version.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -63,10 +64,18 @@ std::string describe_recording(std::FILE* input) {
     text += "Output:      " + header.output_spec + "\n";
     text += "Columns:     " + std::to_string(reader->outputs.size()) + "\n";
     const std::vector<std::string>& names = read.names;
+    // The usual widths, wider where an entry would otherwise run into the next one.
+    std::size_t source_width = 10;
+    std::size_t format_width = 10;
+    for (const vxfr::Replacement& column : reader->outputs) {
+        source_width = std::max(source_width, column_source(column).size() + 1);
+        format_width = std::max(format_width, column.format.size() + 1);
+    }
+    const std::size_t number_width = std::max<std::size_t>(4, std::to_string(reader->outputs.size()).size() + 1);
     for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
         const vxfr::Replacement& column = reader->outputs[i];
-        text += "  " + padded(std::to_string(i + 1), 4) + padded(column_source(column), 10) +
-                padded(column.format, 10) + names[i] + "\n";
+        text += "  " + padded(std::to_string(i + 1), number_width) + padded(column_source(column), source_width) +
+                padded(column.format, format_width) + names[i] + "\n";
     }
     text += "Header text:\n";
     for (const std::string_view line : vxfr::string_view_split(header.comment, "\r\n")) {

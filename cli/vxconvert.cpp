@@ -3,12 +3,14 @@
 #include "cli/batch_progress.h"
 #include "cli/column_choice.h"
 #include "cli/command_line.h"
+#include "cli/fifo_input.h"
 #include "cli/input_guard.h"
 #include "cli/interrupt.h"
 #include "cli/output_target.h"
 #include "cli/progress_bar.h"
 #include "cli/recording_info.h"
 #include "cli/recording_search.h"
+#include "cli/worker_limit.h"
 #include "engine/conversion_job.h"
 #include "engine/vx_fopen.h"
 #include "reader/error.h"
@@ -26,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -71,27 +74,58 @@ private:
     std::optional<std::pair<place, int>> first_;
 };
 
-// A recording to convert, and the folder argument that found it (empty when it was given
-// itself): -O mirrors the tree below that folder.
+// A recording to convert, and where -O puts its output: the tree below `output_source` is
+// mirrored (empty when the recording was given itself).
 struct recording {
     std::string path;
-    std::string folder_argument;
+    std::string output_source;
+};
+
+// With one folder argument its tree goes straight into the -O folder; with several, each keeps its
+// own name there, so that the same names below two folders do not meet.
+std::string output_source(const fs::path& folder, bool several_folders) {
+    if (!several_folders) return folder.string();
+    const fs::path named = folder.has_filename() ? folder : folder.parent_path();  // "day1/"
+    return named.has_parent_path() ? named.parent_path().string() : std::string(".");
+}
+
+// The same file named twice (or through a folder and itself) is converted once, as first named.
+class seen_files {
+public:
+    bool first_time(const std::string& path) {
+        struct stat file {};
+        // What cannot be looked at is left to the conversion, which reports it.
+        if (::stat(path.c_str(), &file) != 0) return true;
+        return seen_.emplace(file.st_dev, file.st_ino).second;
+    }
+
+private:
+    std::set<std::pair<dev_t, ino_t>> seen_;
 };
 
 // The recordings the paths name, in order: a file as given, a folder by its *.vx files.
 std::vector<recording> expand_paths(const std::vector<std::string>& paths, exit_status& status) {
-    std::vector<recording> recordings;
+    std::vector<bool> is_folder;
     for (const std::string& path : paths) {
         std::error_code ignored;
-        if (!fs::is_directory(path, ignored)) {
-            recordings.push_back({path, {}});
+        is_folder.push_back(fs::is_directory(path, ignored));
+    }
+    const bool several_folders = std::count(is_folder.begin(), is_folder.end(), true) > 1;
+    seen_files seen;
+    std::vector<recording> recordings;
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        const std::string& path = paths[p];
+        if (!is_folder[p]) {
+            if (seen.first_time(path)) recordings.push_back({path, {}});
             continue;
         }
         try {
             const std::vector<std::string> found = find_recordings(path);
             if (found.empty())
                 std::fprintf(stderr, "vxconvert: %s: no recordings (*.vx) in this folder\n", path.c_str());
-            for (const std::string& file : found) recordings.push_back({file, path});
+            for (const std::string& file : found) {
+                if (seen.first_time(file)) recordings.push_back({file, output_source(path, several_folders)});
+            }
         } catch (const fs::filesystem_error& failure) {
             status.fail({recordings.size(), false}, path, 1,
                         "1: Cannot read the folder (" + failure.code().message() + ")");
@@ -112,6 +146,8 @@ int print_info(const command_line& line, const std::vector<recording>& recording
     for (std::size_t k = 0; k < recordings.size(); ++k) {
         const std::string& path = recordings[k].path;
         try {
+            if (interrupted()) throw fifo_wait_cancelled{};
+            const std::optional<held_fifo> fifo = wait_for_fifo_writer(path);
             const vx::owned_file input = open_recording(path);
             if (line.json) {
                 std::printf("%s\n", describe_recording_json(input.get(), path).c_str());
@@ -120,6 +156,9 @@ int print_info(const command_line& line, const std::vector<recording>& recording
                 std::printf("%sRecording:   %s\n%s", first ? "" : "\n", path.c_str(), text.c_str());
             }
             first = false;
+        } catch (const fifo_wait_cancelled&) {
+            status.fail({k}, path, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
+            break;
         } catch (const vxfr::exception& failure) {
             status.fail({k}, path, failure.code(), failure.what());
         } catch (const std::exception& failure) {
@@ -175,14 +214,13 @@ std::uint64_t size_of(const std::string& path) {
 class conversion_run {
 public:
     conversion_run(const command_line& line, const std::vector<recording>& recordings,
-                   std::optional<std::string> stream, exit_status& status)
+                   std::optional<std::string> stream, std::size_t worker_count, exit_status& status)
         : line_(line),
           recordings_(recordings),
           stream_(std::move(stream)),
           status_(status),
           guard_(paths_of(recordings)),
-          workers_(std::min<std::size_t>(line.jobs != 0 ? line.jobs : default_jobs(),
-                                         std::max<std::size_t>(recordings.size(), 1))),
+          workers_(worker_count),
           running_(workers_.size()),
           progress_(sizes_of(recordings)),
           failures_(recordings.size()),
@@ -205,6 +243,7 @@ private:
     struct running_job {
         std::size_t index;
         vx::convert::cancellation_flag cancelled;
+        std::optional<held_fifo> fifo;  // a FIFO recording, open until its conversion ends
     };
 
     struct failure_text {
@@ -234,18 +273,26 @@ private:
                     stopping_ = true;
                     break;
                 }
-                std::optional<vx::convert::conversion_job> job = prepare(k);
+                std::optional<held_fifo> fifo;
+                std::optional<vx::convert::conversion_job> job = prepare(k, fifo);
                 if (!job) continue;
                 job->done = [this, w](vx::convert::batch_result result) { finished(w, std::move(result)); };
-                running_[w] = running_job{k, vx::convert::start_job(std::move(*job), workers_[w])};
+                running_[w] = running_job{k, vx::convert::start_job(std::move(*job), workers_[w]), std::move(fifo)};
                 ++busy_;
             }
         }
     }
 
-    // The job for recording k, or nothing when it must not be converted (reported here).
-    std::optional<vx::convert::conversion_job> prepare(std::size_t k) {
+    // The job for recording k, or nothing when it must not be converted (reported here). A FIFO
+    // recording is held in `fifo` once its writer has come.
+    std::optional<vx::convert::conversion_job> prepare(std::size_t k, std::optional<held_fifo>& fifo) {
         const recording& r = recordings_[k];
+        try {
+            fifo = wait_for_fifo_writer(r.path);
+        } catch (const fifo_wait_cancelled&) {
+            stopping_ = true;
+            return refuse(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
+        }
         vx::convert::conversion_job job = vx::convert::make_job(line_.format);
         job.files = {r.path};
         job.settings.limits = line_.options;
@@ -253,14 +300,14 @@ private:
         job.settings.console_notes = !line_.quiet;
         job.settings.hdf5_compression = line_.hdf5_compression;
         if (line_.output) job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
-        if (line_.output_dir) job.output_dir = vx::convert::output_folder{*line_.output_dir, r.folder_argument};
+        if (line_.output_dir) job.output_dir = vx::convert::output_folder{*line_.output_dir, r.output_source};
         if (!line_.columns.empty()) {
             // Names differ from recording to recording, so each is resolved against its own.
             try {
                 job.settings.columns =
                     resolve_columns(line_.columns, recording_column_names(open_recording(r.path).get()));
             } catch (const unknown_column& failure) {
-                return refuse(k, bad_command_line, failure.what());
+                return refuse(k, bad_command_line, std::to_string(bad_command_line) + ": " + failure.what());
             } catch (const vxfr::exception& failure) {
                 return refuse(k, failure.code(), failure.what());
             }
@@ -387,14 +434,22 @@ int convert(const command_line& line, const std::vector<recording>& recordings,
         std::setvbuf(notes, nullptr, _IOFBF, 1 << 16);
         bar.emplace(STDERR_FILENO);
     }
-    catch_interrupts();
-    conversion_run(line, recordings, stream, status).run(notes, bar);
+    const unsigned jobs = line.jobs != 0 ? line.jobs : default_jobs();
+    const worker_count fit = fit_workers(std::min<std::size_t>(jobs, std::max<std::size_t>(recordings.size(), 1)),
+                                         current_room(), line.format);
+    if (!fit.lowered_because.empty() && !line.quiet) {
+        // A note: every recording still converts, only fewer at a time.
+        std::fprintf(stderr, "vxconvert: -j %u lowered to %zu: %s\n", jobs, fit.workers, fit.lowered_because.c_str());
+    }
+    conversion_run(line, recordings, stream, fit.workers, status).run(notes, bar);
     return status.value();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    catch_interrupts();
+    raise_open_file_limit();
     command_line line;
     try {
         line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
@@ -408,6 +463,11 @@ int main(int argc, char** argv) {
     case action::convert: break;
     }
 
+    try {
+        if (line.what == action::convert) check_output_folder(line);
+    } catch (const usage_error& failure) {
+        return usage_failure(failure.what());
+    }
     exit_status status;
     const std::vector<recording> recordings = expand_paths(line.paths, status);
     if (line.output && recordings.size() > 1)

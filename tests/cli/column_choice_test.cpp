@@ -41,7 +41,10 @@ TEST(ColumnChoice, ReadsNamesAndNumbersInTheOrderGiven) {
         {"Time,Load", {named("Time"), named("Load")}},
         {"3,1", {numbered(3), numbered(1)}},
         {"Load,2,Load", {named("Load"), numbered(2), named("Load")}},
-        {"ch1 [V], 07", {named("ch1 [V]"), named(" 07")}},  // a space makes a name, as written
+        // Blanks around an entry go, as the names line spells the list; those inside stay.
+        {"Supply, Load", {named("Supply"), named("Load")}},
+        {" Time\t,  Load ", {named("Time"), named("Load")}},
+        {"ch1 [V], 07", {named("ch1 [V]"), numbered(7)}},
         {"007", {numbered(7)}},
         {"x1", {named("x1")}},
     };
@@ -54,6 +57,7 @@ TEST(ColumnChoice, RefusesEmptyEntriesAndTheNumberZero) {
         {"Time,", "empty column in 'Time,' for --columns"},
         {",Time", "empty column in ',Time' for --columns"},
         {"Time,,Load", "empty column in 'Time,,Load' for --columns"},
+        {"Time, ,Load", "empty column in 'Time, ,Load' for --columns"},
         {"0", "invalid column number '0' for --columns (counted from 1)"},
         {"1,00", "invalid column number '00' for --columns (counted from 1)"},
         {"99999999999999999999", "invalid column number '99999999999999999999' for --columns (counted from 1)"},

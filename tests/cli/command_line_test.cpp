@@ -46,6 +46,11 @@ TEST(CommandLine, ReadsOptionsInEverySpelling) {
         {{"--help"}, action::help, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {}},
         {{"--info", "-h", "a.vx"}, action::help, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"a.vx"}},
         {{"--version"}, action::version, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {}},
+        // Short options cluster; the first that takes a value takes the rest of the word.
+        {{"-qfnpy", "a.vx"}, action::convert, DEVezoVerurizurFormatNumPy, {}, defaults, every, true, {"a.vx"}},
+        {{"-qo", "out.csv", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, "out.csv", defaults, every, true, {"a.vx"}},
+        {{"-qo-", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, "-", defaults, every, true, {"a.vx"}},
+        {{"-qh", "a.vx"}, action::help, DEVezoVerurizurFormatCSV, {}, defaults, every, true, {"a.vx"}},
     };
     // clang-format on
     for (const accepted_case& c : cases) {
@@ -98,7 +103,9 @@ TEST(CommandLine, RefusesWhatCannotRunWithOneLineSayingWhy) {
         {{"-f", "xls", "a.vx"}, "unknown format 'xls' (csv, hdf5, mat or npy)"},
         {{"-f", "CSV", "a.vx"}, "unknown format 'CSV' (csv, hdf5, mat or npy)"},
         {{"--quiet=yes", "a.vx"}, "option '--quiet' takes no value"},
-        {{"-qf", "a.vx"}, "option '-q' takes no value"},
+        {{"-qx", "a.vx"}, "unknown option '-x'"},
+        {{"-qf"}, "option '-f' needs a value"},
+        {{"-jq", "a.vx"}, "invalid number 'q' for --jobs (1 to 1024)"},
         {{"--row-count-limit", "-5", "a.vx"}, "invalid number '-5' for --row-count-limit"},
         {{"--max-output-files=1e3", "a.vx"}, "invalid number '1e3' for --max-output-files"},
         {{"--row-count-limit", "18446744073709551616", "a.vx"},
@@ -131,6 +138,10 @@ TEST(CommandLine, ReadsTheBatchOptions) {
         {{"--output-dir=/tmp/x y", "dir"}, action::convert, "/tmp/x y", 0, {}, 0, false},
         {{"-Oout", "-j", "3", "dir"}, action::convert, "out", 3, {}, 0, false},
         {{"--jobs=1", "-j2", "dir"}, action::convert, {}, 2, {}, 0, false},
+        {{"-qj2", "dir"}, action::convert, {}, 2, {}, 0, false},
+        {{"-qj", "2", "dir"}, action::convert, {}, 2, {}, 0, false},
+        {{"-qO", "out", "dir"}, action::convert, "out", 0, {}, 0, false},
+        {{"-qOj2", "dir"}, action::convert, "j2", 0, {}, 0, false},
         {{"--columns", "Time,3", "a.vx"}, action::convert, {}, 0, {{0, "Time"}, {3, ""}}, 0, false},
         {{"--columns=Load", "--columns", "2", "a.vx"}, action::convert, {}, 0, {{2, ""}}, 0, false},
         {{"-f", "hdf5", "--hdf5-compression", "9", "a.vx"}, action::convert, {}, 0, {}, 9, false},
@@ -185,11 +196,14 @@ TEST(CommandLine, ByteSizesTakePowersOf1024) {
         {"1k", 1024},
         {"64M", 64ull << 20},
         {"3G", 3ull << 30},
+        {"1K", 1024},
+        {"10m", 10ull << 20},
+        {"3g", 3ull << 30},
         {"17179869183G", 17179869183ull << 30},
         {"18446744073709551615", all_bits},
     };
     for (const size_case& c : cases) EXPECT_EQ(parse_byte_size(c.text, "--file-size-limit"), c.bytes) << c.text;
-    for (const char* bad : {"", "k", "1K", "1 k", "1kB", "17179869184G", "0x10", "+5"}) {
+    for (const char* bad : {"", "k", "M", "1 k", "1kB", "1KK", "17179869184G", "0x10", "+5"}) {
         EXPECT_THROW(parse_byte_size(bad, "--file-size-limit"), usage_error) << bad;
     }
 }

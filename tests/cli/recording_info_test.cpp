@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vxconvert {
 namespace {
@@ -42,6 +43,37 @@ TEST(RecordingInfo, DescribesTheHeader) {
         "  % Acquired 2026-03-14 13:10:00\n"
         "  % time, volts, volts, record\n";
     EXPECT_EQ(describe_recording(input_of(r).get()), expected);
+}
+
+// The lines of the column table in the description of a recording with this output.
+std::vector<std::string> column_lines(const std::string& output_spec) {
+    vxgen::recording r;
+    r.record_spec = "<s16";
+    r.channels = {{0, 0.0, "*1", {}}};
+    r.output_spec = output_spec;
+    r.comment = "% Time, Load\r\n";
+    const std::string text = describe_recording(input_of(r).get());
+    const std::size_t from = text.find('\n', text.find("Columns:")) + 1;
+    std::vector<std::string> lines;
+    for (std::size_t at = from; text.compare(at, 12, "Header text:") != 0;) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST(RecordingInfo, AColumnOfLongEntriesWidensInsteadOfRunningIntoTheName) {
+    struct row {
+        const char* output_spec;
+        std::vector<std::string> lines;
+    };
+    const row rows[] = {
+        {"{t:.3f},{ch0[0]:+#030.12e}", {"  1   t         %.3f       Time", "  2   ch0[0]    %+#030.12e Load"}},
+        {"{t:.3f},{ch0[0]:+#0300.12e}", {"  1   t         %.3f        Time", "  2   ch0[0]    %+#0300.12e Load"}},
+        {"{t:.3f},{ch0[0]:012.3f}", {"  1   t         %.3f      Time", "  2   ch0[0]    %012.3f   Load"}},
+    };
+    for (const row& r : rows) EXPECT_EQ(column_lines(r.output_spec), r.lines) << r.output_spec;
 }
 
 TEST(RecordingInfo, DescribesTheHeaderAsOneJsonObject) {

@@ -5,6 +5,7 @@ h5py and pandas read, and --info --json parses as JSON."""
 
 import copy
 import json
+import os
 import unittest
 
 import h5py
@@ -56,13 +57,56 @@ class OutputDirTest(fx.ConversionCase):
         self.assertEqual((self.folder / "out-csv/day1/deep/C.csv").read_bytes(),
                          recording.csv_text())
 
+    def test_several_folders_each_keep_their_name_below_the_output_folder(self):
+        recording = fx.gauge(3)
+        for name in ["day1/run.vx", "day1/sub/x.vx", "day2/run.vx", "top.vx"]:
+            self.write(recording, "in/" + name)
+        # (case, arguments after -O out, relative to in/; the outputs below out)
+        cases = [
+            ("one folder: its tree alone", ["day1"], ["run.csv", "sub/x.csv"]),
+            ("one folder and a recording", ["day1", "top.vx"], ["run.csv", "sub/x.csv", "top.csv"]),
+            ("two folders", ["day1", "day2"], ["day1/run.csv", "day1/sub/x.csv", "day2/run.csv"]),
+            ("two folders spelled with a slash and a path", ["day1/", "../in/day2", "top.vx"],
+             ["day1/run.csv", "day1/sub/x.csv", "day2/run.csv", "top.csv"]),
+        ]
+        for case, args, outputs in cases:
+            with self.subTest(case):
+                out = self.folder / "out"
+                self.convert("-q", "-O", out, *args, cwd=self.folder / "in")
+                self.assertEqual(self.files(out), outputs)
+                for name in outputs:
+                    self.assertEqual((out / name).read_bytes(), recording.csv_text())
+                for name in outputs:
+                    (out / name).unlink()
+
+    def test_a_recording_named_twice_converts_once(self):
+        recording = fx.gauge(3)
+        self.write(recording, "recordings/run.vx")
+        os.link(self.folder / "recordings/run.vx", self.folder / "hard.vx")
+        # (case, paths after -O o)
+        cases = [
+            ("through its folder and itself", ["recordings", "recordings/run.vx"]),
+            ("itself twice, spelled apart", ["recordings/run.vx", "./recordings//run.vx"]),
+            ("through a hard link", ["recordings/run.vx", "hard.vx"]),
+        ]
+        for case, paths in cases:
+            with self.subTest(case):
+                done = self.convert("-O", "o", *paths, cwd=self.folder)
+                self.assertEqual(done.stdout.count(b"Done."), 1)
+                self.assertEqual(done.stderr, b"")
+                self.assertEqual(self.files(self.folder / "o"), ["run.csv"])
+                self.assertEqual((self.folder / "o/run.csv").read_bytes(), recording.csv_text())
+                (self.folder / "o/run.csv").unlink()
+
     def test_refusals(self):
         recording = fx.gauge(4)
         # (case, recordings, arguments after -q with OUT for the output folder, exit status,
         #  the recording refused)
         cases = [
-            ("two recordings into one output", ["x/run.vx", "y/run.vx"], ["-O", "OUT", "x", "y"],
-             1, "y/run.vx"),
+            ("two recordings into one output", ["x/run.vx", "y/run.vx"],
+             ["-O", "OUT", "x/run.vx", "y/run.vx"], 1, "y/run.vx"),
+            ("two folders of one name into one output", ["a/day/run.vx", "b/day/run.vx"],
+             ["-O", "OUT", "a/day", "b/day"], 1, "b/day/run.vx"),
             ("an output over an input", ["log.csv"], ["-O", ".", "log.csv"], 1, "log.csv"),
             ("a folder that cannot be made", ["run.vx"], ["-O", "blocked/sub", "run.vx"], 3,
              "run.vx"),
@@ -193,7 +237,7 @@ class ColumnsTest(fx.ConversionCase):
             with self.subTest(columns):
                 done = self.convert("-q", "--columns", columns, good, other, expect=64)
                 self.assertEqual(done.stderr.decode().splitlines(),
-                                 ["vxconvert: %s: %s" % (other, why)])
+                                 ["vxconvert: %s: 64: %s" % (other, why)])
                 self.assertEqual(self.files(), ["a.csv", "a.vx", "b.vx"])
                 (self.folder / "a.csv").unlink()
 

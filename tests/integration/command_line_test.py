@@ -71,6 +71,7 @@ BAD_COMMAND_LINES = [
     ["--slice", "1:2:3:4", "REC"],
     ["-o", "out.csv", "REC", "REC2"],
     ["-f", "npy", "-o", "-", "REC"],
+    ["-O", "REC2", "REC"],
     [],
 ]
 
@@ -268,6 +269,22 @@ class CommandLineTest(fx.ConversionCase):
         self.assertEqual(self.files(), sorted(outputs + list(layout) + ["data/notes.txt"]))
         for name in outputs:
             self.assertEqual((self.folder / name).read_bytes(), recording.csv_text())
+
+    def test_a_folder_without_recordings_is_named_in_a_warning(self):
+        self.write(fx.gauge(3), "full/run.vx")
+        (self.folder / "empty" / "sub").mkdir(parents=True)
+        (self.folder / "empty" / "notes.txt").write_text("not a recording")
+        warning = b"vxconvert: empty: no recordings (*.vx) in this folder"
+        # (paths, the outputs) with -q: a warning, not a failure
+        cases = [
+            (["empty"], []),
+            (["empty", "full"], ["full/run.csv"]),
+        ]
+        for paths, outputs in cases:
+            with self.subTest(paths=paths):
+                done = self.convert("-q", *paths, cwd=self.folder)
+                self.assertEqual(done.stderr.splitlines(), [warning])
+                self.assertEqual([n for n in self.files() if n.endswith(".csv")], outputs)
 
     def test_an_input_is_never_overwritten(self):
         recording = fx.gauge(4)
