@@ -3,8 +3,6 @@
 
 #include "reader/byte_queue.h"
 #include "reader/decode_plan.h"
-#include "reader/processing_spec.h"
-#include "reader/record_spec.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,15 +21,13 @@ struct Parsed {
     std::int64_t number = 0;
     std::uint64_t chunk_offset = 0;
     ByteQueue queue;
-    std::vector<Record> records;
-    std::vector<std::vector<Operation>> operations;
     std::uint64_t record_bytes = 0;
     std::uint64_t chunk_end = 0;
     // Chunks of this channel left in the file until it needs them, oldest first; they come
     // after the bytes of `queue`. Only for a seekable input (see deferred_payload.h).
     std::deque<payload_reference> deferred;
     bool may_defer = false;
-    DecodePlan plan;  // compiled from records and operations by header derivation
+    DecodePlan plan;  // compiled from the channel's specifications by header derivation
 };
 
 // A value table is one zero-filled heap block of 5 + V doubles: the five slots below, then the

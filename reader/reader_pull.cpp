@@ -5,6 +5,8 @@
 #include "reader/error.h"
 #include "reader/exact_io.h"
 #include "reader/file_position.h"
+#include "reader/processing_spec.h"
+#include "reader/record_spec.h"
 #include "reader/strided_fill.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vxfr {
 
@@ -71,7 +74,7 @@ ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* 
 ReaderPull::~ReaderPull() = default;
 
 void ReaderPull::Header_derived() {
-    std::size_t operation_lists = 0;
+    std::size_t lists = 0;
     for (const ChannelSpec& channel : header.channels) {
         Parsed state;
         state.number = channel.number;
@@ -82,33 +85,31 @@ void ReaderPull::Header_derived() {
                                                             std::to_string(table_count - 1));
         }
 
-        state.records = vx_parse_Record_list(channel.record_spec);
-        if (state.records.empty()) throw exception(error::bad_record_spec);
-
         std::uint64_t bits = 0;
         std::size_t value_fields = 0;
-        for (const Record& field : state.records) {
+        bool too_wide = false;
+        const std::size_t fields = scan_record_fields(channel.record_spec, [&](const Record& field) {
             // A field is taken into one 64-bit integer.
-            if (field.width > 64) throw exception(error::bad_record_size);
+            too_wide = too_wide || field.width > 64;
             bits += field.width;
             value_fields += is_value_field(field) ? 1 : 0;
-        }
+        });
+        if (fields == 0) throw exception(error::bad_record_spec);
         // An empty record would yield rows forever without reading anything.
-        if (bits % 8 != 0 || bits == 0) throw exception(error::bad_record_size);
+        if (too_wide || bits % 8 != 0 || bits == 0) throw exception(error::bad_record_size);
         state.record_bytes = bits / 8;
         metrics->record_bytes += state.record_bytes;
 
-        state.operations = vx_parse_Operation_list_list(channel.processing_spec, channel.constant);
-        if (state.operations.empty() || state.operations.size() < value_fields)
-            throw exception(error::bad_processing_spec);
+        operation_lists operations = parse_operation_lists(channel.processing_spec, channel.constant);
+        if (operations.size() == 0 || operations.size() < value_fields) throw exception(error::bad_processing_spec);
 
-        operation_lists += state.operations.size();
-        value_count_ = std::max(value_count_, state.operations.size());
-        // The plan points into the vectors' blocks, which moving the state leaves in place.
-        state.plan = DecodePlan(state.records, state.operations, state.record_bytes, DecodePlan::paths::fast);
+        lists += operations.size();
+        value_count_ = std::max(value_count_, operations.size());
+        state.plan =
+            DecodePlan(channel.record_spec, std::move(operations), state.record_bytes, DecodePlan::paths::fast);
         parsed.push_back(std::move(state));
     }
-    if (operation_lists == 0) throw exception(error::unrecognised_format, error_text(error::bad_output_spec));
+    if (lists == 0) throw exception(error::unrecognised_format, error_text(error::bad_output_spec));
 
     // Every column costs memory in the reader and in each writer before a row is written; an
     // output specification of millions of columns is refused before they are made.
@@ -243,7 +244,13 @@ ValueTable* const* ReaderPull::next_record_per_channel() {
 }
 
 void ReaderPull::decode_with(DecodePlan::paths which) {
-    for (Parsed& state : parsed) state.plan = DecodePlan(state.records, state.operations, state.record_bytes, which);
+    // One state per channel of the header, in its order.
+    for (std::size_t c = 0; c < parsed.size(); ++c) {
+        const ChannelSpec& channel = header.channels[c];
+        parsed[c].plan =
+            DecodePlan(channel.record_spec, parse_operation_lists(channel.processing_spec, channel.constant),
+                       parsed[c].record_bytes, which);
+    }
 }
 
 void ReaderPull::process_single_channel(Parsed& p) {

@@ -3,7 +3,9 @@
 
 #include "reader/number.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -19,5 +21,10 @@ struct Record {
 
 // Empty when the text is unusable.
 std::vector<Record> vx_parse_Record_list(std::string_view text);
+
+// Hands the fields to `take` one by one, for a caller that keeps less than a Record per field: a
+// specification of megabytes holds millions of them. Returns how many there are, 0 when the text
+// is unusable (`take` may have seen some of its fields by then).
+std::size_t scan_record_fields(std::string_view text, const std::function<void(const Record&)>& take);
 
 }  // namespace vxfr
