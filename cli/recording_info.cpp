@@ -56,11 +56,18 @@ std::string describe_recording(std::FILE* input) {
     text += "Info:        byte " + std::to_string(header.info_byte) + ", number " + std::to_string(header.info_number) +
             "\n";
     text += "Channels:    " + std::to_string(header.channels.size()) + "\n";
+    // A specification may run to megabytes: it is appended on its own, not first summed with its
+    // neighbours into one more copy.
     for (const vxfr::ChannelSpec& channel : header.channels) {
-        text += "  channel " + std::to_string(channel.number) + ": record \"" + channel.record_spec +
-                "\", processing \"" + channel.processing_spec + "\", constant " + number_text(channel.constant) + "\n";
+        text += "  channel " + std::to_string(channel.number) + ": record \"";
+        text += channel.record_spec;
+        text += "\", processing \"";
+        text += channel.processing_spec;
+        text += "\", constant " + number_text(channel.constant) + "\n";
     }
-    text += "Output:      " + header.output_spec + "\n";
+    text += "Output:      ";
+    text += header.output_spec;
+    text += "\n";
     text += "Columns:     " + std::to_string(reader->outputs.size()) + "\n";
     const std::vector<std::string>& names = read.names;
     for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
