@@ -175,12 +175,12 @@ void DecodePlan::decode_record(const std::uint8_t* record, std::size_t available
 }
 
 void DecodePlan::decode(const std::uint8_t* records, std::size_t count, std::size_t available,
-                        const value_target* targets) {
+                        const std::uint32_t* columns, double* rows, std::size_t width) {
     // Field by field rather than record by record: each field's paths are chosen once per call.
     for (std::size_t v = 0; v < steps_.size(); ++v) {
         const field_step& step = steps_[v];
-        if (targets[v].first != nullptr) {
-            take_values(v, records, count, available, targets[v].first, targets[v].stride);
+        if (columns[v] != unshown) {
+            take_values(v, records, count, available, rows + columns[v], width);
         } else if (step.type == 'z' && !bases_[step.base].seen) {
             // The first record sets the base even when nobody needs its values.
             double ignored;

@@ -30,23 +30,20 @@ public:
     // whose markers do not hold their values.
     std::size_t intact_records(const std::uint8_t* records, std::size_t count) const;
 
-    // Where a block's values of one field go: the value of record i at first[i * stride].
-    struct value_target {
-        double* first = nullptr;  // null: the values are not needed
-        std::size_t stride = 0;
-    };
-
     // Decodes one record into values[v], v counting the value fields. `available` is the number
     // of readable bytes from `record` on: a field whose word load would reach past them takes the
     // exact bit copy instead.
     void decode_record(const std::uint8_t* record, std::size_t available, double* values);
-    // Decodes `count` records, one after another from `records`, field by field: targets[v] says
-    // where value field v goes. `available` as for decode_record.
-    void decode(const std::uint8_t* records, std::size_t count, std::size_t available, const value_target* targets);
+    // A column for values that are not needed.
+    static constexpr std::uint32_t unshown = ~std::uint32_t{0};
+    // Decodes `count` records, one after another from `records`, field by field into rows of
+    // `width` values: value field v of record i goes to rows[i * width + columns[v]]. One index
+    // per value field, not a pointer and stride, as a record may have millions of them.
+    // `available` as for decode_record.
+    void decode(const std::uint8_t* records, std::size_t count, std::size_t available, const std::uint32_t* columns,
+                double* rows, std::size_t width);
 
     std::size_t value_count() const { return steps_.size(); }
-    // The lists of the processing specification, value fields' and unused ones alike.
-    std::size_t list_count() const { return operations_.size(); }
 
 private:
     enum class source : std::uint8_t {

@@ -43,14 +43,17 @@ operation_lists parse_operation_lists(std::string_view text, double constant) {
         lists.close_list();
 
         pos = detail::skip_spaces(text, pos);
-        if (pos == text.size()) return lists;
+        if (pos == text.size()) break;
         if (text[pos] != ':') return {};
         ++pos;
         if (pos == text.size()) {
             lists.close_list();
-            return lists;
+            break;
         }
     }
+    // Grown by doubling, the lists would keep up to twice their room for the whole conversion.
+    lists.shrink_to_fit();
+    return lists;
 }
 
 std::vector<std::vector<Operation>> vx_parse_Operation_list_list(std::string_view text, double constant) {

@@ -28,6 +28,10 @@ public:
     void add(const Operation& operation) { operations_.push_back(operation); }
     // Closes the list that the operations added since the last close form.
     void close_list() { ends_.push_back(static_cast<std::uint32_t>(operations_.size())); }
+    void shrink_to_fit() {
+        operations_.shrink_to_fit();
+        ends_.shrink_to_fit();
+    }
 
 private:
     std::vector<Operation> operations_;

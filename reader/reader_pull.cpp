@@ -174,7 +174,6 @@ void ReaderPull::Header_derived() {
             std::any_of(parsed.begin(), parsed.end(), same_table))
             channels_own_tables_ = false;
         value_columns_.emplace_back(state.plan.value_count());
-        targets_.resize(std::max(targets_.size(), state.plan.value_count()));
     }
     block_start_n_.resize(parsed.size());
 
@@ -331,12 +330,9 @@ std::size_t ReaderPull::decoded_block(std::size_t first, std::size_t last, std::
         double* tile_start = rows + done * width;
         for (std::size_t c = first; c < last; ++c) {
             Parsed& state = parsed[c];
-            const std::vector<std::size_t>& columns = value_columns_[c];
-            for (std::size_t v = 0; v < columns.size(); ++v)
-                targets_[v] = columns[v] == no_column ? DecodePlan::value_target{}
-                                                      : DecodePlan::value_target{tile_start + columns[v], width};
             const std::size_t available = state.queue.size();
-            state.plan.decode(state.queue.will_get(tile * state.record_bytes), tile, available, targets_.data());
+            state.plan.decode(state.queue.will_get(tile * state.record_bytes), tile, available,
+                              value_columns_[c].data(), tile_start, width);
             metrics->bytes_buffered -= tile * state.record_bytes;
         }
         fill_rows(done, tile, tile_start);
@@ -396,7 +392,8 @@ void ReaderPull::fill_rows(std::size_t first_row, std::size_t count, double* row
 // A column shows the channel that writes its slot last in a row; a slot no channel of the block
 // writes keeps its value. The first column to show a value has it decoded into it, others copy.
 void ReaderPull::resolve_columns(std::size_t first, std::size_t last) {
-    for (std::size_t c = first; c < last; ++c) std::fill(value_columns_[c].begin(), value_columns_[c].end(), no_column);
+    for (std::size_t c = first; c < last; ++c)
+        std::fill(value_columns_[c].begin(), value_columns_[c].end(), DecodePlan::unshown);
     for (std::size_t j = 0; j < outputs.size(); ++j) {
         const auto [table, slot] = column_slots_[j];
         column_source source;
@@ -415,9 +412,10 @@ void ReaderPull::resolve_columns(std::size_t first, std::size_t last) {
             case slot_d:
             case slot_k: source.constant = &tables[own][slot]; break;
             default: {
-                std::size_t& shown_by = value_columns_[c][slot - slot_values];
-                if (shown_by == no_column) {
-                    shown_by = j;
+                std::uint32_t& shown_by = value_columns_[c][slot - slot_values];
+                if (shown_by == DecodePlan::unshown) {
+                    // At most largest_column_count columns: the number fits.
+                    shown_by = static_cast<std::uint32_t>(j);
                     source.what = column_source::kind::decoded;
                 } else {
                     source.what = column_source::kind::copy;

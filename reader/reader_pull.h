@@ -40,7 +40,6 @@ private:
         std::size_t column = 0;   // copy: the column that has the value decoded into it
         const double* constant = nullptr;
     };
-    static constexpr std::size_t no_column = ~std::size_t{0};
 
     bool pull_chunk();
     bool take_deferred(Parsed& state);
@@ -64,8 +63,7 @@ private:
     std::size_t tile_rows_ = 1;
     std::optional<std::optional<std::uint64_t>> rows_in_recording_;  // once counted
     std::vector<double> block_start_n_;                              // per channel: its table's n before the block
-    std::vector<std::vector<std::size_t>> value_columns_;            // per channel and value: the column decoded into
-    std::vector<DecodePlan::value_target> targets_;                  // per value of the channel being decoded
+    std::vector<std::vector<std::uint32_t>> value_columns_;          // per channel and value: the column decoded into
     std::vector<std::pair<std::size_t, std::size_t>> column_slots_;  // per column: table, slot
     std::vector<column_source> sources_;                             // per column
 };
