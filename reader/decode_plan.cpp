@@ -58,6 +58,21 @@ std::size_t word_loadable(std::uint64_t bit, std::uint32_t width, std::size_t co
 DecodePlan::DecodePlan(std::string_view record_spec, operation_lists operations, std::uint64_t record_bytes,
                        paths which)
     : operations_(std::move(operations)), record_bytes_(record_bytes) {
+    // Counted first, so that the steps take just their room: grown by doubling they would take up
+    // to twice as much, and as much again while moving.
+    std::size_t values = 0;
+    std::size_t markers = 0;
+    std::size_t bases = 0;
+    scan_record_fields(record_spec, [&](const Record& field) {
+        const bool value = field.marker.type == 0 && field.type != 'p';
+        markers += field.marker.type != 0 ? 1 : 0;
+        values += value ? 1 : 0;
+        bases += value && field.type == 'z' ? 1 : 0;
+    });
+    steps_.reserve(values);
+    markers_.reserve(markers);
+    bases_.reserve(bases);
+
     std::uint64_t bit = 0;
     scan_record_fields(record_spec, [&](const Record& field) {
         const auto width = static_cast<std::uint8_t>(field.width);
@@ -84,10 +99,6 @@ DecodePlan::DecodePlan(std::string_view record_spec, operation_lists operations,
         }
         bit += field.width;
     });
-    // Grown by doubling, the steps would keep up to twice their room for the whole conversion.
-    steps_.shrink_to_fit();
-    markers_.shrink_to_fit();
-    bases_.shrink_to_fit();
 }
 
 DecodePlan::source DecodePlan::fast_source(char type, std::uint64_t bit, std::uint32_t width) {

@@ -27,7 +27,7 @@ struct Parsed {
     // after the bytes of `queue`. Only for a seekable input (see deferred_payload.h).
     std::deque<payload_reference> deferred;
     bool may_defer = false;
-    DecodePlan plan;  // compiled from the channel's specifications by header derivation
+    DecodePlan plan;  // compiled from the channel's specifications before its first record is decoded
 };
 
 // A value table is one zero-filled heap block of 5 + V doubles: the five slots below, then the

@@ -100,13 +100,11 @@ void ReaderPull::Header_derived() {
         state.record_bytes = bits / 8;
         metrics->record_bytes += state.record_bytes;
 
-        operation_lists operations = parse_operation_lists(channel.processing_spec, channel.constant);
-        if (operations.size() == 0 || operations.size() < value_fields) throw exception(error::bad_processing_spec);
+        const std::size_t list_count = parse_operation_lists(channel.processing_spec, channel.constant).size();
+        if (list_count == 0 || list_count < value_fields) throw exception(error::bad_processing_spec);
 
-        lists += operations.size();
-        value_count_ = std::max(value_count_, operations.size());
-        state.plan =
-            DecodePlan(channel.record_spec, std::move(operations), state.record_bytes, DecodePlan::paths::fast);
+        lists += list_count;
+        value_count_ = std::max(value_count_, list_count);
         parsed.push_back(std::move(state));
     }
     if (lists == 0) throw exception(error::unrecognised_format, error_text(error::bad_output_spec));
@@ -173,7 +171,6 @@ void ReaderPull::Header_derived() {
         if (state.number == static_cast<std::int64_t>(common_table) ||
             std::any_of(parsed.begin(), parsed.end(), same_table))
             channels_own_tables_ = false;
-        value_columns_.emplace_back(state.plan.value_count());
     }
     block_start_n_.resize(parsed.size());
 
@@ -219,6 +216,7 @@ bool ReaderPull::take_deferred(Parsed& state) {
 }
 
 ValueTable* const* ReaderPull::return_record() {
+    plan_decoding();
     return per_channel_rows ? next_record_per_channel() : next_record_per_row_set();
 }
 
@@ -243,13 +241,22 @@ ValueTable* const* ReaderPull::next_record_per_channel() {
 }
 
 void ReaderPull::decode_with(DecodePlan::paths which) {
+    value_columns_.clear();
     // One state per channel of the header, in its order.
     for (std::size_t c = 0; c < parsed.size(); ++c) {
         const ChannelSpec& channel = header.channels[c];
         parsed[c].plan =
             DecodePlan(channel.record_spec, parse_operation_lists(channel.processing_spec, channel.constant),
                        parsed[c].record_bytes, which);
+        value_columns_.emplace_back(parsed[c].plan.value_count());
     }
+    planned_ = true;
+}
+
+// A header is often read only to be described: the plans, as large as the specifications, wait
+// until the first record is decoded.
+void ReaderPull::plan_decoding() {
+    if (!planned_) decode_with(DecodePlan::paths::fast);
 }
 
 void ReaderPull::process_single_channel(Parsed& p) {
@@ -276,6 +283,7 @@ void ReaderPull::finish_record(const Parsed& p) {
 }
 
 std::size_t ReaderPull::return_rows(double* rows, std::size_t max_rows) {
+    plan_decoding();
     const std::size_t width = outputs.size();
     std::size_t done = 0;
     while (done < max_rows) {
@@ -295,6 +303,7 @@ std::size_t ReaderPull::return_rows(double* rows, std::size_t max_rows) {
 }
 
 std::size_t ReaderPull::buffered_rows(std::size_t max_rows) {
+    plan_decoding();
     if (per_channel_rows || !channels_own_tables_) return 0;
     std::size_t count = max_rows;
     for (const Parsed& state : parsed) count = std::min<std::size_t>(count, state.queue.size() / state.record_bytes);

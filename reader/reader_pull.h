@@ -25,8 +25,9 @@ public:
     void Header_derived();
     // Decodes the oldest buffered record of one channel into its value table.
     void process_single_channel(Parsed& p);
-    // Recompiles every channel's decoding plan; before the first row, general_only gives the
-    // reference decoding that the fast paths are checked against.
+    // Compiles every channel's decoding plan, as the first record to decode otherwise does; before
+    // the first row, general_only gives the reference decoding that the fast paths are checked
+    // against.
     void decode_with(DecodePlan::paths which);
 
     std::vector<Parsed> parsed;
@@ -41,6 +42,7 @@ private:
         const double* constant = nullptr;
     };
 
+    void plan_decoding();
     bool pull_chunk();
     bool take_deferred(Parsed& state);
 
@@ -54,6 +56,7 @@ private:
     void resolve_columns(std::size_t first, std::size_t last);
 
     std::size_t value_count_ = 0;  // V, the value slots of every table
+    bool planned_ = false;
     std::FILE* input_;
     // Standard input cannot be read twice: what waits for a slower channel has to stay in memory.
     bool seekable_;
