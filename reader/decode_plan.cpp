@@ -64,10 +64,9 @@ DecodePlan::DecodePlan(std::string_view record_spec, operation_lists operations,
     std::size_t markers = 0;
     std::size_t bases = 0;
     scan_record_fields(record_spec, [&](const Record& field) {
-        const bool value = field.marker.type == 0 && field.type != 'p';
         markers += field.marker.type != 0 ? 1 : 0;
-        values += value ? 1 : 0;
-        bases += value && field.type == 'z' ? 1 : 0;
+        values += is_value_field(field) ? 1 : 0;
+        bases += is_value_field(field) && field.type == 'z' ? 1 : 0;
     });
     steps_.reserve(values);
     markers_.reserve(markers);
@@ -81,7 +80,7 @@ DecodePlan::DecodePlan(std::string_view record_spec, operation_lists operations,
             marker_step marker{bit, field.marker.bits, width, field.type};
             if (which == paths::fast) marker.by_bits = has_marker_bits(marker);
             markers_.push_back(marker);
-        } else if (field.type != 'p') {
+        } else if (is_value_field(field)) {
             field_step step;
             step.bit = bit;
             step.width = width;

@@ -30,8 +30,8 @@ struct Parsed {
     DecodePlan plan;  // compiled from the channel's specifications before its first record is decoded
 };
 
-// A value table is one zero-filled heap block of 5 + V doubles: the five slots below, then the
-// V values of the latest record decoded into it.
+// A value table is 5 + V doubles that start at zero: the five slots below, then the V values of
+// the latest record decoded into it.
 using ValueTable = double;
 
 enum value_slot : std::size_t {

@@ -15,7 +15,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace vxfr {
 
@@ -26,8 +25,6 @@ constexpr std::size_t largest_column_count = 65536;
 
 // What standard input may hold back for channels that wait for a slower one.
 constexpr std::uint64_t largest_stream_backlog = std::uint64_t{256} << 20;
-
-bool is_value_field(const Record& field) { return field.marker.type == 0 && field.type != 'p'; }
 
 // Runs one read of the data; false when it met the end of the data instead. A truncated or corrupt
 // tail ends the data; a failing disk must not pass for one.

@@ -19,6 +19,9 @@ struct Record {
     std::int64_t first_value = 0;
 };
 
+// A field that gives a value: neither a marker nor padding.
+inline bool is_value_field(const Record& field) { return field.marker.type == 0 && field.type != 'p'; }
+
 // Empty when the text is unusable.
 std::vector<Record> vx_parse_Record_list(std::string_view text);
 
