@@ -49,6 +49,7 @@ std::vector<std::string> vx_to_something_s::execute() {
         convert_all();
     } catch (...) {
         abandon_file();
+        claims_.clear();
         throw;
     }
     return output_files;
@@ -64,6 +65,8 @@ void vx_to_something_s::convert_all() {
     // A step of 0 would divide by zero below; it can only mean "every record".
     if (slice.step == 0) slice.step = 1;
 
+    // A final name that cannot be replaced is met before any work, not after the whole conversion.
+    if (!to_stdout) require_replaceable(settings.output_name);
     reader = Reader::from(input, &metrics, this);
     select_columns(*reader, settings.columns);
 
@@ -122,6 +125,7 @@ void vx_to_something_s::convert_all() {
     }
 
     if (!to_stdout) rename_outputs();
+    claims_.clear();
     if (cut_short && settings.file_limit_reached) settings.file_limit_reached(output_files.size());
     note("Done.\n");
 }
@@ -267,8 +271,9 @@ void vx_to_something_s::rename_outputs() {
     }
     for (const std::string& target : targets) require_replaceable(target);
     if (targets.size() > 1) note("    ...renaming output files...\n");
+    // The rename replaces an older output in one step: no moment without a file under the final
+    // name, and nothing is removed that this run did not write.
     for (std::size_t k = 0; k < targets.size(); ++k) {
-        vx_remove(targets[k]);
         if (vx_rename(output_files[k], targets[k]) != 0) throw_write_failure();
         output_files[k] = std::move(targets[k]);
     }
@@ -278,6 +283,25 @@ void vx_to_something_s::note(const std::string& line) const {
     if (!settings.console_notes) return;
     // With the rows on standard output the notes must not end up among them.
     std::fputs(line.c_str(), settings.output_name.empty() ? stderr : stdout);
+}
+
+const output_claim& vx_to_something_s::begin_output_file() {
+    const std::uint64_t number = output_files.size() + 1;
+    if (number == 2) require_replaceable_targets(1);
+    if (number >= 2) require_replaceable_targets(number);
+    std::string name = generate_filename(true);
+    claims_.emplace_back(name);
+    output_files.push_back(std::move(name));
+    return claims_.back();
+}
+
+// The width of the numbers is known only once the last file is written, so every width this run
+// can still reach is checked.
+void vx_to_something_s::require_replaceable_targets(std::uint64_t number) const {
+    const std::size_t widest = std::to_string(settings.limits.max_output_files).size();
+    for (std::size_t width = std::to_string(number).size(); width <= widest; ++width) {
+        require_replaceable(numbered_filename(settings.output_name, number, static_cast<int>(width), false));
+    }
 }
 
 std::string vx_to_something_s::generate_filename(bool temporary) const {
@@ -314,10 +338,7 @@ void vx_to_something_s_stdfile::open_file() {
         file = stdout;
         return;
     }
-    std::string name = generate_filename(true);
-    output_files.push_back(name);
-    file = vx_fopen(name, output_mode());
-    if (file == nullptr) throw platform_exception(error::io_failure, "Failed to open output file");
+    file = begin_output_file().open_stream(output_mode());
     // The stream keeps its small default buffer. The writers hand it whole blocks, and the C
     // library copies as much of a block into its buffer as fits before writing the rest directly.
 }

@@ -3,6 +3,7 @@
 // splits and names the output files, and hands each row to a format writer.
 
 #include "engine/conversion_settings.h"
+#include "engine/output_claim.h"
 #include "engine/output_files.h"
 #include "engine/write_behind.h"
 #include "reader/driver_progress.h"
@@ -78,6 +79,10 @@ protected:
     // recording gives other counts.
     virtual std::optional<std::uint64_t> rows_foreseen();
 
+    // Names the next output file, claims it under its temporary name and counts it among the run's
+    // files. The claim lasts until the files have their final names or the run has failed.
+    const output_claim& begin_output_file();
+
     // Where the driver may decode the next rows: free space of the writer's own, at least one row
     // wide, which stays in place until those rows have been handed to write_rows(). Rows handed
     // back from there need no copy. Empty: the driver decodes into a block of its own.
@@ -101,7 +106,11 @@ private:
     const double* row_ = nullptr;
     std::uint64_t buffered_after_block_ = 0;  // metrics.bytes_buffered once the block is decoded
 
+    std::vector<output_claim> claims_;  // one per name in output_files
+
     void convert_all();
+    // Refuses the final names that file `number` may get, before anything is written to it.
+    void require_replaceable_targets(std::uint64_t number) const;
     void rename_outputs();
     void note(const std::string& line) const;
 };

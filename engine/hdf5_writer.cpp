@@ -119,8 +119,8 @@ void h5_handle::close() {
 
 void vx_to_hdf5_impl::open_file() {
     refuse_unstorable_rows(get_column_names());
-    const std::string name = generate_filename(true);
-    output_files.push_back(name);
+    const output_claim& claim = begin_output_file();
+    const std::string& name = output_files.back();
     // An identifier the library could not close makes its shutdown at exit crash, so it is never
     // shut down: the process ends without it. This must precede the library's initialisation and
     // fails harmlessly when someone else initialised it first.
@@ -133,8 +133,16 @@ void vx_to_hdf5_impl::open_file() {
     // confuse a console user.
     check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
     errno = 0;
+    // The claim locks the file already; the library's own lock on it would fail against that one.
+    const detail::h5_handle access = owned(H5Pcreate(H5P_FILE_ACCESS), "H5Pcreate", H5Pclose, "H5Pclose");
+    check(H5Pset_file_locking(access.get(), false, true), "H5Pset_file_locking");
     file_id =
-        owned(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), "H5Fcreate", H5Fclose, "H5Fclose");
+        owned(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access.get()), "H5Fcreate", H5Fclose, "H5Fclose");
+    // The library opens by name: should something else stand there now, nothing more goes to it.
+    void* handle = nullptr;
+    if (H5Fget_vfd_handle(file_id.get(), H5P_DEFAULT, &handle) < 0 || handle == nullptr ||
+        !claim.holds(*static_cast<int*>(handle)))
+        throw exception(error::io_failure, name + " was replaced while it was being opened");
 }
 
 void vx_to_hdf5_impl::write_header() {

@@ -1,5 +1,7 @@
 #include "engine/npy_writer.h"
 
+#include "engine/output_claim.h"
+
 #include "reader/error.h"
 #include "reader/exact_io.h"
 #include "reader/string_view_helpers.h"
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace vxfr {
@@ -83,8 +86,14 @@ void write_companion_text(const std::string& path, std::string_view header_text)
     // An existing file, such as the one written for the first part of this recording, stays.
     if (file_exists(path)) return;
     const std::string temporary = numbered_filename(path, 1, 0, true);
-    std::FILE* text = vx_fopen(temporary, "wb");
-    if (text == nullptr) return;
+    std::FILE* text = nullptr;
+    std::optional<output_claim> claim;
+    try {
+        claim.emplace(temporary);
+        text = claim->open_stream("wb");
+    } catch (const exception&) {
+        return;
+    }
     const bool written = write_comment_lines(text, header_text);
     if (std::fclose(text) == 0 && written) {
         publish_without_replacing(temporary, path);

@@ -58,17 +58,18 @@ std::string vx_change_extension(std::string_view path, std::string_view extensio
     return changed;
 }
 
-std::FILE* vx_fopen(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
-
 int vx_rename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }
 
 int vx_remove(const std::string& path) { return std::remove(path.c_str()); }
 
-void require_replaceable(const std::string& path) {
+void require_replaceable(const std::string& path) { refuse_irregular(path, "replacing"); }
+
+void refuse_irregular(const std::string& path, const char* doing) {
     std::error_code unknown;
     const fs::file_type type = fs::symlink_status(path, unknown).type();
     if (unknown || type == fs::file_type::not_found || type == fs::file_type::regular) return;
-    throw exception(error::io_failure, "Not replacing " + path + ": it is " + kind_of(type) + ", not a regular file");
+    throw exception(error::io_failure,
+                    std::string("Not ") + doing + " " + path + ": it is " + kind_of(type) + ", not a regular file");
 }
 
 }  // namespace vxfr

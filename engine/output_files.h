@@ -17,13 +17,13 @@ std::string numbered_filename(std::string_view path, std::uint64_t number, int w
 // The path with its extension (see numbered_filename) replaced, or added when it has none.
 std::string vx_change_extension(std::string_view path, std::string_view extension);
 
-// Null on failure, without raising.
-std::FILE* vx_fopen(const std::string& path, const char* mode);
 int vx_rename(const std::string& from, const std::string& to);
 int vx_remove(const std::string& path);
 
 // Raises code 3 when `path` exists as anything but a regular file: an output renamed over it
 // would leave a plain file where a device, FIFO, socket, symbolic link or folder was.
 void require_replaceable(const std::string& path);
+// The same refusal for `doing` ("replacing", "writing to") the file at `path`.
+void refuse_irregular(const std::string& path, const char* doing);
 
 }  // namespace vxfr

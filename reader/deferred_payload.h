@@ -23,12 +23,14 @@ bool should_defer(const Parsed& state);
 // read. False when the caller must read the payload now: a payload cut short by the end of the
 // file ends the data where it starts, as when it is read. The caller counts the bytes as
 // buffered either way.
-bool leave_in_file(Parsed& state, std::FILE* input, std::uint64_t length, vx_metrics& metrics);
-// The same for a payload at `offset` that the input has already moved past.
-void defer_payload_at(Parsed& state, std::uint64_t offset, std::uint64_t length);
+bool leave_in_file(Parsed& state, std::FILE* input, std::uint32_t length, vx_metrics& metrics);
+// The same for a payload at `offset` that the input has already moved past. A payload as long as
+// the last one left, as far after it as that one was after its own predecessor, joins its run.
+void defer_payload_at(Parsed& state, std::uint64_t offset, std::uint32_t length);
 
-// Reads the oldest payload left in the file into the channel's queue and returns to where the
-// input was. A payload cut short by the end of the file raises code 2.
+// Reads the oldest payload left in the file into the channel's queue, with those after it that a
+// small read of the file also holds, and returns to where the input was. A payload cut short by
+// the end of the file raises code 2; the whole ones before it are kept.
 void load_deferred(Parsed& state, std::FILE* input);
 
 }  // namespace vxfr

@@ -11,10 +11,14 @@
 
 namespace vxfr {
 
-// Where a chunk's payload lies in the input file.
-struct payload_reference {
+// Where chunks' payloads lie in the input file: `count` payloads of `length` bytes, the first at
+// `offset` and each next one `stride` bytes after the one before. Chunks of one size at a regular
+// distance, as a channel's chunks mostly are, take one run however many there are.
+struct payload_run {
     std::uint64_t offset = 0;
-    std::uint64_t length = 0;
+    std::uint64_t count = 1;
+    std::uint32_t length = 0;
+    std::uint32_t stride = 0;  // set by the run's second payload
 };
 
 struct Parsed {
@@ -23,9 +27,9 @@ struct Parsed {
     ByteQueue queue;
     std::uint64_t record_bytes = 0;
     std::uint64_t chunk_end = 0;
-    // Chunks of this channel left in the file until it needs them, oldest first; they come
+    // Runs of this channel's chunks left in the file until it needs them, oldest first; they come
     // after the bytes of `queue`. Only for a seekable input (see deferred_payload.h).
-    std::deque<payload_reference> deferred;
+    std::deque<payload_run> deferred;
     bool may_defer = false;
     DecodePlan plan;  // compiled from the channel's specifications before its first record is decoded
 };

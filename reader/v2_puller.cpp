@@ -197,7 +197,8 @@ void V2Puller::pull_data(std::vector<Parsed>& parsed) {
             if (payload.size() > 0 && should_defer(state))
                 offset = offset_in_message(message, input, message_start, payload.begin());
             if (offset) {
-                defer_payload_at(state, message_start + *offset, payload.size());
+                // A message holds at most chunk_limit_mb, far below 4 GB.
+                defer_payload_at(state, message_start + *offset, static_cast<std::uint32_t>(payload.size()));
             } else {
                 state.queue.put(payload.begin(), payload.size());
             }

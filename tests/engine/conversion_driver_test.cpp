@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -368,25 +369,27 @@ TEST(ConversionDriver, OutputFailuresAreErrors) {
         std::uint64_t row_limit;
         const char* what_prefix;
         std::vector<std::string> names_after;
+        bool disk_full = false;
     };
     // clang-format off
     const row rows[] = {
-        {"folder missing", [](const temp_folder&) {}, "missing/run.csv", 0, "3: Failed to open output file (", {}},
-        {"full disk, noticed when the file is closed",
-         [](const temp_folder& f) { ASSERT_EQ(symlink("/dev/full", (f / "run-temp-1.csv").c_str()), 0); }, "run.csv", 0,
-         "3: Unknown error writing file (28: ", {"run-temp-1.csv"}},
+        {"folder missing", [](const temp_folder&) {}, "missing/run.csv", 0, "3: Failed to open output file: the folder ", {}},
+        {"temporary name held by a link", [](const temp_folder& f) { ASSERT_EQ(symlink("victim.txt", (f / "run-temp-1.csv").c_str()), 0); },
+         "run.csv", 0, "3: Not writing to ", {"run-temp-1.csv"}},
+        {"full disk, noticed when the file is closed", [](const temp_folder&) {}, "run.csv", 0,
+         "3: Unknown error writing file (27: ", {"run-temp-1.csv"}, true},
         {"final name taken by a folder",
          [](const temp_folder& f) {
              ASSERT_EQ(mkdir((f / "run.csv").c_str(), 0700), 0);
              write_file(f / "run.csv/keep", "x");
          },
-         "run.csv", 0, "3: Not replacing ", {"run-temp-1.csv", "run.csv"}},
+         "run.csv", 0, "3: Not replacing ", {"run.csv"}},
         {"numbered name taken by a folder: no file is renamed",
          [](const temp_folder& f) {
              ASSERT_EQ(mkdir((f / "run-2.csv").c_str(), 0700), 0);
              write_file(f / "run-2.csv/keep", "x");
          },
-         "run.csv", 2, "3: Not replacing ", {"run-2.csv", "run-temp-1.csv", "run-temp-2.csv"}},
+         "run.csv", 2, "3: Not replacing ", {"run-2.csv", "run-temp-1.csv"}},
     };
     // clang-format on
     for (const row& r : rows) {
@@ -399,6 +402,8 @@ TEST(ConversionDriver, OutputFailuresAreErrors) {
         const std::size_t descriptors = open_descriptor_count();
 
         try {
+            std::optional<file_size_cap> full;
+            if (r.disk_full) full.emplace(0);
             vx_to_csv(input.get(), folder / r.output, {}, 262144, every_record, 0, r.row_limit, 0);
             ADD_FAILURE() << "no error";
         } catch (const exception& e) {
@@ -412,7 +417,7 @@ TEST(ConversionDriver, OutputFailuresAreErrors) {
 }
 
 // An output is renamed over a regular file only: anything else under the final name stays as it
-// was, the run fails with code 3 and the file keeps its temporary name.
+// was and the run fails with code 3 before it writes the file that would get that name.
 TEST(ConversionDriver, NeverRenamesOverWhatIsNotARegularFile) {
     struct row {
         const char* label;
@@ -452,9 +457,9 @@ TEST(ConversionDriver, NeverRenamesOverWhatIsNotARegularFile) {
         }
         struct stat before {};
         ASSERT_EQ(lstat(taken.c_str(), &before), 0);
+        // Refused before the file that would get the name is begun.
         std::vector<std::string> expected_names = folder.names();
-        expected_names.push_back("run-temp-1.csv");
-        if (r.row_limit != 0) expected_names.push_back("run-temp-2.csv");
+        if (r.row_limit != 0) expected_names.push_back("run-temp-1.csv");
         std::sort(expected_names.begin(), expected_names.end());
         numbered_sample sample;
         sample.rows = 3;

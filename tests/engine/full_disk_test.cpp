@@ -1,4 +1,4 @@
-// A full disk under the output file. It shows either in a print (once the stream buffer
+// A disk that fills up under the output file. It shows either in a print (once the stream buffer
 // overflows) or only when the file is closed; either way the run fails, the file keeps its
 // temporary name and no descriptor stays open.
 
@@ -43,11 +43,11 @@ TEST(FullDisk, IsAnErrorThatLeavesTheTemporaryFile) {
     // clang-format off
     const row rows[] = {
         {"CSV, noticed on close", to_csv, "csv", 3, csv.comment, csv.output_spec, 3,
-         "3: Unknown error writing file (28: ", {"run-temp-1.csv"}},
-        {"CSV, noticed in a print", to_csv, "csv", 100000, csv.comment, csv.output_spec, 1, "1: fprintf error (28: ",
+         "3: Unknown error writing file (27: ", {"run-temp-1.csv"}},
+        {"CSV, noticed in a print", to_csv, "csv", 100000, csv.comment, csv.output_spec, 1, "1: fprintf error (27: ",
          {"run-temp-1.csv"}},
         {"NumPy, noticed when the rows are flushed before the header", to_npy, "npy", 3, "% t, v\r\n", "{n},{ch0[0]}",
-         3, "3: Unknown error writing file (28: ", {"run-temp-1.npy", "run.txt"}},
+         3, "3: Unknown error writing file (27: ", {"run-temp-1.npy", "run.txt"}},
         {"NumPy, noticed in a row write", to_npy, "npy", 200000, "% t, v\r\n", "{n},{ch0[0]}", 3,
          "3: Unknown error writing file", {"run-temp-1.npy", "run.txt"}},
     };
@@ -55,7 +55,6 @@ TEST(FullDisk, IsAnErrorThatLeavesTheTemporaryFile) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const temp_folder folder;
-        ASSERT_EQ(symlink("/dev/full", (folder / ("run-temp-1." + std::string(r.extension))).c_str()), 0);
         numbered_sample sample;
         sample.rows = r.rows;
         sample.comment = r.comment;
@@ -65,6 +64,8 @@ TEST(FullDisk, IsAnErrorThatLeavesTheTemporaryFile) {
         const std::size_t descriptors = open_descriptor_count();
 
         try {
+            // Room for the NumPy writer's companion text, not for an output.
+            const file_size_cap full_at(32);
             r.convert(input.get(), folder / ("run." + std::string(r.extension)));
             ADD_FAILURE() << "no error";
         } catch (const exception& e) {

@@ -268,23 +268,25 @@ void expect_clean_failure(const std::function<void()>& run, const std::string& o
 
 struct folder_case {
     const char* label;
-    const char* output;  // inside the test folder, which holds a regular file "folder"
-    const char* message;
+    const char* output;   // inside the test folder, which holds a regular file "folder"
+    const char* message;  // after the test folder's path, where it names that
 };
 
 TEST(Hdf5Writer, UnwritableFolderIsCode3AndReportsNoFile) {
     const folder_case cases[] = {
-        {"output folder is a regular file", "folder/run.hdf5", "3: HDF5: H5Fcreate failed (20: Not a directory)"},
-        {"output folder does not exist", "missing/run.hdf5",
-         "3: HDF5: H5Fcreate failed (2: No such file or directory)"},
+        {"output folder is a regular file", "folder/run.hdf5", "3: Failed to open output file (20: Not a directory)"},
+        {"output folder does not exist", "missing/run.hdf5", "/missing does not exist"},
     };
     for (const folder_case& c : cases) {
         SCOPED_TRACE(c.label);
         temp_folder dir;
         write_file(dir / "folder", "not a folder");
         const vx::owned_file input = input_of(table_recording({"a, b\r\n", 2, 3}));
+        const std::string message = c.message[0] == '/'
+                                        ? "3: Failed to open output file: the folder " + dir.path() + c.message
+                                        : std::string(c.message);
         expect_clean_failure([&] { vx_to_hdf5(input.get(), dir / c.output, {}, 262144, every_record, 0, 0, 0); },
-                             dir / c.output, c.message);
+                             dir / c.output, message.c_str());
         EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
     }
 }

@@ -33,6 +33,7 @@ std::string output_folder;             // outputs are the files in it
 std::set<std::FILE*> temporary_files;  // and the temporary files made while armed
 long steps = 0;                        // output calls met while armed
 long failing_step = -1;                // the step that fails; negative: none
+std::set<int> written_descriptors;     // outputs written through write or pwrite
 
 template <typename Function>
 Function next_definition(const char* name) {
@@ -138,19 +139,24 @@ FILE* tmpfile() {
 
 ssize_t write(int fd, const void* data, size_t size) {
     static const auto next = next_definition<ssize_t (*)(int, const void*, size_t)>("write");
+    if (armed && is_output_descriptor(fd)) written_descriptors.insert(fd);
     if (armed && fails_here(is_output_descriptor(fd), ENOSPC)) return -1;
     return next(fd, data, size);
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
     static const auto next = next_definition<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (armed && is_output_descriptor(fd)) written_descriptors.insert(fd);
     if (armed && fails_here(is_output_descriptor(fd), ENOSPC)) return -1;
     return next(fd, data, size, offset);
 }
 
+// A descriptor that was never written to, such as the one holding an output's claim, has nothing
+// to lose in its close.
 int close(int fd) {
     static const auto next = next_definition<int (*)(int)>("close");
-    const bool fails = armed && fails_here(is_output_descriptor(fd), EIO);
+    const bool written = written_descriptors.erase(fd) != 0;
+    const bool fails = armed && fails_here(written && is_output_descriptor(fd), EIO);
     const int closed = next(fd);
     if (!fails) return closed;
     errno = EIO;
@@ -175,6 +181,7 @@ public:
         armed = false;
         failing_step = -1;
         temporary_files.clear();
+        written_descriptors.clear();
     }
     armed_run(const armed_run&) = delete;
     armed_run& operator=(const armed_run&) = delete;

@@ -275,7 +275,7 @@ TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
     }
 }
 
-// The output is a device that refuses every write once its buffer is flushed: the footer fails
+// The disk is full from the first byte, which shows once the output's buffer is flushed: the footer fails
 // part-way, the run fails with code 3 and nothing keeps a descriptor or gets the final name.
 TEST(MatWriter, OutputFailureInTheFooterIsReported) {
     const row_table tables[] = {
@@ -285,16 +285,16 @@ TEST(MatWriter, OutputFailureInTheFooterIsReported) {
     for (const row_table& table : tables) {
         SCOPED_TRACE(table.rows);
         temp_folder dir;
-        ASSERT_EQ(symlink("/dev/full", (dir / "run-temp-1.mat").c_str()), 0);
         const vx::owned_file input = input_of(table_recording(table));
         const std::size_t descriptors = open_descriptor_count();
         try {
+            const file_size_cap full_at(0);
             vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, 0, 0, 0);
             ADD_FAILURE() << "a file on a full device was reported as written";
         } catch (const exception& e) {
             // Whichever call meets the full device, the system's reason is in the message.
             EXPECT_EQ(e.code(), 3) << e.what();
-            EXPECT_NE(std::string(e.what()).find(" (28: No space left on device)"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(" (27: File too large)"), std::string::npos) << e.what();
         }
         EXPECT_EQ(open_descriptor_count(), descriptors);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"run-temp-1.mat"});

@@ -232,9 +232,8 @@ TEST(NpyWriter, CompanionTextIsWrittenOnce) {
     }
 }
 
-// The text is whole under its final name or absent: a text that cannot be written leaves neither
-// a part of it nor its temporary file, and the conversion itself goes on. A name already taken,
-// even by a dangling link, stays as it is.
+// The text is whole under its final name or absent, and the conversion itself goes on. A name
+// already taken, even by a dangling link, stays as it is.
 TEST(NpyWriter, CompanionTextIsWholeOrAbsent) {
     struct row {
         const char* label;
@@ -244,7 +243,11 @@ TEST(NpyWriter, CompanionTextIsWholeOrAbsent) {
         bool link_kept;
     };
     const row rows[] = {
-        {"its temporary file meets a full device", "run-temp-1.txt", "/dev/full", {"run.npy"}, false},
+        {"a link holds its temporary name, and is neither followed nor removed",
+         "run-temp-1.txt",
+         "/dev/full",
+         {"run-temp-1.txt", "run.npy"},
+         true},
         {"a dangling link holds the name", "run.txt", "missing", {"run.npy", "run.txt"}, true},
     };
     for (const row& r : rows) {

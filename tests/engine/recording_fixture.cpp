@@ -1,12 +1,14 @@
 #include "tests/engine/recording_fixture.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -103,6 +105,24 @@ bool make_socket_file(const std::string& path) {
     const bool bound = bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     close(socket_fd);
     return bound;
+}
+
+file_size_cap::file_size_cap(std::uint64_t bytes) {
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previous_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    // Otherwise the write past the limit ends the process instead of failing.
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+}
+
+file_size_cap::~file_size_cap() {
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previous_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous_handler_);
 }
 
 }  // namespace vxfr::testing

@@ -53,6 +53,21 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, std::string_view bytes);
 // Open descriptors of this process, to show that a failed run leaves none behind.
 std::size_t open_descriptor_count();
+// While it lives, no file of this process grows past `bytes`, as on a disk that fills up there: a
+// write past it fails with EFBIG (27, "File too large") where a full disk gives ENOSPC. A device
+// standing in for the output cannot serve: outputs are regular files only.
+class file_size_cap {
+public:
+    explicit file_size_cap(std::uint64_t bytes);
+    ~file_size_cap();
+    file_size_cap(const file_size_cap&) = delete;
+    file_size_cap& operator=(const file_size_cap&) = delete;
+
+private:
+    std::uint64_t previous_;
+    void (*previous_handler_)(int);
+};
+
 // Leaves a Unix socket file at `path`, as a server that has gone away does; false when it cannot.
 bool make_socket_file(const std::string& path);
 

@@ -215,6 +215,28 @@ def special(count):
     )
 
 
+def synth_recording(path, records, channels=4, chunk_bytes=65536):
+    """A large recording written by vxgen's own synthesiser: `channels` channels of <s16:u16>."""
+    made = subprocess.run([VXGEN, "synth", "--channels", str(channels), "--records", str(records),
+                           "--chunk-bytes", str(chunk_bytes), str(path)], capture_output=True)
+    assert made.returncode == 0, made.stderr
+
+
+def binary_rows(path, form):
+    """The rows of one npy, hdf5 or mat output as a 2-D array of doubles, one column per output
+    column, read the way their users read them."""
+    import h5py
+    import scipy.io
+    if form == "npy":
+        table = numpy.load(path)
+        return numpy.column_stack([table[name] for name in table.dtype.names])
+    if form == "hdf5":
+        with h5py.File(path, "r") as f:
+            table = f["tarn"][()]
+        return numpy.column_stack([table[name] for name in table.dtype.names])
+    return scipy.io.loadmat(path, squeeze_me=False)["tarn"]["data"][0, 0]
+
+
 class ConversionCase(unittest.TestCase):
     """A test case with a temporary folder of its own, where recordings are written and
     converted."""

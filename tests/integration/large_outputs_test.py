@@ -8,26 +8,12 @@ import sys
 import tempfile
 import unittest
 
-import h5py
 import numpy
-import scipy.io
 
 import conversion_fixture as fx
 
 REFERENCE = pathlib.Path(__file__).resolve().parents[2] / "bench" / "numpy_convert.py"
 ROWS = 300000
-
-
-def rows_of(path, form):
-    """The rows of one output file as a 2-D array of doubles, one column per output column."""
-    if form == "npy":
-        table = numpy.load(path)
-        return numpy.column_stack([table[name] for name in table.dtype.names])
-    if form == "hdf5":
-        with h5py.File(path, "r") as f:
-            table = f["tarn"][()]
-        return numpy.column_stack([table[name] for name in table.dtype.names])
-    return scipy.io.loadmat(path, squeeze_me=False)["tarn"]["data"][0, 0]
 
 
 class LargeOutputs(unittest.TestCase):
@@ -36,14 +22,12 @@ class LargeOutputs(unittest.TestCase):
         cls.folder_handle = tempfile.TemporaryDirectory()
         cls.folder = pathlib.Path(cls.folder_handle.name)
         cls.recording = cls.folder / "large.vx"
-        made = subprocess.run([fx.VXGEN, "synth", "--channels", "4", "--records", str(ROWS), "--chunk-bytes",
-                               "65536", str(cls.recording)], capture_output=True)
-        assert made.returncode == 0, made.stderr
+        fx.synth_recording(cls.recording, ROWS)
         reference = cls.folder / "reference.npy"
         done = subprocess.run([sys.executable, str(REFERENCE), str(cls.recording), str(reference)],
                               capture_output=True)
         assert done.returncode == 0, done.stderr
-        cls.expected = rows_of(reference, "npy")
+        cls.expected = fx.binary_rows(reference, "npy")
 
     @classmethod
     def tearDownClass(cls):
@@ -66,7 +50,7 @@ class LargeOutputs(unittest.TestCase):
                                       capture_output=True)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 files = sorted(out.glob("large*." + form))
-                parts = [rows_of(path, form) for path in files]
+                parts = [fx.binary_rows(path, form) for path in files]
                 self.assertEqual([len(p) for p in parts], counts)
                 got = numpy.concatenate(parts)
                 # Bit for bit: the same doubles, not merely close ones.

@@ -3,6 +3,8 @@
 // and the faster channel's queue stays small. A file is read again by position; a stream without
 // a file descriptor seeks there and back.
 
+#include "reader/deferred_payload.h"
+#include "reader/error.h"
 #include "reader/reader_pull.h"
 #include "tests/reader/reader_fixture.h"
 
@@ -11,9 +13,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,6 +27,103 @@ namespace vxfr::testing {
 namespace {
 
 using rows_t = std::vector<std::vector<double>>;
+
+// Payloads left in a file of `file_size` bytes (0: one that holds them all), in the order met: each at its offset, with
+// its length. A chunk's header sits before each payload; other channels' chunks, kept in memory, show as wider gaps.
+struct payload_layout {
+    const char* name;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> payloads;
+    std::size_t file_size;
+    std::size_t runs;  // what the references take once coalesced
+};
+
+// `count` payloads of `length(k)` bytes, each after a header of `header` bytes and, before every
+// `every`-th one, another channel's chunk of `other` bytes.
+std::vector<std::pair<std::uint64_t, std::uint32_t>> chunks(std::size_t count, std::uint64_t header,
+                                                            const std::function<std::uint32_t(std::size_t)>& length,
+                                                            std::size_t every = 0, std::uint64_t other = 0) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> payloads;
+    std::uint64_t at = 100;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (every != 0 && k % every == 0 && k != 0) at += other;
+        payloads.emplace_back(at + header, length(k));
+        at += header + length(k);
+    }
+    return payloads;
+}
+
+std::vector<payload_layout> payload_layouts() {
+    const auto eight = [](std::size_t) { return std::uint32_t{8}; };
+    std::vector<payload_layout> layouts{
+        // Tens of windows' worth of back-to-back chunks: one run, read back a window at a time.
+        {"one run of tiny chunks", chunks(100000, 16, eight), 0, 1},
+        {"runs broken by another channel's chunk", chunks(10000, 16, eight, 7, 40), 0, 10000 / 7 + 1},
+        {"lengths changing every 3 chunks", chunks(3000, 3, [](std::size_t k) { return std::uint32_t(1 + k / 3 % 5); }),
+         0, 1000},
+        {"every length different", chunks(500, 8, [](std::size_t k) { return std::uint32_t(k % 250 + 1); }), 0, 500},
+        {"empty payloads", chunks(1000, 16, [](std::size_t) { return std::uint32_t{0}; }), 0, 1},
+        // Further apart than a window: one run still, read back a payload at a time.
+        {"payloads far apart", chunks(40, 16, eight, 1, 70000), 0, 1},
+        {"payloads larger than a window",
+         chunks(30, 16, [](std::size_t k) { return std::uint32_t(k < 20 ? 70000 : 100 + 2 * k); }), 0, 11},
+    };
+    // The same chunks in files that end inside a payload: within the first window read back, in a
+    // later one, and inside a payload larger than a window.
+    for (const std::size_t cut : {std::size_t{116} + 24 * 1234 + 4, std::size_t{116} + 24 * 5000 + 4}) {
+        payload_layout truncated = layouts[0];
+        truncated.name = "cut inside a run of tiny chunks";
+        truncated.file_size = cut;
+        layouts.push_back(truncated);
+    }
+    payload_layout cut_large = layouts[6];
+    cut_large.name = "cut inside a large payload";
+    cut_large.file_size = 116 + 70016 * 7 + 50000;
+    layouts.push_back(cut_large);
+    return layouts;
+}
+
+// The bytes that reading each payload in turn puts in the queue: the whole payloads before the
+// first that the file cuts short (none here is long enough to be read in pieces).
+std::string payloads_in(const std::string& file, const payload_layout& layout) {
+    std::string bytes;
+    for (const auto& [offset, length] : layout.payloads) {
+        if (offset + length > file.size()) break;
+        bytes.append(file, offset, length);
+    }
+    return bytes;
+}
+
+std::string file_for(const payload_layout& layout, std::mt19937& random) {
+    const auto& [offset, length] = layout.payloads.back();
+    std::string file(layout.file_size != 0 ? layout.file_size : offset + length + 50, '\0');
+    for (char& byte : file) byte = static_cast<char>(random());
+    return file;
+}
+
+struct loaded {
+    std::string queue;
+    std::optional<error> ended_by;  // what stopped the loads before every payload was in
+};
+
+// Defers every payload of the layout, then loads them back until none is left or a load raises.
+loaded defer_and_load(const payload_layout& layout, std::FILE* input, std::size_t& runs) {
+    Parsed state;
+    state.may_defer = true;
+    for (const auto& [offset, length] : layout.payloads) defer_payload_at(state, offset, length);
+    runs = state.deferred.size();
+    loaded result;
+    while (!state.deferred.empty()) {
+        try {
+            load_deferred(state, input);
+        } catch (const exception& e) {
+            result.ended_by = e.error_code();
+            break;
+        }
+    }
+    const std::size_t size = state.queue.size();
+    result.queue.assign(reinterpret_cast<const char*>(state.queue.will_get(size)), size);
+    return result;
+}
 
 struct channel_plan {
     std::uint64_t records;
@@ -121,6 +223,46 @@ pulled_ways read_every_way(const vxgen::recording& recording) {
     return ways;
 }
 
+TEST(DeferredPayload, RunsOfChunksHandBackEveryPayloadInOrder) {
+    std::mt19937 random(9);
+    for (const payload_layout& layout : payload_layouts()) {
+        const std::string file = file_for(layout, random);
+        const std::string expected = payloads_in(file, layout);
+        const bool cut = layout.file_size != 0;
+        for (const bool by_position : {true, false}) {
+            SCOPED_TRACE(std::string(layout.name) + (by_position ? ", read by position" : ", read by seeking"));
+            const vx::owned_file input = by_position ? stream_of(file) : stream_without_descriptor_of(file);
+            std::fseek(input.get(), 77, SEEK_SET);
+            std::size_t runs = 0;
+            const loaded back = defer_and_load(layout, input.get(), runs);
+            EXPECT_EQ(runs, layout.runs);
+            EXPECT_TRUE(back.queue == expected)
+                << back.queue.size() << " bytes loaded, " << expected.size() << " expected";
+            EXPECT_EQ(back.ended_by, cut ? std::optional(error::end_of_file) : std::nullopt);
+            // Once a load has ended the data, the input is not read any further.
+            if (!cut) {
+                EXPECT_EQ(std::ftell(input.get()), 77) << "the input did not return to where it was";
+            }
+        }
+    }
+}
+
+// A read error inside a window read back keeps the payloads before it, as reading them one by one
+// does, and then fails the conversion instead of ending the data.
+TEST(DeferredPayload, ReadErrorInsideARunIsNoEndOfData) {
+    std::mt19937 random(4);
+    const payload_layout layout = payload_layouts().front();
+    const std::string file = file_for(layout, random);
+    for (const std::size_t fail_at : {std::size_t{116} + 24 * 1000 + 3, std::size_t{116} + 24 * 4000}) {
+        SCOPED_TRACE(fail_at);
+        const vx::owned_file input = failing_stream_of(file, fail_at);
+        std::size_t runs = 0;
+        const loaded back = defer_and_load(layout, input.get(), runs);
+        EXPECT_TRUE(back.queue == payloads_in(file.substr(0, fail_at), layout));
+        EXPECT_EQ(back.ended_by, std::optional(error::io_failure));
+    }
+}
+
 TEST(DeferredPayload, SkewedChannelsGiveTheSameRowsFromLittleMemory) {
     std::mt19937 random(7);
     for (const char version : {'1', '2', '3'}) {
@@ -150,6 +292,49 @@ TEST(DeferredPayload, ChunksLeftInTheFileAreReadBackInOrder) {
         EXPECT_EQ(ways.from_file.rows.size(), 500000u);
         EXPECT_LT(ways.from_file.largest_queue, std::size_t{3} << 20);
         EXPECT_LT(ways.from_memory.largest_queue, std::size_t{3} << 20);
+    }
+}
+
+// Tiny chunks of the channel ahead, with one-record chunks of the other between them now and then:
+// the runs left in the file break at each of those, and where the length changes.
+TEST(DeferredPayload, TinyChunksGiveTheSameRows) {
+    struct tiny_case {
+        std::size_t chunk_bytes;
+        std::size_t every;  // a chunk of the channel behind after every so many
+        bool truncated;
+    };
+    const tiny_case cases[] = {{8, 50, false}, {3, 20, false}, {8, 50, true}};
+    constexpr std::uint64_t records = 400000;
+    std::mt19937 random(21);
+    for (const char version : {'1', '2', '3'}) {
+        for (const tiny_case& c : cases) {
+            SCOPED_TRACE(std::string("version ") + version + ", " + std::to_string(c.chunk_bytes) +
+                         "-byte chunks, every " + std::to_string(c.every) + (c.truncated ? ", truncated" : ""));
+            vxgen::recording r = recording_of(version, {{records, 4000}, {records, c.chunk_bytes}}, random);
+            const std::int64_t behind_number = r.channels[0].number;
+            std::vector<vxgen::chunk> ahead;
+            for (vxgen::chunk& chunk : r.chunks)
+                if (chunk.channel != behind_number) ahead.push_back(std::move(chunk));
+            // The channel behind: one record per chunk while it goes along, the rest at the end.
+            const std::string payload = payload_of(behind_number, records);
+            const std::size_t thin = (ahead.size() + c.every - 1) / c.every * 4;
+            std::vector<vxgen::chunk> behind = vxgen::split_into_chunks(behind_number, payload.substr(0, thin), 4);
+            for (vxgen::chunk& chunk : vxgen::split_into_chunks(behind_number, payload.substr(thin), 4000)) {
+                chunk.offset += thin;
+                behind.push_back(std::move(chunk));
+            }
+            r.chunks.clear();
+            std::size_t next_behind = 0;
+            for (std::size_t k = 0; k < ahead.size(); ++k) {
+                r.chunks.push_back(std::move(ahead[k]));
+                if (k % c.every == c.every - 1) r.chunks.push_back(std::move(behind[next_behind++]));
+            }
+            for (; next_behind < behind.size(); ++next_behind) r.chunks.push_back(std::move(behind[next_behind]));
+            if (c.truncated) r.truncate_at = vxgen::write(r).size() * 2 / 3;
+            const pulled_ways ways = read_every_way(r);
+            EXPECT_EQ(ways.from_file.rows.size() == records, !c.truncated);
+            EXPECT_LT(ways.from_file.largest_queue, std::size_t{3} << 20);
+        }
     }
 }
 
