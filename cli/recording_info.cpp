@@ -43,6 +43,17 @@ struct recording_header {
     std::vector<std::string> names;
 };
 
+// Room for a report at once, or nearly: the specifications, output specification and header text
+// it shows whole, the header text once more for the names, and a line of each channel and column.
+// With a specification of megabytes, a report grown by doubling would hold it twice while copying.
+std::size_t report_bytes(const vxfr::Reader& reader) {
+    const vxfr::Reader::Header& header = reader.header;
+    std::size_t bytes = 1024 + header.output_spec.size() + 2 * header.comment.size();
+    for (const vxfr::ChannelSpec& channel : header.channels)
+        bytes += 128 + channel.record_spec.size() + channel.processing_spec.size();
+    return bytes + 128 * reader.outputs.size();
+}
+
 }  // namespace
 
 std::string describe_recording(std::FILE* input) {
@@ -51,17 +62,25 @@ std::string describe_recording(std::FILE* input) {
     const vxfr::Reader::Header& header = reader->header;
 
     std::string text;
+    text.reserve(report_bytes(*reader));
     text += "Version:     " + std::string(1, reader->version) + "\n";
     text += "Time base:   step " + number_text(header.time_step) + ", start " + std::to_string(header.start_time) +
             ", offset " + number_text(header.time_offset) + "\n";
     text += "Info:        byte " + std::to_string(header.info_byte) + ", number " + std::to_string(header.info_number) +
             "\n";
     text += "Channels:    " + std::to_string(header.channels.size()) + "\n";
+    // A specification may run to megabytes: it is appended on its own, not first summed with its
+    // neighbours into one more copy.
     for (const vxfr::ChannelSpec& channel : header.channels) {
-        text += "  channel " + std::to_string(channel.number) + ": record \"" + channel.record_spec +
-                "\", processing \"" + channel.processing_spec + "\", constant " + number_text(channel.constant) + "\n";
+        text += "  channel " + std::to_string(channel.number) + ": record \"";
+        text += channel.record_spec;
+        text += "\", processing \"";
+        text += channel.processing_spec;
+        text += "\", constant " + number_text(channel.constant) + "\n";
     }
-    text += "Output:      " + header.output_spec + "\n";
+    text += "Output:      ";
+    text += header.output_spec;
+    text += "\n";
     text += "Columns:     " + std::to_string(reader->outputs.size()) + "\n";
     const std::vector<std::string>& names = read.names;
     // The usual widths, wider where an entry would otherwise run into the next one.
@@ -91,7 +110,9 @@ std::string describe_recording_json(std::FILE* input, std::string_view path) {
     const vxfr::Reader* const reader = read.reader.get();
     const vxfr::Reader::Header& header = reader->header;
 
-    std::string json = "{\"recording\":" + json_string(path);
+    std::string json;
+    json.reserve(report_bytes(*reader) + path.size());
+    json += "{\"recording\":" + json_string(path);
     json += ",\"version\":" + std::string(1, reader->version);
     json += ",\"converter_version\":" + json_string(vxfr::vx_version_string());
     json += ",\"time_base\":{\"step\":" + json_number(header.time_step) +
@@ -102,11 +123,15 @@ std::string describe_recording_json(std::FILE* input, std::string_view path) {
     for (std::size_t i = 0; i < header.channels.size(); ++i) {
         const vxfr::ChannelSpec& channel = header.channels[i];
         json += i == 0 ? "{" : ",{";
-        json += "\"number\":" + std::to_string(channel.number) + ",\"record\":" + json_string(channel.record_spec) +
-                ",\"processing\":" + json_string(channel.processing_spec) +
-                ",\"constant\":" + json_number(channel.constant) + "}";
+        // As for the text report: a specification goes in on its own.
+        json += "\"number\":" + std::to_string(channel.number) + ",\"record\":";
+        json += json_string(channel.record_spec);
+        json += ",\"processing\":";
+        json += json_string(channel.processing_spec);
+        json += ",\"constant\":" + json_number(channel.constant) + "}";
     }
-    json += "],\"output\":" + json_string(header.output_spec);
+    json += "],\"output\":";
+    json += json_string(header.output_spec);
     json += ",\"columns\":[";
     for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
         const vxfr::Replacement& column = reader->outputs[i];
@@ -114,7 +139,9 @@ std::string describe_recording_json(std::FILE* input, std::string_view path) {
         json += "\"number\":" + std::to_string(i + 1) + ",\"name\":" + json_string(read.names[i]) +
                 ",\"format\":" + json_string(column.format) + ",\"source\":" + json_string(column_source(column)) + "}";
     }
-    json += "],\"header_text\":" + json_string(header.comment) + "}";
+    json += "],\"header_text\":";
+    json += json_string(header.comment);
+    json += "}";
     return json;
 }
 

@@ -2,6 +2,7 @@
 
 #include "reader/bit_memcpy.h"
 #include "reader/number.h"
+#include "reader/record_spec.h"
 #include "reader/strided_fill.h"
 
 #include <algorithm>
@@ -24,6 +25,9 @@ T load(const byte* p) {
     return v;
 }
 
+// The low `width` bits, width below 64.
+std::uint64_t low_bits(unsigned width) { return (std::uint64_t{1} << width) - 1; }
+
 // Takes only the bytes that hold the field, so it is safe at the very end of the readable bytes.
 std::uint64_t exact_bits(const byte* record, std::uint64_t bit, std::uint32_t width) {
     std::uint64_t bits = 0;
@@ -36,7 +40,7 @@ std::uint64_t exact_bits(const byte* record, std::uint64_t bit, std::uint32_t wi
 std::uint64_t packed_bits(const byte* p, unsigned shift, unsigned width) {
     std::uint64_t v = load<std::uint64_t>(p) >> shift;
     if (shift + width > 64) v |= std::uint64_t{p[8]} << (64 - shift);
-    return width < 64 ? v & ((std::uint64_t{1} << width) - 1) : v;
+    return width < 64 ? v & low_bits(width) : v;
 }
 
 // Records whose field the word load of packed_bits can take without reading past `available`.
@@ -51,33 +55,49 @@ std::size_t word_loadable(std::uint64_t bit, std::uint32_t width, std::size_t co
 
 }  // namespace
 
-DecodePlan::DecodePlan(std::vector<Record>& records, const std::vector<std::vector<Operation>>& operations,
-                       std::uint64_t record_bytes, paths which)
-    : record_bytes_(record_bytes) {
+DecodePlan::DecodePlan(std::string_view record_spec, operation_lists operations, std::uint64_t record_bytes,
+                       paths which)
+    : operations_(std::move(operations)), record_bytes_(record_bytes) {
+    // Counted first, so that the steps take just their room: grown by doubling they would take up
+    // to twice as much, and as much again while moving.
+    std::size_t values = 0;
+    std::size_t markers = 0;
+    std::size_t bases = 0;
+    scan_record_fields(record_spec, [&](const Record& field) {
+        markers += field.marker.type != 0 ? 1 : 0;
+        values += is_value_field(field) ? 1 : 0;
+        bases += is_value_field(field) && field.type == 'z' ? 1 : 0;
+    });
+    steps_.reserve(values);
+    markers_.reserve(markers);
+    bases_.reserve(bases);
+
     std::uint64_t bit = 0;
-    std::size_t list = 0;
-    for (Record& field : records) {
-        const auto width = static_cast<std::uint32_t>(field.width);
+    scan_record_fields(record_spec, [&](const Record& field) {
+        const auto width = static_cast<std::uint8_t>(field.width);
         if (field.marker.type != 0) {
-            marker_step marker{bit, width, field.type, static_cast<double>(field.marker)};
-            if (which == paths::fast) find_marker_bits(marker);
+            // The field's own conversion is the marker's: "u" for "b" and "p", "s" for "z".
+            marker_step marker{bit, field.marker.bits, width, field.type};
+            if (which == paths::fast) marker.by_bits = has_marker_bits(marker);
             markers_.push_back(marker);
-        } else if (field.type != 'p') {
+        } else if (is_value_field(field)) {
             field_step step;
             step.bit = bit;
             step.width = width;
             step.type = field.type;
-            step.operations = &operations[list++];
-            step.field = &field;
-            if (field.type == 'z') step.from = source::zero_based;
+            if (field.type == 'z') {
+                step.base = static_cast<std::uint32_t>(bases_.size());
+                bases_.emplace_back();
+                step.from = source::zero_based;
+            }
             if (which == paths::fast) {
                 step.from = fast_source(field.type, bit, width);
-                choose_arithmetic(step);
+                step.then = choose_arithmetic(operations_[steps_.size()]);
             }
             steps_.push_back(step);
         }
         bit += field.width;
-    }
+    });
 }
 
 DecodePlan::source DecodePlan::fast_source(char type, std::uint64_t bit, std::uint32_t width) {
@@ -99,42 +119,39 @@ DecodePlan::source DecodePlan::fast_source(char type, std::uint64_t bit, std::ui
     }
 }
 
-void DecodePlan::choose_arithmetic(field_step& step) {
-    const std::vector<Operation>& list = *step.operations;
+DecodePlan::arithmetic DecodePlan::choose_arithmetic(std::span<const Operation> list) {
     // With a NaN on both sides the result's payload depends on the order of the operands, which
     // only the general path is sure to keep.
-    if (std::any_of(list.begin(), list.end(), [](const Operation& o) { return std::isnan(o.operand); })) return;
-    if (list.empty()) {
-        step.then = arithmetic::none;
-    } else if (list.size() == 1) {
-        step.a = list[0].operand;
+    if (std::any_of(list.begin(), list.end(), [](const Operation& o) { return std::isnan(o.operand); }))
+        return arithmetic::list;
+    if (list.empty()) return arithmetic::none;
+    if (list.size() == 1) {
         switch (list[0].op) {
-        case '+': step.then = arithmetic::add; break;
-        case '-': step.then = arithmetic::subtract; break;
-        case '*': step.then = arithmetic::multiply; break;
-        case '/': step.then = arithmetic::divide; break;
-        default: break;
+        case '+': return arithmetic::add;
+        case '-': return arithmetic::subtract;
+        case '*': return arithmetic::multiply;
+        case '/': return arithmetic::divide;
+        default: return arithmetic::list;
         }
-    } else if (list.size() == 2 && list[0].op == '*' && list[1].op == '+') {
-        step.then = arithmetic::multiply_add;
-        step.a = list[0].operand;
-        step.b = list[1].operand;
     }
+    if (list.size() == 2 && list[0].op == '*' && list[1].op == '+') return arithmetic::multiply_add;
+    return arithmetic::list;
+}
+
+double DecodePlan::expected(const marker_step& marker) {
+    return static_cast<double>(Number{marker.bits, marker.width, marker.type});
 }
 
 // Integers of up to 53 bits convert to distinct doubles, so at most one bit pattern of the field
-// has the marker's value; the candidate is checked by the conversion itself.
-void DecodePlan::find_marker_bits(marker_step& marker) {
+// has the marker's value; the candidate, the marker's low bits whatever its sign, is checked by the
+// conversion itself.
+bool DecodePlan::has_marker_bits(const marker_step& marker) {
     const bool integer = marker.type == 'u' || marker.type == 'b' || marker.type == 's' || marker.type == 'z';
-    const double value = marker.expected;
+    const double value = expected(marker);
     if (!integer || marker.width == 0 || marker.width > 53 || std::trunc(value) != value ||
         !(std::fabs(value) < std::ldexp(1.0, static_cast<int>(marker.width))))
-        return;
-    const std::uint64_t mask = (std::uint64_t{1} << marker.width) - 1;
-    const std::uint64_t candidate = static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) & mask;
-    if (static_cast<double>(Number{candidate, static_cast<std::int32_t>(marker.width), marker.type}) != value) return;
-    marker.by_bits = true;
-    marker.bits = candidate;
+        return false;
+    return static_cast<double>(Number{marker.bits & low_bits(marker.width), marker.width, marker.type}) == value;
 }
 
 std::size_t DecodePlan::intact_records(const std::uint8_t* records, std::size_t count) const {
@@ -151,43 +168,44 @@ std::size_t DecodePlan::holding(const marker_step& m, const std::uint8_t* record
         const std::size_t words = word_loadable(m.bit, m.width, count, count * record_bytes_, record_bytes_);
         const byte* at = records + m.bit / 8;
         const auto shift = static_cast<unsigned>(m.bit % 8);
+        const std::uint64_t bits = m.bits & low_bits(m.width);
         for (; i < words; ++i)
-            if (packed_bits(at + i * record_bytes_, shift, m.width) != m.bits) return i;
+            if (packed_bits(at + i * record_bytes_, shift, m.width) != bits) return i;
     }
+    const double value = expected(m);
     for (; i < count; ++i) {
-        const Number number{exact_bits(records + i * record_bytes_, m.bit, m.width), static_cast<std::int32_t>(m.width),
-                            m.type};
-        if (static_cast<double>(number) != m.expected) return i;
+        const Number number{exact_bits(records + i * record_bytes_, m.bit, m.width), m.width, m.type};
+        if (static_cast<double>(number) != value) return i;
     }
     return count;
 }
 
 void DecodePlan::decode_record(const std::uint8_t* record, std::size_t available, double* values) {
-    for (std::size_t v = 0; v < steps_.size(); ++v) take_values(steps_[v], record, 1, available, values + v, 1);
+    for (std::size_t v = 0; v < steps_.size(); ++v) take_values(v, record, 1, available, values + v, 1);
 }
 
 void DecodePlan::decode(const std::uint8_t* records, std::size_t count, std::size_t available,
-                        const value_target* targets) {
+                        const std::uint32_t* columns, double* rows, std::size_t width) {
     // Field by field rather than record by record: each field's paths are chosen once per call.
     for (std::size_t v = 0; v < steps_.size(); ++v) {
         const field_step& step = steps_[v];
-        if (targets[v].first != nullptr) {
-            take_values(step, records, count, available, targets[v].first, targets[v].stride);
-        } else if (step.type == 'z' && !step.field->first_seen) {
+        if (columns[v] != unshown) {
+            take_values(v, records, count, available, rows + columns[v], width);
+        } else if (step.type == 'z' && !bases_[step.base].seen) {
             // The first record sets the base even when nobody needs its values.
             double ignored;
-            take_values(step, records, 1, available, &ignored, 1);
+            take_values(v, records, 1, available, &ignored, 1);
         }
     }
 }
 
 template <class Raw>
-void DecodePlan::fill_values(const field_step& step, std::size_t from, std::size_t to, double* values,
-                             std::size_t stride, Raw raw) {
-    const double a = step.a;
-    const double b = step.b;
+void DecodePlan::fill_values(arithmetic then, std::span<const Operation> list, std::size_t from, std::size_t to,
+                             double* values, std::size_t stride, Raw raw) {
+    const double a = list.empty() ? 0.0 : list[0].operand;
+    const double b = list.size() < 2 ? 0.0 : list[1].operand;
     using detail::fill_strided;
-    switch (step.then) {
+    switch (then) {
     case arithmetic::none: fill_strided(from, to, values, stride, raw); break;
     case arithmetic::add: fill_strided(from, to, values, stride, [raw, a](std::size_t i) { return raw(i) + a; }); break;
     case arithmetic::subtract:
@@ -202,18 +220,18 @@ void DecodePlan::fill_values(const field_step& step, std::size_t from, std::size
     case arithmetic::multiply_add:
         fill_strided(from, to, values, stride, [raw, a, b](std::size_t i) { return raw(i) * a + b; });
         break;
-    case arithmetic::list: {
-        const std::vector<Operation>& list = *step.operations;
-        fill_strided(from, to, values, stride, [raw, &list](std::size_t i) { return apply_operations(raw(i), list); });
+    case arithmetic::list:
+        fill_strided(from, to, values, stride, [raw, list](std::size_t i) { return apply_operations(raw(i), list); });
         break;
-    }
     }
 }
 
 // Flattened, so that decoding one record, as the row-by-row path does, makes no call: only the
 // loops over several records stay out of line.
-[[gnu::flatten]] void DecodePlan::take_values(const field_step& step, const std::uint8_t* records, std::size_t count,
+[[gnu::flatten]] void DecodePlan::take_values(std::size_t v, const std::uint8_t* records, std::size_t count,
                                               std::size_t available, double* values, std::size_t stride) {
+    const field_step& step = steps_[v];
+    const std::span<const Operation> list = operations_[v];
     const std::uint64_t rb = record_bytes_;
     const byte* at = records + step.bit / 8;
     // Lambdas take copies: a reference to a local would keep it in memory for the loops' sake.
@@ -225,7 +243,7 @@ void DecodePlan::fill_values(const field_step& step, std::size_t from, std::size
     };
     // A field that fills whole bytes is the little-endian T stored there, widened to double.
     const auto whole_bytes_as = [&]<class T>(std::type_identity<T>) {
-        fill_values(step, 0, count, values, stride,
+        fill_values(step.then, list, 0, count, values, stride,
                     [record](std::size_t i) { return static_cast<double>(load<T>(record(i))); });
     };
     const auto shift = static_cast<unsigned>(step.bit % 8);
@@ -236,13 +254,13 @@ void DecodePlan::fill_values(const field_step& step, std::size_t from, std::size
         return static_cast<std::int64_t>(packed_bits(record(i), shift, width) << unused) >> unused;
     };
     // A "z" field counts from its value in the channel's first record.
-    const auto from_base = [&field = *step.field](std::int64_t x) {
-        if (!field.first_seen) {
-            field.first_value = x;
-            field.first_seen = true;
+    const auto from_base = [base = bases_.data() + step.base](std::int64_t x) {
+        if (!base->seen) {
+            base->value = x;
+            base->seen = true;
         }
         // Unsigned subtraction: the difference of two 64-bit values may wrap, never overflow.
-        const Number number{static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(field.first_value), 64, 'z'};
+        const Number number{static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(base->value), 64, 'z'};
         return static_cast<double>(number);
     };
     const auto exact_from_base = [&step, records, rb, width, from_base](std::size_t i) {
@@ -262,26 +280,26 @@ void DecodePlan::fill_values(const field_step& step, std::size_t from, std::size
     case source::f64: whole_bytes_as(std::type_identity<double>{}); break;
     case source::packed_unsigned: {
         const std::size_t words = word_loadable(step.bit, width, count, available, rb);
-        fill_values(step, 0, words, values, stride, [record, shift, width](std::size_t i) {
+        fill_values(step.then, list, 0, words, values, stride, [record, shift, width](std::size_t i) {
             return static_cast<double>(packed_bits(record(i), shift, width));
         });
-        if (words < count) fill_values(step, words, count, values, stride, exact);
+        if (words < count) fill_values(step.then, list, words, count, values, stride, exact);
         break;
     }
     case source::packed_signed: {
         const std::size_t words = word_loadable(step.bit, width, count, available, rb);
-        fill_values(step, 0, words, values, stride,
+        fill_values(step.then, list, 0, words, values, stride,
                     [packed_signed](std::size_t i) { return static_cast<double>(packed_signed(i)); });
-        if (words < count) fill_values(step, words, count, values, stride, exact);
+        if (words < count) fill_values(step.then, list, words, count, values, stride, exact);
         break;
     }
-    case source::exact: fill_values(step, 0, count, values, stride, exact); break;
-    case source::zero_based: fill_values(step, 0, count, values, stride, exact_from_base); break;
+    case source::exact: fill_values(step.then, list, 0, count, values, stride, exact); break;
+    case source::zero_based: fill_values(step.then, list, 0, count, values, stride, exact_from_base); break;
     case source::packed_zero_based: {
         const std::size_t words = word_loadable(step.bit, width, count, available, rb);
-        fill_values(step, 0, words, values, stride,
+        fill_values(step.then, list, 0, words, values, stride,
                     [packed_signed, from_base](std::size_t i) { return from_base(packed_signed(i)); });
-        if (words < count) fill_values(step, words, count, values, stride, exact_from_base);
+        if (words < count) fill_values(step.then, list, words, count, values, stride, exact_from_base);
         break;
     }
     }

@@ -3,8 +3,6 @@
 
 #include "reader/byte_queue.h"
 #include "reader/decode_plan.h"
-#include "reader/processing_spec.h"
-#include "reader/record_spec.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,19 +25,17 @@ struct Parsed {
     std::int64_t number = 0;
     std::uint64_t chunk_offset = 0;
     ByteQueue queue;
-    std::vector<Record> records;
-    std::vector<std::vector<Operation>> operations;
     std::uint64_t record_bytes = 0;
     std::uint64_t chunk_end = 0;
     // Runs of this channel's chunks left in the file until it needs them, oldest first; they come
     // after the bytes of `queue`. Only for a seekable input (see deferred_payload.h).
     std::deque<payload_run> deferred;
     bool may_defer = false;
-    DecodePlan plan;  // compiled from records and operations by header derivation
+    DecodePlan plan;  // compiled from the channel's specifications before its first record is decoded
 };
 
-// A value table is one zero-filled heap block of 5 + V doubles: the five slots below, then the
-// V values of the latest record decoded into it.
+// A value table is 5 + V doubles that start at zero: the five slots below, then the V values of
+// the latest record decoded into it.
 using ValueTable = double;
 
 enum value_slot : std::size_t {

@@ -23,12 +23,11 @@ constexpr std::string_view operator_letters = "&*+-/^cfs";
 
 }  // namespace
 
-std::vector<std::vector<Operation>> vx_parse_Operation_list_list(std::string_view text, double constant) {
-    std::vector<std::vector<Operation>> lists;
+operation_lists parse_operation_lists(std::string_view text, double constant) {
+    operation_lists lists;
     std::size_t pos = 0;
     while (true) {
         pos = detail::skip_spaces(text, pos);
-        std::vector<Operation> list;
         while (pos < text.size() && operator_letters.find(text[pos]) != std::string_view::npos) {
             Operation operation{text[pos], constant};
             if (pos + 1 < text.size() && text[pos + 1] == 'C') {
@@ -39,22 +38,32 @@ std::vector<std::vector<Operation>> vx_parse_Operation_list_list(std::string_vie
                 operation.operand = operand.value;
                 pos += 1 + operand.length;
             }
-            list.push_back(operation);
+            lists.add(operation);
         }
-        lists.push_back(std::move(list));
+        lists.close_list();
 
         pos = detail::skip_spaces(text, pos);
-        if (pos == text.size()) return lists;
+        if (pos == text.size()) break;
         if (text[pos] != ':') return {};
         ++pos;
         if (pos == text.size()) {
-            lists.emplace_back();
-            return lists;
+            lists.close_list();
+            break;
         }
     }
+    // Grown by doubling, the lists would keep up to twice their room for the whole conversion.
+    lists.shrink_to_fit();
+    return lists;
 }
 
-double apply_operations(double x, const std::vector<Operation>& operations) {
+std::vector<std::vector<Operation>> vx_parse_Operation_list_list(std::string_view text, double constant) {
+    const operation_lists flat = parse_operation_lists(text, constant);
+    std::vector<std::vector<Operation>> lists;
+    for (std::size_t i = 0; i < flat.size(); ++i) lists.emplace_back(flat[i].begin(), flat[i].end());
+    return lists;
+}
+
+double apply_operations(double x, std::span<const Operation> operations) {
     for (const Operation& operation : operations) {
         const double a = operation.operand;
         switch (operation.op) {

@@ -5,6 +5,8 @@
 #include "reader/error.h"
 #include "reader/exact_io.h"
 #include "reader/file_position.h"
+#include "reader/processing_spec.h"
+#include "reader/record_spec.h"
 #include "reader/strided_fill.h"
 
 #include <algorithm>
@@ -23,8 +25,6 @@ constexpr std::size_t largest_column_count = 65536;
 
 // What standard input may hold back for channels that wait for a slower one.
 constexpr std::uint64_t largest_stream_backlog = std::uint64_t{256} << 20;
-
-bool is_value_field(const Record& field) { return field.marker.type == 0 && field.type != 'p'; }
 
 // Runs one read of the data; false when it met the end of the data instead. A truncated or corrupt
 // tail ends the data; a failing disk must not pass for one.
@@ -71,7 +71,7 @@ ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* 
 ReaderPull::~ReaderPull() = default;
 
 void ReaderPull::Header_derived() {
-    std::size_t operation_lists = 0;
+    std::size_t lists = 0;
     for (const ChannelSpec& channel : header.channels) {
         Parsed state;
         state.number = channel.number;
@@ -82,33 +82,29 @@ void ReaderPull::Header_derived() {
                                                             std::to_string(table_count - 1));
         }
 
-        state.records = vx_parse_Record_list(channel.record_spec);
-        if (state.records.empty()) throw exception(error::bad_record_spec);
-
         std::uint64_t bits = 0;
         std::size_t value_fields = 0;
-        for (const Record& field : state.records) {
+        bool too_wide = false;
+        const std::size_t fields = scan_record_fields(channel.record_spec, [&](const Record& field) {
             // A field is taken into one 64-bit integer.
-            if (field.width > 64) throw exception(error::bad_record_size);
+            too_wide = too_wide || field.width > 64;
             bits += field.width;
             value_fields += is_value_field(field) ? 1 : 0;
-        }
+        });
+        if (fields == 0) throw exception(error::bad_record_spec);
         // An empty record would yield rows forever without reading anything.
-        if (bits % 8 != 0 || bits == 0) throw exception(error::bad_record_size);
+        if (too_wide || bits % 8 != 0 || bits == 0) throw exception(error::bad_record_size);
         state.record_bytes = bits / 8;
         metrics->record_bytes += state.record_bytes;
 
-        state.operations = vx_parse_Operation_list_list(channel.processing_spec, channel.constant);
-        if (state.operations.empty() || state.operations.size() < value_fields)
-            throw exception(error::bad_processing_spec);
+        const std::size_t list_count = parse_operation_lists(channel.processing_spec, channel.constant).size();
+        if (list_count == 0 || list_count < value_fields) throw exception(error::bad_processing_spec);
 
-        operation_lists += state.operations.size();
-        value_count_ = std::max(value_count_, state.operations.size());
-        // The plan points into the vectors' blocks, which moving the state leaves in place.
-        state.plan = DecodePlan(state.records, state.operations, state.record_bytes, DecodePlan::paths::fast);
+        lists += list_count;
+        value_count_ = std::max(value_count_, list_count);
         parsed.push_back(std::move(state));
     }
-    if (operation_lists == 0) throw exception(error::unrecognised_format, error_text(error::bad_output_spec));
+    if (lists == 0) throw exception(error::unrecognised_format, error_text(error::bad_output_spec));
 
     // Every column costs memory in the reader and in each writer before a row is written; an
     // output specification of millions of columns is refused before they are made.
@@ -172,8 +168,6 @@ void ReaderPull::Header_derived() {
         if (state.number == static_cast<std::int64_t>(common_table) ||
             std::any_of(parsed.begin(), parsed.end(), same_table))
             channels_own_tables_ = false;
-        value_columns_.emplace_back(state.plan.value_count());
-        targets_.resize(std::max(targets_.size(), state.plan.value_count()));
     }
     block_start_n_.resize(parsed.size());
 
@@ -219,6 +213,7 @@ bool ReaderPull::take_deferred(Parsed& state) {
 }
 
 ValueTable* const* ReaderPull::return_record() {
+    plan_decoding();
     return per_channel_rows ? next_record_per_channel() : next_record_per_row_set();
 }
 
@@ -243,7 +238,22 @@ ValueTable* const* ReaderPull::next_record_per_channel() {
 }
 
 void ReaderPull::decode_with(DecodePlan::paths which) {
-    for (Parsed& state : parsed) state.plan = DecodePlan(state.records, state.operations, state.record_bytes, which);
+    value_columns_.clear();
+    // One state per channel of the header, in its order.
+    for (std::size_t c = 0; c < parsed.size(); ++c) {
+        const ChannelSpec& channel = header.channels[c];
+        parsed[c].plan =
+            DecodePlan(channel.record_spec, parse_operation_lists(channel.processing_spec, channel.constant),
+                       parsed[c].record_bytes, which);
+        value_columns_.emplace_back(parsed[c].plan.value_count());
+    }
+    planned_ = true;
+}
+
+// A header is often read only to be described: the plans, as large as the specifications, wait
+// until the first record is decoded.
+void ReaderPull::plan_decoding() {
+    if (!planned_) decode_with(DecodePlan::paths::fast);
 }
 
 void ReaderPull::process_single_channel(Parsed& p) {
@@ -270,6 +280,7 @@ void ReaderPull::finish_record(const Parsed& p) {
 }
 
 std::size_t ReaderPull::return_rows(double* rows, std::size_t max_rows) {
+    plan_decoding();
     const std::size_t width = outputs.size();
     std::size_t done = 0;
     while (done < max_rows) {
@@ -289,6 +300,7 @@ std::size_t ReaderPull::return_rows(double* rows, std::size_t max_rows) {
 }
 
 std::size_t ReaderPull::buffered_rows(std::size_t max_rows) {
+    plan_decoding();
     if (per_channel_rows || !channels_own_tables_) return 0;
     std::size_t count = max_rows;
     for (const Parsed& state : parsed) count = std::min<std::size_t>(count, state.queue.size() / state.record_bytes);
@@ -324,12 +336,9 @@ std::size_t ReaderPull::decoded_block(std::size_t first, std::size_t last, std::
         double* tile_start = rows + done * width;
         for (std::size_t c = first; c < last; ++c) {
             Parsed& state = parsed[c];
-            const std::vector<std::size_t>& columns = value_columns_[c];
-            for (std::size_t v = 0; v < columns.size(); ++v)
-                targets_[v] = columns[v] == no_column ? DecodePlan::value_target{}
-                                                      : DecodePlan::value_target{tile_start + columns[v], width};
             const std::size_t available = state.queue.size();
-            state.plan.decode(state.queue.will_get(tile * state.record_bytes), tile, available, targets_.data());
+            state.plan.decode(state.queue.will_get(tile * state.record_bytes), tile, available,
+                              value_columns_[c].data(), tile_start, width);
             metrics->bytes_buffered -= tile * state.record_bytes;
         }
         fill_rows(done, tile, tile_start);
@@ -389,7 +398,8 @@ void ReaderPull::fill_rows(std::size_t first_row, std::size_t count, double* row
 // A column shows the channel that writes its slot last in a row; a slot no channel of the block
 // writes keeps its value. The first column to show a value has it decoded into it, others copy.
 void ReaderPull::resolve_columns(std::size_t first, std::size_t last) {
-    for (std::size_t c = first; c < last; ++c) std::fill(value_columns_[c].begin(), value_columns_[c].end(), no_column);
+    for (std::size_t c = first; c < last; ++c)
+        std::fill(value_columns_[c].begin(), value_columns_[c].end(), DecodePlan::unshown);
     for (std::size_t j = 0; j < outputs.size(); ++j) {
         const auto [table, slot] = column_slots_[j];
         column_source source;
@@ -408,9 +418,10 @@ void ReaderPull::resolve_columns(std::size_t first, std::size_t last) {
             case slot_d:
             case slot_k: source.constant = &tables[own][slot]; break;
             default: {
-                std::size_t& shown_by = value_columns_[c][slot - slot_values];
-                if (shown_by == no_column) {
-                    shown_by = j;
+                std::uint32_t& shown_by = value_columns_[c][slot - slot_values];
+                if (shown_by == DecodePlan::unshown) {
+                    // At most largest_column_count columns: the number fits.
+                    shown_by = static_cast<std::uint32_t>(j);
                     source.what = column_source::kind::decoded;
                 } else {
                     source.what = column_source::kind::copy;

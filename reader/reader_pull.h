@@ -25,8 +25,9 @@ public:
     void Header_derived();
     // Decodes the oldest buffered record of one channel into its value table.
     void process_single_channel(Parsed& p);
-    // Recompiles every channel's decoding plan; before the first row, general_only gives the
-    // reference decoding that the fast paths are checked against.
+    // Compiles every channel's decoding plan, as the first record to decode otherwise does; before
+    // the first row, general_only gives the reference decoding that the fast paths are checked
+    // against.
     void decode_with(DecodePlan::paths which);
 
     std::vector<Parsed> parsed;
@@ -40,8 +41,8 @@ private:
         std::size_t column = 0;   // copy: the column that has the value decoded into it
         const double* constant = nullptr;
     };
-    static constexpr std::size_t no_column = ~std::size_t{0};
 
+    void plan_decoding();
     bool pull_chunk();
     bool take_deferred(Parsed& state);
 
@@ -55,6 +56,7 @@ private:
     void resolve_columns(std::size_t first, std::size_t last);
 
     std::size_t value_count_ = 0;  // V, the value slots of every table
+    bool planned_ = false;
     std::FILE* input_;
     // Standard input cannot be read twice: what waits for a slower channel has to stay in memory.
     bool seekable_;
@@ -64,8 +66,7 @@ private:
     std::size_t tile_rows_ = 1;
     std::optional<std::optional<std::uint64_t>> rows_in_recording_;  // once counted
     std::vector<double> block_start_n_;                              // per channel: its table's n before the block
-    std::vector<std::vector<std::size_t>> value_columns_;            // per channel and value: the column decoded into
-    std::vector<DecodePlan::value_target> targets_;                  // per value of the channel being decoded
+    std::vector<std::vector<std::uint32_t>> value_columns_;          // per channel and value: the column decoded into
     std::vector<std::pair<std::size_t, std::size_t>> column_slots_;  // per column: table, slot
     std::vector<column_source> sources_;                             // per column
 };

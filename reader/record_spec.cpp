@@ -41,14 +41,14 @@ std::size_t read_marker(std::string_view text, std::size_t pos, Record& field) {
 
 }  // namespace
 
-std::vector<Record> vx_parse_Record_list(std::string_view text) {
-    if (text.size() < 2 || text.front() != '<') return {};
-    std::vector<Record> fields;
+std::size_t scan_record_fields(std::string_view text, const std::function<void(const Record&)>& take) {
+    if (text.size() < 2 || text.front() != '<') return 0;
+    std::size_t count = 0;
     std::size_t pos = 1;
     while (true) {
         const std::size_t field_start = pos;
         // A field that cannot be read ends the list if only white space is left.
-        const auto unreadable = [&] { return is_all_space(text.substr(field_start)) ? fields : std::vector<Record>{}; };
+        const auto unreadable = [&] { return is_all_space(text.substr(field_start)) ? count : 0; };
 
         Record field;
         field.type = text[pos];
@@ -62,14 +62,21 @@ std::vector<Record> vx_parse_Record_list(std::string_view text) {
             pos = read_marker(text, pos + 1, field);
             if (pos == std::string_view::npos) return unreadable();
         }
-        fields.push_back(field);
+        take(field);
+        ++count;
 
-        if (pos == text.size()) return fields;
+        if (pos == text.size()) return count;
         if (text[pos] == ':') {
             ++pos;
-            if (pos == text.size()) return fields;
+            if (pos == text.size()) return count;
         }
     }
+}
+
+std::vector<Record> vx_parse_Record_list(std::string_view text) {
+    std::vector<Record> fields;
+    if (scan_record_fields(text, [&fields](const Record& field) { fields.push_back(field); }) == 0) return {};
+    return fields;
 }
 
 }  // namespace vxfr

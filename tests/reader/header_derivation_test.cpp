@@ -49,6 +49,13 @@ TEST(HeaderDerivationTest, UsableAndRefusedHeaders) {
         {"more value fields than lists", 1, "<u8u8", "*2", "{t}", "9: Bad processing specification"},
         {"markers and padding need no list", 1, "<u8,1:p8:u8", "*2", "{ch0[0]}", ""},
         {"field wider than 64 bits", 1, "<u72", "", "{t}", "8: Bad record size"},
+        // The fields are read one by one: what the text holds after a field decides as much as
+        // the field itself.
+        {"too wide, then unusable", 1, "<u72:u8x", "", "{t}", "7: Bad record specification"},
+        {"too wide among whole bytes", 1, "<u8:u64:u72:u8", ":::", "{t}", "8: Bad record size"},
+        {"white space ends the fields", 1, "<u8:u8:  \t", ":", "{ch0[1]}", ""},
+        {"white space before a field", 1, "<u8 u8", ":", "{t}", "7: Bad record specification"},
+        {"both fields count before trailing space", 1, "<u8u8  ", "*2", "{t}", "9: Bad processing specification"},
         {"64-bit field", 1, "<u64", "", "{ch0[0]}", ""},
         {"empty record", 1, "<u0", "", "{t}", "8: Bad record size"},
         {"index past the values", 1, "<u8u8", ":", "{ch0[2]}", "10: Invalid identifier in output specification"},
