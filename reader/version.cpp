@@ -1,7 +1,9 @@
 #include "reader/version.h"
 
+#include "project_version.h"
+
 namespace vxfr {
 
-std::string vx_version_string() { return "4.0.0"; }
+std::string vx_version_string() { return std::string(vx::project::version); }
 
 }  // namespace vxfr

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr QColor successGreen{0x47, 0xdb, 0x77};
-constexpr int fadeMs = 500;
 
 QPixmap symbol(const char* path) {
     return QIcon(QString::fromLatin1(path)).pixmap(QSize(110, 110), QIcon::Normal, QIcon::Off);
@@ -30,8 +29,9 @@ QPropertyAnimation* linearAnimation(QObject* target, const QByteArray& property,
 
 }  // namespace
 
-VXConverterStatusView::VXConverterStatusView(QWidget* parent)
+VXConverterStatusView::VXConverterStatusView(QWidget* parent, VXConverterStatusDurations durations)
     : QWidget(parent),
+      durations_(durations),
       arrowPixmap(symbol(":/vx_converter_window/Resources/arrow.png")),
       tickPixmap(symbol(":/vx_converter_window/Resources/tick.png")),
       backgroundColor_(VXColorPalette::light_blue) {
@@ -44,7 +44,7 @@ void VXConverterStatusView::start() {
     stopAnimations();
     showArrow = true;
     setUIState(VXConverterUIStateRunning);
-    auto* spin = linearAnimation(this, "angle", 0.0, 360.0, 1000, this);
+    auto* spin = linearAnimation(this, "angle", 0.0, 360.0, durations_.spinMs, this);
     spin->setLoopCount(-1);
     spin->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -55,12 +55,12 @@ void VXConverterStatusView::finish() {
     setUIState(VXConverterUIStateFinished);
 
     auto* fade = new QParallelAnimationGroup;
-    fade->addAnimation(linearAnimation(this, "opacity", 1.0, 0.0, fadeMs, nullptr));
-    fade->addAnimation(
-        linearAnimation(this, "backgroundColor", QColor(VXColorPalette::light_blue), successGreen, fadeMs, nullptr));
+    fade->addAnimation(linearAnimation(this, "opacity", 1.0, 0.0, durations_.fadeMs, nullptr));
+    fade->addAnimation(linearAnimation(this, "backgroundColor", QColor(VXColorPalette::light_blue), successGreen,
+                                       durations_.fadeMs, nullptr));
     auto* sequence = new QSequentialAnimationGroup(this);
     sequence->addAnimation(fade);
-    sequence->addPause(1000);
+    sequence->addPause(durations_.successMs);
     connect(sequence, &QAbstractAnimation::finished, this, &VXConverterStatusView::completeSuccess);
     sequence->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -68,8 +68,8 @@ void VXConverterStatusView::finish() {
 void VXConverterStatusView::completeSuccess() {
     showArrow = true;
     setUIState(VXConverterUIStateIdle);
-    linearAnimation(this, "opacity", 0.0, 1.0, fadeMs, this)->start(QAbstractAnimation::DeleteWhenStopped);
-    linearAnimation(this, "backgroundColor", successGreen, QColor(VXColorPalette::light_blue), fadeMs, this)
+    linearAnimation(this, "opacity", 0.0, 1.0, durations_.fadeMs, this)->start(QAbstractAnimation::DeleteWhenStopped);
+    linearAnimation(this, "backgroundColor", successGreen, QColor(VXColorPalette::light_blue), durations_.fadeMs, this)
         ->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -4,6 +4,13 @@
 #include <QPixmap>
 #include <QWidget>
 
+// How long the status view's animations take, in milliseconds.
+struct VXConverterStatusDurations {
+    int spinMs = 1000;     // one turn of the arrow while a batch runs
+    int fadeMs = 500;      // each fade into and out of the success look
+    int successMs = 1000;  // the success look held between the fades
+};
+
 // The circle that shows the state of a batch: a still arrow while idle, a spinning one while a
 // batch runs, and a green circle with a tick for a moment after a success. The main window asks
 // its state before it accepts drops or lets itself be closed.
@@ -21,7 +28,8 @@ public:
     };
     Q_ENUM(VXConverterUIState)
 
-    explicit VXConverterStatusView(QWidget* parent = nullptr);
+    // Tests pass shorter durations, so that they watch a whole sequence without waiting for it.
+    explicit VXConverterStatusView(QWidget* parent = nullptr, VXConverterStatusDurations durations = {});
 
     void start();
     void finish();
@@ -45,6 +53,7 @@ private:
     void stopAnimations();
     void completeSuccess();
 
+    VXConverterStatusDurations durations_;
     bool showArrow = true;
     QPixmap arrowPixmap;
     QPixmap tickPixmap;

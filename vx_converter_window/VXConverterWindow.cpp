@@ -7,9 +7,11 @@
 #include "vx_converter_window/TNProgressBar.h"
 #include "vx_converter_window/TNRadioButton.h"
 #include "vx_converter_window/VXConverterAboutDialog.h"
+#include "vx_converter_window/VXConverterFailure.h"
 #include "vx_converter_window/VXConverterFormatView.h"
 #include "vx_converter_window/VXConverterLinks.h"
 #include "vx_converter_window/VXConverterOptionsWindow.h"
+#include "vx_converter_window/VXConverterSettings.h"
 #include "vx_converter_window/VXConverterStatusView.h"
 
 #include <QAction>
@@ -36,45 +38,16 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <sstream>
-#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
-
-const QString optionsGroup = QStringLiteral("Converter Options");
-const QString fileSizeLimitKey = QStringLiteral("file_size_limit");
-const QString rowCountLimitKey = QStringLiteral("row_count_limit");
-const QString maxOutputFilesKey = QStringLiteral("max_output_files");
-const QString formatGroup = QStringLiteral("File Format");
-const QString formatKey = QStringLiteral("format-id");
-
-// Stream extraction, as the value has always been read: text without a number gives 0.
-std::uint64_t parseFileSizeLimit(const QVariant& stored) {
-    std::istringstream text(stored.toString().toStdString());
-    std::uint64_t limit = 0;
-    text >> limit;
-    return limit;
-}
-
-// The two counts are stored as 32-bit numbers; a negative one widens with its sign.
-std::uint64_t widenCount(const QVariant& stored) {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(stored.toInt()));
-}
-
-// Whether this process may create files in the input's folder (access(2) with W_OK). The mode
-// bits alone would say no for the usual 0755 folder of the user's own and blame permissions for
-// every failure, a full drive or a missing file included.
-bool folderWritable(const QString& input) { return QFileInfo(QFileInfo(input).absolutePath()).isWritable(); }
 
 QString fromUtf8(const vx::string& text) { return QString::fromStdString(text.str()); }
 
@@ -194,45 +167,13 @@ void VXConverterWindow::handleFormatChange(DEVezoVerurizurFormat format) {
     setDefaultFormat(format);
 }
 
-DEVezoVerurizurFormat VXConverterWindow::defaultFormat() const {
-    QSettings settings;
-    settings.beginGroup(formatGroup);
-    const QVariant stored = settings.value(formatKey);
-    if (!stored.isValid()) return DEVezoVerurizurFormatCSV;
-    const QString name = stored.toString();
-    for (const vx::convert::output_format& format : vx::convert::output_formats())
-        if (fromUtf8View(format.enumerator) == name) return format.value;
-    return DEVezoVerurizurFormatCSV;
-}
+DEVezoVerurizurFormat VXConverterWindow::defaultFormat() const { return loadStoredFormat(); }
 
-void VXConverterWindow::setDefaultFormat(DEVezoVerurizurFormat format) {
-    const vx::convert::output_format* row = vx::convert::find_format(format);
-    if (row == nullptr) row = vx::convert::find_format(DEVezoVerurizurFormatCSV);
-    QSettings settings;
-    settings.beginGroup(formatGroup);
-    settings.setValue(formatKey, fromUtf8View(row->enumerator));
-    settings.endGroup();
-}
+void VXConverterWindow::setDefaultFormat(DEVezoVerurizurFormat format) { storeFormat(format); }
 
-void VXConverterWindow::loadOptions() {
-    QSettings settings;
-    settings.beginGroup(optionsGroup);
-    if (const QVariant stored = settings.value(fileSizeLimitKey); stored.isValid())
-        options.file_size_limit = parseFileSizeLimit(stored);
-    if (const QVariant stored = settings.value(rowCountLimitKey); stored.isValid())
-        options.row_count_limit = widenCount(stored);
-    if (const QVariant stored = settings.value(maxOutputFilesKey); stored.isValid())
-        options.max_output_files = widenCount(stored);
-}
+void VXConverterWindow::loadOptions() { options = loadStoredOptions(options); }
 
-void VXConverterWindow::saveOptions() {
-    QSettings settings;
-    settings.beginGroup(optionsGroup);
-    settings.setValue(fileSizeLimitKey, QString::number(options.file_size_limit));
-    settings.setValue(rowCountLimitKey, static_cast<qint32>(options.row_count_limit));
-    settings.setValue(maxOutputFilesKey, static_cast<qint32>(options.max_output_files));
-    settings.endGroup();
-}
+void VXConverterWindow::saveOptions() { storeOptions(options); }
 
 void VXConverterWindow::createOptionsWindow() {
     if (findChild<VXConverterOptionsWindow*>()) return;  // one is open already
@@ -388,37 +329,12 @@ void VXConverterWindow::finishBatch(const vx::convert::batch_result& result) {
     cancelButton->hide();
 
     const QList<QString> inputs = std::exchange(files, {});
-    std::optional<FileConversionErrorFlags> failure;
-    if (result.code != vxfr::error::none) {
+    const std::optional<FileConversionErrorFlags> failure = failureCauses(result, inputs);
+    if (result.code == vxfr::error::none && !failure)
+        statusView->finish();
+    else
         statusView->cancel();
-        if (result.code == vxfr::error::bad_record_spec) {
-            failure = FileConversionErrorInputCorrupted;
-        } else if (result.code != vxfr::error::cancelled) {
-            const FileConversionErrorFlags likelyCauses =
-                FileConversionErrorNoPermission | FileConversionErrorInvalidOutputFolder | FileConversionErrorDriveFull;
-            const bool allWritable = std::all_of(inputs.cbegin(), inputs.cend(), folderWritable);
-            failure = allWritable ? likelyCauses : FileConversionErrorFlags(FileConversionErrorNoPermission);
-        }
-    } else {
-        const bool allPresent =
-            std::all_of(result.outputs.cbegin(), result.outputs.cend(),
-                        [](const vx::string& output) { return QFileInfo::exists(fromUtf8(output)); });
-        if (allPresent) {
-            statusView->finish();
-        } else {
-            statusView->cancel();
-            failure = FileConversionErrorInvalidOutputFolder | FileConversionErrorDriveFull;
-        }
-    }
     if (failure) showFailure(*failure, failureDetails(result));
-}
-
-// What failed, in the recording's own words: "logger.vx: 2: Unexpected end of file while reading".
-QString VXConverterWindow::failureDetails(const vx::convert::batch_result& result) {
-    if (result.failure.empty()) return QString();
-    const QString text = QString::fromStdString(result.failure);
-    if (result.failed_input.empty()) return text;
-    return QFileInfo(fromUtf8(result.failed_input)).fileName() + QStringLiteral(": ") + text;
 }
 
 void VXConverterWindow::showFailure(FileConversionErrorFlags flags, const QString& details) {

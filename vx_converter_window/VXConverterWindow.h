@@ -85,7 +85,6 @@ private:
     bool idle() const;
     void showProgress(int fileIndex, double fraction);
     void finishBatch(const vx::convert::batch_result& result);
-    static QString failureDetails(const vx::convert::batch_result& result);
     void showFailure(FileConversionErrorFlags flags, const QString& details);
     void startQueuedFiles();
 

@@ -6,7 +6,6 @@
 #include "support/qt/TNStyleLoader.h"
 #include "support/qt/VXFontPool.h"
 #include "vx_converter_window/VXConverterWindow.h"
-#include "vx_converter_window/VXFileRegistry.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -51,7 +50,6 @@ int main(int argc, char* argv[]) {
     TNInstanceChannel channel;
     channel.listen(guard.channelKey());
 
-    VXFileRegistry::checkRegistry();
     VXFontPool::instance();
     application.setStyleSheet(
         TNStyleLoader::loadStyleSheet(QStringLiteral(":/vx_converter_window/Resources/style.qss")));

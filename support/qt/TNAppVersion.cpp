@@ -1,5 +1,6 @@
 #include "support/qt/TNAppVersion.h"
 
+#include "project_version.h"
 #include "support/qt/cpprintf_qstring.h"
 
 #include <QCoreApplication>
@@ -13,9 +14,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int running_build = 27582;
-constexpr const char* running_commit = "a2fa3650";
 
 enum release_channel : int { channel_unknown = -1, channel_development = 0, channel_production = 1 };
 
@@ -50,15 +48,20 @@ TNAppVersion& TNAppVersion::constructRunningVersion(int major_number, int minor_
     major = major_number;
     minor = minor_number;
     patch = patch_number;
-    build = running_build;
-    commit = QString::fromLatin1(running_commit);
+    build.reset();
+    commit.reset();
+    if (vx::project::build_number >= 0) {
+        build = vx::project::build_number;
+        commit = QString::fromLatin1(vx::project::build_commit.data(), qsizetype(vx::project::build_commit.size()));
+    }
     tag.reset();
     if (TNGetCurrentReleaseChannel() == channel_development) tag = QStringLiteral("dev");
     return *this;
 }
 
 TNAppVersion TNAppVersion::getAppVersion() {
-    static const TNAppVersion running = TNAppVersion(0, 0, 0).constructRunningVersion(4, 0, 0);
+    static const TNAppVersion running = TNAppVersion(0, 0, 0).constructRunningVersion(
+        vx::project::version_major, vx::project::version_minor, vx::project::version_patch);
     return running;
 }
 

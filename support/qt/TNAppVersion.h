@@ -11,16 +11,16 @@ public:
     TNAppVersion(int major, int minor, int patch, std::optional<int> build = std::nullopt,
                  std::optional<QString> tag = std::nullopt);
 
-    // Makes this object the running version: the given numbers with the build settings of this
-    // build, tagged "dev" on the development channel.
+    // Makes this object the running version: the given numbers with the build number and commit
+    // of this build (none outside a git checkout), tagged "dev" on the development channel.
     TNAppVersion& constructRunningVersion(int major, int minor, int patch);
 
-    // A copy of the process's running version 4.0.0, made on first use.
+    // A copy of the process's running version, the project's, made on first use.
     static TNAppVersion getAppVersion();
 
     QString asString() const;           // 4.0.0, or 4.0.0 dev
-    QString asStringWithBuild() const;  // 4.0.0 dev (build 27582), or ... (local)
-    QString asFullString() const;       // 4.0.0 dev (build 27582-a2fa3650)
+    QString asStringWithBuild() const;  // 4.0.0 dev (build 312), or ... (local)
+    QString asFullString() const;       // 4.0.0 dev (build 312-9d298d3a)
 
     // "major.minor.patch" with three decimal int numbers; nothing for any other text.
     static std::optional<TNAppVersion> fromString(const QString& text);

@@ -1,11 +1,10 @@
 #include "support/qt/TNStyleLoader.h"
 
-#include "support/qt/TNThemer.h"
+#include <QFile>
 
-QString TNStyleLoader::loadStyleSheet(const QString& path) { return themer().getStyleSheet(path); }
-
-TNThemer& TNStyleLoader::themer() {
-    // Created on first use, race-free, and destroyed at exit; it has no parent to outlive.
-    static TNThemer instance(nullptr);
-    return instance;
+QString TNStyleLoader::loadStyleSheet(const QString& path) {
+    QFile file(path);
+    // A missing sheet leaves the application unstyled; it is not worth a message.
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
 }

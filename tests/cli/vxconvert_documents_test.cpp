@@ -1,15 +1,19 @@
 // The manual page and the bash completion are written by hand; these tests keep them naming the
-// same options as --help, with the same values.
+// same options as --help, with the same values, and every format of the format table.
 
 #include "cli/command_line.h"
+#include "engine/output_format.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vxconvert {
 namespace {
@@ -52,6 +56,69 @@ std::set<std::string> man_page_options() {
         tag = line == ".TP";
     }
     return options;
+}
+
+// The format names --format takes, in the table's order.
+std::vector<std::string> table_format_names() {
+    std::vector<std::string> names;
+    for (const vx::convert::output_format& format : vx::convert::output_formats()) names.emplace_back(format.name);
+    return names;
+}
+
+// The text that follows the first line starting with `start`, up to the next line break.
+std::string line_after(const std::string& text, const std::string& start) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(start)) return line.substr(start.size());
+    }
+    ADD_FAILURE() << "no line starts with " << start;
+    return {};
+}
+
+// The bold words of a line of roff, in order.
+std::vector<std::string> bold_words(const std::string& line) {
+    static const std::regex bold(R"(\\fB([^\\]*)\\fR)");
+    std::vector<std::string> words;
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), bold); it != std::sregex_iterator(); ++it) {
+        words.push_back((*it)[1]);
+    }
+    return words;
+}
+
+TEST(VxconvertDocuments, ManPageListsEveryFormatOfTheTable) {
+    const std::string page = read_source_file("docs/vxconvert.1");
+    EXPECT_EQ(bold_words(line_after(page, "Output format: ")), table_format_names());
+
+    // "convert .vx recordings into CSV, HDF5, MATLAB MAT or NumPy files": one entry per format,
+    // each opening as the format's description does.
+    const std::string kinds = line_after(page, R"(vxconvert \- convert .vx recordings into )");
+    const std::vector<std::string> entries = [&] {
+        std::vector<std::string> found;
+        const std::regex separator(R"(, | or | files$)");
+        for (auto it = std::sregex_token_iterator(kinds.begin(), kinds.end(), separator, -1);
+             it != std::sregex_token_iterator(); ++it) {
+            found.push_back(*it);
+        }
+        return found;
+    }();
+    const std::span<const vx::convert::output_format> formats = vx::convert::output_formats();
+    ASSERT_EQ(entries.size(), formats.size()) << kinds;
+    for (std::size_t k = 0; k < formats.size(); ++k) {
+        const std::string_view description = formats[k].description;
+        EXPECT_EQ(entries[k].substr(0, entries[k].find(' ')), description.substr(0, description.find(' ')))
+            << entries[k];
+    }
+}
+
+TEST(VxconvertDocuments, BashCompletionOffersEveryFormatOfTheTable) {
+    const std::string script = read_source_file("cli/vxconvert.bash-completion");
+    const std::string offered = line_after(script, "            mapfile -t COMPREPLY < <(compgen -W '");
+    // The first word list of the script is the one that completes -f|--format.
+    ASSERT_LT(script.find("-f|--format)"), script.find("compgen -W '"));
+    std::istringstream words(offered.substr(0, offered.find('\'')));
+    std::vector<std::string> names;
+    for (std::string word; words >> word;) names.push_back(word);
+    EXPECT_EQ(names, table_format_names());
 }
 
 TEST(VxconvertDocuments, HelpListsTheOptionsItDescribes) {

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -34,6 +36,7 @@ private slots:
     void licensePageLoaded();
     void fixedSize();
     void closeButtonClosesAndDeletes();
+    void oneVersionEverywhere();
 };
 
 void VXConverterAboutDialogTest::initTestCase() {
@@ -114,6 +117,32 @@ void VXConverterAboutDialogTest::closeButtonClosesAndDeletes() {
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(dialog.isNull());
+}
+
+// The About box, vxconvert --version and the manual page's header all show the project's version.
+void VXConverterAboutDialogTest::oneVersionEverywhere() {
+    const QString project = QStringLiteral(VX_PROJECT_VERSION);
+    const QRegularExpression number(QStringLiteral("\\d+\\.\\d+\\.\\d+"));
+
+    QProcess vxconvert;
+    vxconvert.start(QStringLiteral(VXCONVERT_EXE), {QStringLiteral("--version")});
+    QVERIFY(vxconvert.waitForFinished(60000));
+    QCOMPARE(vxconvert.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(vxconvert.readAllStandardOutput()), "vxconvert " + project + "\n");
+
+    QFile page(QStringLiteral(VX_SOURCE_DIR "/docs/vxconvert.1"));
+    QVERIFY(page.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString header = QString::fromUtf8(page.readLine());
+    QVERIFY2(header.startsWith(QStringLiteral(".TH VXCONVERT 1 ")), qPrintable(header));
+    QCOMPARE(number.match(header).captured(), project);
+
+    VXConverterAboutDialog dialog;
+    QLabel* label = aboutLabel(dialog);
+    QVERIFY(label);
+    const QString text = label->text();
+    const QString application = text.section(QStringLiteral("</h3>"), 1).section(QStringLiteral("<br />"), 0, 0);
+    QCOMPARE(number.match(application).captured(), project);
+    QVERIFY2(text.contains("dadirezerovo version: " + project + "<"), qPrintable(text));
 }
 
 QTEST_MAIN(VXConverterAboutDialogTest)

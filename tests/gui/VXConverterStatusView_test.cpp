@@ -9,7 +9,14 @@ using State = VXConverterStatusView::VXConverterUIState;
 namespace {
 
 const QColor green(0x47, 0xdb, 0x77);
-constexpr int generous = 5000;  // ms; the whole success sequence takes 1.5 s
+constexpr int generous = 5000;  // ms; the whole success sequence takes 0.25 s
+
+// A tenth of the window's spin, a twentieth of its fades; the success look is held long enough
+// to be seen between two polls of a busy test.
+constexpr VXConverterStatusDurations shortened{100, 25, 200};
+constexpr int successSequenceMs = 2 * shortened.fadeMs + shortened.successMs;
+// Well past the end of a success sequence, its fade back included.
+constexpr int pastTheEndMs = successSequenceMs + 100;
 
 // Inside the circle, above the symbol's square: shows the circle's colour alone.
 QRgb circlePixel(VXConverterStatusView& view) { return view.grab().toImage().pixelColor(99, 25).rgb(); }
@@ -76,7 +83,7 @@ void VXConverterStatusViewTest::restingLooks() {
 }
 
 void VXConverterStatusViewTest::startSpinsTheArrow() {
-    VXConverterStatusView view;
+    VXConverterStatusView view(nullptr, shortened);
     view.start();
     QCOMPARE(view.uiState(), VXConverterStatusView::VXConverterUIStateRunning);
     QCOMPARE(circlePixel(view), VXColorPalette::light_blue.rgb());
@@ -88,7 +95,7 @@ void VXConverterStatusViewTest::startSpinsTheArrow() {
 }
 
 void VXConverterStatusViewTest::cancelDuringSpin() {
-    VXConverterStatusView view;
+    VXConverterStatusView view(nullptr, shortened);
     view.start();
     QTRY_VERIFY_WITH_TIMEOUT(view.angle() > 0.0 && view.angle() < 360.0, generous);
 
@@ -98,12 +105,12 @@ void VXConverterStatusViewTest::cancelDuringSpin() {
     QCOMPARE(view.opacity(), 1.0);
     QCOMPARE(view.grab().toImage(), idleLook());
 
-    QTest::qWait(300);
+    QTest::qWait(3 * shortened.spinMs / 2);
     QCOMPARE(view.angle(), 0.0);  // the spin is stopped, not just reset once
 }
 
 void VXConverterStatusViewTest::successSequenceEndsIdle() {
-    VXConverterStatusView view;
+    VXConverterStatusView view(nullptr, shortened);
     view.start();
     view.finish();
     QCOMPARE(view.uiState(), VXConverterStatusView::VXConverterUIStateFinished);
@@ -121,17 +128,17 @@ void VXConverterStatusViewTest::successSequenceEndsIdle() {
 }
 
 void VXConverterStatusViewTest::cancelDuringSuccess() {
-    VXConverterStatusView view;
+    VXConverterStatusView view(nullptr, shortened);
     view.start();
     view.finish();
-    QTest::qWait(200);
+    QTest::qWait(shortened.fadeMs / 2);
 
     view.cancel();
     QCOMPARE(view.uiState(), VXConverterStatusView::VXConverterUIStateIdle);
     QCOMPARE(view.grab().toImage(), idleLook());
 
     // Well past the end of the cancelled sequence: nothing turns green or changes state again.
-    QTest::qWait(2000);
+    QTest::qWait(pastTheEndMs);
     QCOMPARE(view.uiState(), VXConverterStatusView::VXConverterUIStateIdle);
     QCOMPARE(view.grab().toImage(), idleLook());
 }
@@ -139,16 +146,16 @@ void VXConverterStatusViewTest::cancelDuringSuccess() {
 // A batch started while the previous success is still showing drops that sequence: the view
 // stays Running, because the main window refuses drops and closing only while it says so.
 void VXConverterStatusViewTest::startDuringSuccessKeepsRunning() {
-    VXConverterStatusView view;
+    VXConverterStatusView view(nullptr, shortened);
     view.start();
     view.finish();
-    QTest::qWait(200);
+    QTest::qWait(shortened.fadeMs / 2);
 
     view.start();
     QCOMPARE(view.uiState(), VXConverterStatusView::VXConverterUIStateRunning);
     QVERIFY(!showsTick(view));
 
-    QTest::qWait(2000);
+    QTest::qWait(pastTheEndMs);
     QCOMPARE(view.uiState(), VXConverterStatusView::VXConverterUIStateRunning);
     QCOMPARE(circlePixel(view), VXColorPalette::light_blue.rgb());
     QCOMPARE(view.opacity(), 1.0);

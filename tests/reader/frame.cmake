@@ -12,5 +12,7 @@ add_unit_test(reader_tests
     ${CMAKE_CURRENT_LIST_DIR}/v3_puller_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rows_in_recording_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/deferred_payload_test.cpp
-  LIBS vxreader vxgen_lib)
+  LIBS vxreader vxgen_lib
+  SLOW DeferredPayload.RandomRecordingsGiveTheSameRows DeferredPayload.ChunksLeftInTheFileAreReadBackInOrder
+       DeferredPayload.SkewedChannelsGiveTheSameRowsFromLittleMemory)
 target_include_directories(reader_tests PRIVATE ${PROJECT_SOURCE_DIR})

@@ -1,5 +1,7 @@
 #include "support/qt/TNAppVersion.h"
 
+#include "project_version.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +15,16 @@ namespace {
 std::optional<int> optional_build(int build) { return build < 0 ? std::nullopt : std::optional<int>(build); }
 std::optional<QString> optional_text(const QString& text) {
     return text.isNull() ? std::nullopt : std::optional<QString>(text);
+}
+
+// What the running version adds after its numbers and tag: the build number and commit of this
+// build, or "(local)" outside a git checkout.
+QString runningBuild(bool withCommit) {
+    if (vx::project::build_number < 0) return QStringLiteral("(local)");
+    const QString commit =
+        QString::fromLatin1(vx::project::build_commit.data(), qsizetype(vx::project::build_commit.size()));
+    if (!withCommit) return QStringLiteral("(build %1)").arg(vx::project::build_number);
+    return QStringLiteral("(build %1-%2)").arg(vx::project::build_number).arg(commit);
 }
 
 }  // namespace
@@ -153,12 +165,15 @@ void TNAppVersionTest::releaseChannel_data() {
     QTest::addColumn<QString>("withBuild");
     QTest::addColumn<QString>("full");
 
-    const QString dev = QStringLiteral("4.0.0 dev");
-    const QString devBuild = QStringLiteral("4.0.0 dev (build 27582)");
-    const QString devFull = QStringLiteral("4.0.0 dev (build 27582-a2fa3650)");
+    // The project's version, which the running version carries.
+    const QString production = QString::fromLatin1(vx::project::version.data(), qsizetype(vx::project::version.size()));
+    const QString dev = production + " dev";
+    const QString devBuild = dev + " " + runningBuild(false);
+    const QString devFull = dev + " " + runningBuild(true);
     QTest::newRow("no configuration file") << QByteArray() << 0 << dev << devBuild << devFull;
     QTest::newRow("Production") << QByteArray("[Application]\nReleaseChannel=Production\n") << 1
-                                << "4.0.0" << "4.0.0 (build 27582)" << "4.0.0 (build 27582-a2fa3650)";
+                                << production << production + " " + runningBuild(false)
+                                << production + " " + runningBuild(true);
     QTest::newRow("production in lower case") << QByteArray("[Application]\nReleaseChannel=production\n") << 0
                                               << dev << devBuild << devFull;
     QTest::newRow("Development") << QByteArray("[Application]\nReleaseChannel=Development\n") << 0 << dev

@@ -1,0 +1,151 @@
+#include "vx_converter_window/VXConverterSettings.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <string_view>
+
+Q_DECLARE_METATYPE(vx::convert::options_t)
+
+namespace {
+
+// Limits none of the test's stored values equal, so that a kept field shows.
+constexpr vx::convert::options_t before{11, 22, 33};
+
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+}  // namespace
+
+class VXConverterSettingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void everyFormatReadsBack();
+    void formatOutsideTheTableStoresCsv();
+    void storedFormat_data();
+    void storedFormat();
+    void loadedOptions_data();
+    void loadedOptions();
+    void storedOptionsReadBack_data();
+    void storedOptionsReadBack();
+
+private:
+    QTemporaryDir settingsFolder;
+};
+
+void VXConverterSettingsTest::initTestCase() {
+    QVERIFY(settingsFolder.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("Varden Instruments"));
+    QCoreApplication::setApplicationName(QStringLiteral("VX File Converter"));
+}
+
+void VXConverterSettingsTest::init() { QSettings().clear(); }
+
+void VXConverterSettingsTest::everyFormatReadsBack() {
+    for (const vx::convert::output_format& format : vx::convert::output_formats()) {
+        storeFormat(format.value);
+        QCOMPARE(QSettings().value(QStringLiteral("File Format/format-id")).toString(), fromView(format.enumerator));
+        QCOMPARE(loadStoredFormat(), format.value);
+    }
+}
+
+void VXConverterSettingsTest::formatOutsideTheTableStoresCsv() {
+    storeFormat(DEVezoVerurizurFormatNumPy);
+    storeFormat(DEVezoVerurizurFormat(99));
+    QCOMPARE(QSettings().value(QStringLiteral("File Format/format-id")).toString(),
+             QStringLiteral("DEVezoVerurizurFormatCSV"));
+    QCOMPARE(loadStoredFormat(), DEVezoVerurizurFormatCSV);
+}
+
+void VXConverterSettingsTest::storedFormat_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("format");
+
+    QTest::newRow("nothing stored") << QVariant() << int(DEVezoVerurizurFormatCSV);
+    QTest::newRow("hdf5") << QVariant("DEVezoVerurizurFormatHDF5") << int(DEVezoVerurizurFormatHDF5);
+    QTest::newRow("the extension is no name") << QVariant("npy") << int(DEVezoVerurizurFormatCSV);
+    QTest::newRow("the enumeration's number is no name") << QVariant(2) << int(DEVezoVerurizurFormatCSV);
+    QTest::newRow("surrounding blank") << QVariant(" DEVezoVerurizurFormatMATLAB") << int(DEVezoVerurizurFormatCSV);
+}
+
+void VXConverterSettingsTest::storedFormat() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, format);
+
+    if (stored.isValid()) QSettings().setValue(QStringLiteral("File Format/format-id"), stored);
+    QCOMPARE(int(loadStoredFormat()), format);
+}
+
+void VXConverterSettingsTest::loadedOptions_data() {
+    QTest::addColumn<QVariant>("fileSize");
+    QTest::addColumn<QVariant>("rows");
+    QTest::addColumn<QVariant>("outputFiles");
+    QTest::addColumn<vx::convert::options_t>("expected");
+
+    const QVariant missing;
+    QTest::newRow("nothing stored keeps every limit") << missing << missing << missing << before;
+    QTest::newRow("only the size") << QVariant("4096") << missing << missing << vx::convert::options_t{4096, 22, 33};
+    QTest::newRow("only the counts") << missing << QVariant(7) << QVariant(0) << vx::convert::options_t{11, 7, 0};
+    QTest::newRow("stored zeros replace")
+        << QVariant("0") << QVariant(0) << QVariant(0) << vx::convert::options_t{0, 0, 0};
+    QTest::newRow("size of 64 bits, counts of 32")
+        << QVariant("18446744073709551615") << QVariant(2147483647) << QVariant(-2)
+        << vx::convert::options_t{18446744073709551615ULL, 2147483647, 18446744073709551614ULL};
+    QTest::newRow("text without a number reads 0")
+        << QVariant("none") << QVariant("many") << QVariant("") << vx::convert::options_t{0, 0, 0};
+}
+
+void VXConverterSettingsTest::loadedOptions() {
+    QFETCH(QVariant, fileSize);
+    QFETCH(QVariant, rows);
+    QFETCH(QVariant, outputFiles);
+    QFETCH(vx::convert::options_t, expected);
+
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("Converter Options"));
+        if (fileSize.isValid()) settings.setValue(QStringLiteral("file_size_limit"), fileSize);
+        if (rows.isValid()) settings.setValue(QStringLiteral("row_count_limit"), rows);
+        if (outputFiles.isValid()) settings.setValue(QStringLiteral("max_output_files"), outputFiles);
+    }
+    const vx::convert::options_t loaded = loadStoredOptions(before);
+    QCOMPARE(quint64(loaded.file_size_limit), quint64(expected.file_size_limit));
+    QCOMPARE(quint64(loaded.row_count_limit), quint64(expected.row_count_limit));
+    QCOMPARE(quint64(loaded.max_output_files), quint64(expected.max_output_files));
+}
+
+void VXConverterSettingsTest::storedOptionsReadBack_data() {
+    QTest::addColumn<vx::convert::options_t>("options");
+
+    QTest::newRow("defaults") << vx::convert::options_t{};
+    QTest::newRow("limits") << vx::convert::options_t{52428800, 100000, 100};
+    QTest::newRow("size above 32 bits") << vx::convert::options_t{1ULL << 40, 1000000000, 1};
+}
+
+// The size is stored as decimal text and the counts as numbers, the forms that earlier versions
+// of the converter read; and what is stored loads back whatever the limits were before.
+void VXConverterSettingsTest::storedOptionsReadBack() {
+    QFETCH(vx::convert::options_t, options);
+
+    storeOptions(options);
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("Converter Options"));
+        const QVariant size = settings.value(QStringLiteral("file_size_limit"));
+        QCOMPARE(size.typeId(), QMetaType::QString);
+        QCOMPARE(size.toString(), QString::number(options.file_size_limit));
+        QCOMPARE(settings.value(QStringLiteral("row_count_limit")).toLongLong(), qint64(options.row_count_limit));
+        QCOMPARE(settings.value(QStringLiteral("max_output_files")).toLongLong(), qint64(options.max_output_files));
+    }
+    const vx::convert::options_t loaded = loadStoredOptions(before);
+    QCOMPARE(quint64(loaded.file_size_limit), quint64(options.file_size_limit));
+    QCOMPARE(quint64(loaded.row_count_limit), quint64(options.row_count_limit));
+    QCOMPARE(quint64(loaded.max_output_files), quint64(options.max_output_files));
+}
+
+QTEST_GUILESS_MAIN(VXConverterSettingsTest)
+#include "VXConverterSettings_test.moc"

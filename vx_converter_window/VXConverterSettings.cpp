@@ -1,0 +1,76 @@
+#include "vx_converter_window/VXConverterSettings.h"
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+const QString optionsGroup = QStringLiteral("Converter Options");
+const QString fileSizeLimitKey = QStringLiteral("file_size_limit");
+const QString rowCountLimitKey = QStringLiteral("row_count_limit");
+const QString maxOutputFilesKey = QStringLiteral("max_output_files");
+const QString formatGroup = QStringLiteral("File Format");
+const QString formatKey = QStringLiteral("format-id");
+
+// Stream extraction, as the value has always been read: text without a number gives 0.
+std::uint64_t parseFileSizeLimit(const QVariant& stored) {
+    std::istringstream text(stored.toString().toStdString());
+    std::uint64_t limit = 0;
+    text >> limit;
+    return limit;
+}
+
+// The two counts are stored as 32-bit numbers; a negative one widens with its sign.
+std::uint64_t widenCount(const QVariant& stored) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(stored.toInt()));
+}
+
+QString fromUtf8View(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+}  // namespace
+
+DEVezoVerurizurFormat loadStoredFormat() {
+    QSettings settings;
+    settings.beginGroup(formatGroup);
+    const QVariant stored = settings.value(formatKey);
+    if (!stored.isValid()) return DEVezoVerurizurFormatCSV;
+    const QString name = stored.toString();
+    for (const vx::convert::output_format& format : vx::convert::output_formats())
+        if (fromUtf8View(format.enumerator) == name) return format.value;
+    return DEVezoVerurizurFormatCSV;
+}
+
+void storeFormat(DEVezoVerurizurFormat format) {
+    const vx::convert::output_format* row = vx::convert::find_format(format);
+    if (row == nullptr) row = vx::convert::find_format(DEVezoVerurizurFormatCSV);
+    QSettings settings;
+    settings.beginGroup(formatGroup);
+    settings.setValue(formatKey, fromUtf8View(row->enumerator));
+    settings.endGroup();
+}
+
+vx::convert::options_t loadStoredOptions(vx::convert::options_t options) {
+    QSettings settings;
+    settings.beginGroup(optionsGroup);
+    if (const QVariant stored = settings.value(fileSizeLimitKey); stored.isValid())
+        options.file_size_limit = parseFileSizeLimit(stored);
+    if (const QVariant stored = settings.value(rowCountLimitKey); stored.isValid())
+        options.row_count_limit = widenCount(stored);
+    if (const QVariant stored = settings.value(maxOutputFilesKey); stored.isValid())
+        options.max_output_files = widenCount(stored);
+    return options;
+}
+
+void storeOptions(const vx::convert::options_t& options) {
+    QSettings settings;
+    settings.beginGroup(optionsGroup);
+    settings.setValue(fileSizeLimitKey, QString::number(options.file_size_limit));
+    settings.setValue(rowCountLimitKey, static_cast<qint32>(options.row_count_limit));
+    settings.setValue(maxOutputFilesKey, static_cast<qint32>(options.max_output_files));
+    settings.endGroup();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The format and the limits that the window keeps between runs, in the application's settings
+// (QSettings with the organisation and application names), under the keys earlier versions of the
+// converter wrote.
+
+#include "engine/conversion_settings.h"
+#include "engine/output_format.h"
+
+// The stored format; CSV when none is stored or the stored name is no format of the table.
+DEVezoVerurizurFormat loadStoredFormat();
+// Stores the format under its enumerator's name; a value outside the table stores CSV.
+void storeFormat(DEVezoVerurizurFormat format);
+
+// `options` with each stored limit in place of its own; a limit not stored keeps its value.
+vx::convert::options_t loadStoredOptions(vx::convert::options_t options);
+// The size limit as decimal text, the two counts as 32-bit numbers.
+void storeOptions(const vx::convert::options_t& options);

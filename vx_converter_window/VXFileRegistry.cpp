@@ -1,3 +1,0 @@
-#include "vx_converter_window/VXFileRegistry.h"
-
-void VXFileRegistry::checkRegistry() {}
