@@ -44,17 +44,23 @@ class OutputRace(unittest.TestCase):
                 scratch = pathlib.Path(scratch)
                 alone = scratch / ("alone." + form)
                 started = time.monotonic()
-                self.assertEqual(self.convert(form, alone).wait(), 0)
+                single = self.convert(form, alone)
+                self.assertEqual(single.communicate()[1], b"")
+                self.assertEqual(single.returncode, 0)
                 duration = time.monotonic() - started
                 expected = rows_of(alone, form)
                 refused = 0
                 for round_number in range(ROUNDS):
                     output = scratch / ("raced-%d.%s" % (round_number, form))
                     first = self.convert(form, output)
-                    # From together to after the first has finished: every way two runs can meet.
-                    time.sleep(chance.uniform(0, 1.2 * duration))
+                    # Half the rounds start the two together, so that they surely meet on a loaded
+                    # machine; the others spread the second up to after the first has finished.
+                    time.sleep(chance.uniform(0, (0.1 if round_number % 2 == 0 else 1.2) * duration))
                     second = self.convert(form, output)
-                    results = [(p.wait(), p.communicate()[1].decode()) for p in (first, second)]
+                    results = []
+                    for run in (first, second):
+                        message = run.communicate()[1].decode()
+                        results.append((run.returncode, message))
                     for code, message in results:
                         self.assertIn(code, (0, 3), message)
                         if code == 3:
