@@ -3,12 +3,12 @@
 #include "reader/bit_memcpy.h"
 #include "reader/number.h"
 #include "reader/strided_fill.h"
+#include "reader/unaligned_load.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <type_traits>
 
 namespace vxfr {
@@ -16,13 +16,7 @@ namespace vxfr {
 namespace {
 
 using byte = std::uint8_t;
-
-template <class T>
-T load(const byte* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using detail::load;
 
 // Takes only the bytes that hold the field, so it is safe at the very end of the readable bytes.
 std::uint64_t exact_bits(const byte* record, std::uint64_t bit, std::uint32_t width) {

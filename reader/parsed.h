@@ -21,12 +21,10 @@ struct payload_reference {
 
 struct Parsed {
     std::int64_t number = 0;
-    std::uint64_t chunk_offset = 0;
     ByteQueue queue;
     std::vector<Record> records;
     std::vector<std::vector<Operation>> operations;
     std::uint64_t record_bytes = 0;
-    std::uint64_t chunk_end = 0;
     // Chunks of this channel left in the file until it needs them, oldest first; they come
     // after the bytes of `queue`. Only for a seekable input (see deferred_payload.h).
     std::deque<payload_reference> deferred;
