@@ -1,5 +1,6 @@
 #include "engine/mat_writer.h"
 
+#include "engine/header_text.h"
 #include "engine/mat_elements.h"
 #include "reader/error.h"
 #include "reader/exact_io.h"
@@ -40,24 +41,14 @@ constexpr std::size_t copy_block_bytes = std::size_t{256} << 10;
 constexpr std::uint32_t field_name_length = 16;
 constexpr std::array<std::string_view, 5> field_names{"comment", "data", "legend", "version", "timestamp"};
 
-// One name per column, from the last header line with exactly `count` comma-separated fields
-// (or the first line), padded with "?". Unlike the driver's column names these stay as written,
-// duplicates included.
+// One name per column, from the names line as found before its comment characters are stripped,
+// padded with "?". Unlike the driver's column names these stay as written, duplicates included.
 std::vector<std::string> legend_names(std::string_view header_text, std::size_t count) {
-    const std::vector<std::string_view> lines = string_view_split(header_text, "\n\r");
-    std::vector<std::string_view> fields;
-    const auto matching = std::find_if(lines.rbegin(), lines.rend(), [count](std::string_view line) {
-        return string_view_split(line, ",").size() == count;
-    });
-    if (matching != lines.rend()) {
-        fields = string_view_split(*matching, ",");
-    } else if (!lines.empty()) {
-        fields = string_view_split(lines.front(), ",");
-    }
+    const std::vector<std::string_view> fields = names_fields(header_text, count, {});
     std::vector<std::string> names;
     names.reserve(count);
     for (std::size_t i = 0; i < std::min(count, fields.size()); ++i) {
-        names.emplace_back(string_view_rstrip(string_view_lstrip(fields[i], "%#/ \t"), " \t"));
+        names.emplace_back(string_view_rstrip(string_view_lstrip(fields[i], comment_leaders), " \t"));
     }
     names.resize(count, "?");
     return names;
