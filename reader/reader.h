@@ -81,12 +81,13 @@ public:
     Header header;
     std::vector<Replacement> outputs;
     value_tables tables;
-    vx_metrics* metrics = nullptr;
-    driver_progress* driver = nullptr;
     bool per_channel_rows = false;
 
 protected:
     Reader(vx_metrics* metrics, driver_progress* driver);
+
+    vx_metrics* metrics = nullptr;
+    driver_progress* driver = nullptr;
 };
 
 }  // namespace vxfr
