@@ -1,8 +1,7 @@
-// The byte and bit queues on their own, each beside a plain memcpy of the same bytes; the ratio
+// The bit copy and the byte queue on their own, each beside a plain memcpy of the same bytes; the ratio
 // of the two is the figure to read, since absolute times vary from machine to machine.
 
 #include "reader/bit_memcpy.h"
-#include "reader/bit_queue.h"
 #include "reader/byte_queue.h"
 
 #include <benchmark/benchmark.h>
@@ -100,43 +99,5 @@ void byte_queue_put_will_get(benchmark::State& state) {
 
 BENCHMARK(memcpy_chunk_records)->Args({4096, 16})->Args({65536, 12})->Args({65536, 100});
 BENCHMARK(byte_queue_put_will_get)->Args({4096, 16})->Args({65536, 12})->Args({65536, 100});
-
-// --- one record into the bit queue, its fields out ----------------------------------------------
-// A 16-byte record of fields as a decoder meets them: aligned integers, a 13/3 split and two
-// 24-bit fields.
-
-constexpr unsigned record_widths[] = {16, 16, 32, 13, 3, 24, 24};
-constexpr std::size_t record_bytes = 16;
-
-void memcpy_record(benchmark::State& state) {
-    const Bytes src = pattern(record_bytes * 1024);
-    Bytes dst(record_bytes);
-    for (auto _ : state) {
-        for (std::size_t at = 0; at < src.size(); at += record_bytes) {
-            std::memcpy(dst.data(), src.data() + at, record_bytes);
-            benchmark::ClobberMemory();
-        }
-    }
-    set_bytes(state, static_cast<std::int64_t>(src.size()));
-}
-
-void bit_queue_record_fields(benchmark::State& state) {
-    const Bytes src = pattern(record_bytes * 1024);
-    vxfr::BitQueue q;
-    for (auto _ : state) {
-        for (std::size_t at = 0; at < src.size(); at += record_bytes) {
-            q.put(to_bit_ptr(src.data() + at), record_bytes * 8);
-            for (unsigned width : record_widths) {
-                std::uint64_t value = 0;
-                q.get(to_bit_ptr(&value), width);
-                benchmark::DoNotOptimize(value);
-            }
-        }
-    }
-    set_bytes(state, static_cast<std::int64_t>(src.size()));
-}
-
-BENCHMARK(memcpy_record);
-BENCHMARK(bit_queue_record_fields);
 
 }  // namespace

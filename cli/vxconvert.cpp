@@ -12,7 +12,6 @@
 #include "cli/recording_search.h"
 #include "cli/worker_limit.h"
 #include "engine/conversion_job.h"
-#include "engine/vx_fopen.h"
 #include "reader/error.h"
 #include "reader/version.h"
 #include "support/core/main_thread_queue.h"
@@ -136,7 +135,7 @@ std::vector<recording> expand_paths(const std::vector<std::string>& paths, exit_
 
 // Opens a recording to read its header; fails with code 1 as its conversion would.
 vx::owned_file open_recording(const std::string& path) {
-    vx::owned_file input(vx::fopen(path, "rb"));
+    vx::owned_file input(std::fopen(path.c_str(), "rb"));
     if (!input) throw vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text);
     return input;
 }

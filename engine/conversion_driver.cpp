@@ -30,21 +30,11 @@ void go_on(bool answer) {
 
 }  // namespace
 
-conversion_settings entry_settings(std::string output_name, progress_callback progress, std::uint64_t callback_interval,
-                                   vxfr::slice slice, std::uint64_t file_size_limit, std::uint64_t row_count_limit,
-                                   std::uint64_t max_output_files) {
-    conversion_settings settings;
-    settings.output_name = std::move(output_name);
-    settings.progress = std::move(progress);
-    settings.callback_interval = callback_interval;
-    settings.slice = slice;
-    settings.limits = {file_size_limit, row_count_limit, max_output_files};
-    return settings;
-}
-
 vx_to_something_s::~vx_to_something_s() = default;
 
-std::vector<std::string> vx_to_something_s::execute() {
+std::vector<std::string> vx_to_something_s::execute(std::FILE* input, conversion_settings settings) {
+    input_ = input;
+    settings_ = std::move(settings);
     try {
         convert_all();
     } catch (...) {
@@ -52,32 +42,32 @@ std::vector<std::string> vx_to_something_s::execute() {
         claims_.clear();
         throw;
     }
-    return output_files;
+    return output_files_;
 }
 
 void vx_to_something_s::convert_all() {
-    const bool to_stdout = settings.output_name.empty();
-    vx::convert::options_t& limits = settings.limits;
+    const bool to_stdout = settings_.output_name.empty();
+    vx::convert::options_t& limits = settings_.limits;
     for (std::uint64_t* limit : {&limits.file_size_limit, &limits.row_count_limit, &limits.max_output_files}) {
         if (to_stdout || *limit == 0) *limit = unlimited;
     }
-    vxfr::slice& slice = settings.slice;
+    vxfr::slice& slice = settings_.slice;
     // A step of 0 would divide by zero below; it can only mean "every record".
     if (slice.step == 0) slice.step = 1;
 
     // A final name that cannot be replaced is met before any work, not after the whole conversion.
-    if (!to_stdout) require_replaceable(settings.output_name);
-    reader = Reader::from(input, &metrics, this);
-    select_columns(*reader, settings.columns);
+    if (!to_stdout) require_replaceable(settings_.output_name);
+    reader_ = Reader::from(input_, &metrics_, this);
+    select_columns(*reader_, settings_.columns);
 
-    rows_.resize(std::max<std::size_t>(1, reader->outputs.size()) * block_rows(reader->outputs.size()));
+    rows_.resize(std::max<std::size_t>(1, column_count()) * block_rows(column_count()));
     const std::optional<row_bytes> growth = fixed_row_bytes();
     bool ended = false;
     bool cut_short = false;
     for (std::uint64_t file_number = 1;; ++file_number) {
-        metrics.bytes_pending = 0;
-        metrics.bytes_written = 0;
-        metrics.rows_written = 0;
+        metrics_.bytes_pending = 0;
+        metrics_.bytes_written = 0;
+        metrics_.rows_written = 0;
         open_file();
         write_header();
         go_on(invoke_callback_throttled());
@@ -91,22 +81,22 @@ void vx_to_something_s::convert_all() {
                 ended = true;
                 break;
             }
-            const std::uint64_t latest = latest_record;
+            const std::uint64_t latest = latest_record_;
             // Without a step there is no division per row.
             if (latest < slice.start || (slice.step != 1 && (latest - slice.start) % slice.step != 0)) continue;
             write_rows(row_, 1);
-            ++metrics.rows_written;
+            ++metrics_.rows_written;
             go_on(invoke_callback_throttled());
             if (latest >= slice.stop) {
                 note("    ...reached end of slice (--slice[" + std::to_string(slice.start) + ":" +
                      std::to_string(slice.stop) + ":" + std::to_string(slice.step) + "])\n");
                 break;
             }
-            if (metrics.rows_written >= limits.row_count_limit) {
+            if (metrics_.rows_written >= limits.row_count_limit) {
                 note("    ...reached row limit (--row-count-limit=" + std::to_string(limits.row_count_limit) + ")\n");
                 break;
             }
-            if (metrics.bytes_written + metrics.bytes_pending >= limits.file_size_limit) {
+            if (metrics_.bytes_written + metrics_.bytes_pending >= limits.file_size_limit) {
                 note("    ...reached file size limit (--file-size-limit=" + std::to_string(limits.file_size_limit) +
                      ")\n");
                 break;
@@ -116,7 +106,7 @@ void vx_to_something_s::convert_all() {
         close_file();
         go_on(invoke_callback_explicit());
 
-        if (ended || latest_record >= slice.stop) break;
+        if (ended || latest_record_ >= slice.stop) break;
         if (file_number == limits.max_output_files) {
             note("    ...exceeded maximum output files (use --max-output-files to increase limit)\n");
             cut_short = true;
@@ -126,7 +116,7 @@ void vx_to_something_s::convert_all() {
 
     if (!to_stdout) rename_outputs();
     claims_.clear();
-    if (cut_short && settings.file_limit_reached) settings.file_limit_reached(output_files.size());
+    if (cut_short && settings_.file_limit_reached) settings_.file_limit_reached(output_files_.size());
     note("Done.\n");
 }
 
@@ -134,73 +124,73 @@ void vx_to_something_s::convert_all() {
 // the rows are handed on one by one and the input counters step as if each row had just been
 // decoded, so progress and cancel fall on the same rows as when decoding row by row.
 bool vx_to_something_s::next_row() {
-    const std::size_t width = reader->outputs.size();
+    const std::size_t width = column_count();
     if (rows_taken_ == rows_in_block_) {
         rows_taken_ = 0;
         // The reader lays blocks out for the columns of its header; a selection of columns made
         // after that is read row by row.
-        const bool blocks = settings.block_decoding && settings.columns.empty();
+        const bool blocks = settings_.block_decoding && settings_.columns.empty();
         std::size_t most = block_rows(width);
         block_ = rows_.data();
         if (const std::span<double> space = rows_space(); space.size() >= width) {
             block_ = space.data();
             most = std::min(most, space.size() / std::max<std::size_t>(1, width));
         }
-        rows_in_block_ = blocks ? reader->buffered_rows(most) : 0;
+        rows_in_block_ = blocks ? reader_->buffered_rows(most) : 0;
         if (rows_in_block_ != 0) {
-            block_first_record_ = static_cast<std::uint64_t>(reader->tables[common_table][slot_n]) + 1;
-            rows_in_block_ = reader->return_rows(block_, rows_in_block_);
+            block_first_record_ = reader_->last_row_number() + 1;
+            rows_in_block_ = reader_->return_rows(block_, rows_in_block_);
         } else {
-            if (reader->return_record() == nullptr) return false;
-            for (std::size_t j = 0; j < width; ++j) block_[j] = *reader->outputs[j].value;
-            block_first_record_ = static_cast<std::uint64_t>(reader->tables[common_table][slot_n]);
+            if (!reader_->next_row(block_)) return false;
+            block_first_record_ = reader_->last_row_number();
             rows_in_block_ = 1;
         }
-        buffered_after_block_ = metrics.bytes_buffered;
+        buffered_after_block_ = metrics_.bytes_buffered;
     }
     row_ = block_ + rows_taken_ * width;
-    latest_record = block_first_record_ + rows_taken_;
+    latest_record_ = block_first_record_ + rows_taken_;
     ++rows_taken_;
-    metrics.bytes_buffered = buffered_with(rows_in_block_ - rows_taken_);
+    metrics_.bytes_buffered = buffered_with(rows_in_block_ - rows_taken_);
     return true;
 }
 
 // The input counters step as if each row of the block had just been decoded: the rows not yet
 // handed on still count as buffered.
 std::uint64_t vx_to_something_s::buffered_with(std::uint64_t rows_left) const {
-    return buffered_after_block_ + rows_left * metrics.record_bytes;
+    return buffered_after_block_ + rows_left * metrics_.record_bytes;
 }
 
 // Every row of the run is checked as the loop in convert_all() checks it after writing the row.
 std::size_t vx_to_something_s::quiet_rows(const row_bytes& growth) const {
     const std::uint64_t first = block_first_record_ + rows_taken_;
-    const vxfr::slice& slice = settings.slice;
-    const vx::convert::options_t& limits = settings.limits;
-    const std::uint64_t used = metrics.bytes_written + metrics.bytes_pending;
+    const vxfr::slice& slice = settings_.slice;
+    const vx::convert::options_t& limits = settings_.limits;
+    const std::uint64_t used = metrics_.bytes_written + metrics_.bytes_pending;
     if (rows_taken_ == rows_in_block_ || slice.step != 1 || first < slice.start || first >= slice.stop ||
-        metrics.rows_written + 1 >= limits.row_count_limit || used >= limits.file_size_limit)
+        metrics_.rows_written + 1 >= limits.row_count_limit || used >= limits.file_size_limit)
         return 0;
     std::uint64_t run = rows_in_block_ - rows_taken_;
     run = std::min(run, slice.stop - first);
-    run = std::min(run, limits.row_count_limit - metrics.rows_written - 1);
+    run = std::min(run, limits.row_count_limit - metrics_.rows_written - 1);
     if (const std::uint64_t per_row = growth.written + growth.pending; per_row != 0)
         run = std::min(run, (limits.file_size_limit - used - 1) / per_row);
-    if (!settings.progress) return static_cast<std::size_t>(run);
+    if (!settings_.progress) return static_cast<std::size_t>(run);
 
-    vx_metrics after = metrics;
+    vx_metrics after = metrics_;
     const auto progress_after = [&](std::uint64_t rows) {
         after.bytes_buffered = buffered_with(rows_in_block_ - rows_taken_ - rows);
-        after.bytes_pending = metrics.bytes_pending + rows * growth.pending;
+        after.bytes_pending = metrics_.bytes_pending + rows * growth.pending;
         return vxfr::compute_bytes_progress(after);
     };
-    const double threshold = static_cast<double>(next_callback_at);
+    const double threshold = static_cast<double>(next_callback_at_);
     // Without rounding the estimate would move by the same step every row, so it would lie
     // between its values at the ends of the run. Rounding strays from that line by a few parts in
     // 10^16 of the counts; where both ends stay further than this below the threshold, so does
     // every row between them.
-    const double slack = 1e-9 * (static_cast<double>(metrics.bytes_read) + static_cast<double>(metrics.bytes_buffered) +
-                                 static_cast<double>(metrics.bytes_pending + run * growth.pending)) +
-                         1e-9;
+    const double slack =
+        1e-9 * (static_cast<double>(metrics_.bytes_read) + static_cast<double>(metrics_.bytes_buffered) +
+                static_cast<double>(metrics_.bytes_pending + run * growth.pending)) +
+        1e-9;
     if (progress_after(1) < threshold - slack && progress_after(run) < threshold - slack)
         return static_cast<std::size_t>(run);
     for (std::uint64_t k = 1; k <= run; ++k) {
@@ -212,13 +202,13 @@ std::size_t vx_to_something_s::quiet_rows(const row_bytes& growth) const {
 // Mirrors the checks convert_all() makes after each row it writes.
 std::optional<std::uint64_t> vx_to_something_s::rows_foreseen() {
     const std::optional<row_bytes> growth = fixed_row_bytes();
-    const std::optional<std::uint64_t> total = reader->rows_in_recording();
+    const std::optional<std::uint64_t> total = reader_->rows_in_recording();
     if (!growth || !total) return std::nullopt;
-    const vxfr::slice& slice = settings.slice;
-    const vx::convert::options_t& limits = settings.limits;
+    const vxfr::slice& slice = settings_.slice;
+    const vx::convert::options_t& limits = settings_.limits;
     const std::uint64_t step = slice.step;
     // Row numbers are record-set numbers from 1; the slice writes start, start + step, ...
-    std::uint64_t first = std::max(latest_record + 1, slice.start);
+    std::uint64_t first = std::max(latest_record_ + 1, slice.start);
     if (const std::uint64_t off_step = (first - slice.start) % step; off_step != 0) {
         if (first > unlimited - (step - off_step)) return 0;
         first += step - off_step;
@@ -240,7 +230,7 @@ std::optional<std::uint64_t> vx_to_something_s::rows_foreseen() {
     rows = std::min(rows, limits.row_count_limit);
     // The row that brings the file to its size limit is the last one.
     if (const std::uint64_t per_row = growth->written + growth->pending; per_row != 0) {
-        const std::uint64_t used = metrics.bytes_written + metrics.bytes_pending;
+        const std::uint64_t used = metrics_.bytes_written + metrics_.bytes_pending;
         const std::uint64_t room = limits.file_size_limit > used ? limits.file_size_limit - used : 0;
         rows = std::min(rows, std::max<std::uint64_t>(1, room / per_row + (room % per_row != 0 ? 1 : 0)));
     }
@@ -248,24 +238,24 @@ std::optional<std::uint64_t> vx_to_something_s::rows_foreseen() {
 }
 
 void vx_to_something_s::write_quiet_rows(std::size_t count) {
-    const double* first = block_ + rows_taken_ * reader->outputs.size();
+    const double* first = block_ + rows_taken_ * column_count();
     rows_taken_ += count;
-    latest_record = block_first_record_ + rows_taken_ - 1;
-    metrics.bytes_buffered = buffered_with(rows_in_block_ - rows_taken_);
+    latest_record_ = block_first_record_ + rows_taken_ - 1;
+    metrics_.bytes_buffered = buffered_with(rows_in_block_ - rows_taken_);
     write_rows(first, count);
-    metrics.rows_written += count;
+    metrics_.rows_written += count;
 }
 
 // A file that cannot get its final name is not reported under that name: the run fails instead.
 // Every name is checked before the first rename, so that a refusal leaves no half-named set.
 void vx_to_something_s::rename_outputs() {
-    const std::string& output_name = settings.output_name;
+    const std::string& output_name = settings_.output_name;
     std::vector<std::string> targets;
-    if (output_files.size() == 1) {
+    if (output_files_.size() == 1) {
         targets.push_back(output_name);
     } else {
-        const int width = static_cast<int>(std::to_string(output_files.size()).size());
-        for (std::size_t k = 0; k < output_files.size(); ++k) {
+        const int width = static_cast<int>(std::to_string(output_files_.size()).size());
+        for (std::size_t k = 0; k < output_files_.size(); ++k) {
             targets.push_back(numbered_filename(output_name, k + 1, width, false));
         }
     }
@@ -274,67 +264,63 @@ void vx_to_something_s::rename_outputs() {
     // The rename replaces an older output in one step: no moment without a file under the final
     // name, and nothing is removed that this run did not write.
     for (std::size_t k = 0; k < targets.size(); ++k) {
-        if (vx_rename(output_files[k], targets[k]) != 0) throw_write_failure();
-        output_files[k] = std::move(targets[k]);
+        if (vx_rename(output_files_[k], targets[k]) != 0) throw_write_failure();
+        output_files_[k] = std::move(targets[k]);
     }
 }
 
 void vx_to_something_s::note(const std::string& line) const {
-    if (!settings.console_notes) return;
+    if (!settings_.console_notes) return;
     // With the rows on standard output the notes must not end up among them.
-    std::fputs(line.c_str(), settings.output_name.empty() ? stderr : stdout);
+    std::fputs(line.c_str(), settings_.output_name.empty() ? stderr : stdout);
 }
 
 const output_claim& vx_to_something_s::begin_output_file() {
-    const std::uint64_t number = output_files.size() + 1;
+    const std::uint64_t number = output_files_.size() + 1;
     if (number == 2) require_replaceable_targets(1);
     if (number >= 2) require_replaceable_targets(number);
     std::string name = generate_filename(true);
     claims_.emplace_back(name);
-    output_files.push_back(std::move(name));
+    output_files_.push_back(std::move(name));
     return claims_.back();
 }
 
 // The width of the numbers is known only once the last file is written, so every width this run
 // can still reach is checked.
 void vx_to_something_s::require_replaceable_targets(std::uint64_t number) const {
-    const std::size_t widest = std::to_string(settings.limits.max_output_files).size();
+    const std::size_t widest = std::to_string(settings_.limits.max_output_files).size();
     for (std::size_t width = std::to_string(number).size(); width <= widest; ++width) {
-        require_replaceable(numbered_filename(settings.output_name, number, static_cast<int>(width), false));
+        require_replaceable(numbered_filename(settings_.output_name, number, static_cast<int>(width), false));
     }
 }
 
 std::string vx_to_something_s::generate_filename(bool temporary) const {
-    return numbered_filename(settings.output_name, output_files.size() + 1, 0, temporary);
+    return numbered_filename(settings_.output_name, output_files_.size() + 1, 0, temporary);
 }
 
 std::vector<std::string> vx_to_something_s::get_column_names() const {
-    return column_names(reader->header.comment, reader->outputs.size());
+    return column_names(header_text(), column_count());
 }
 
-std::string vx_to_something_s::get_header_timestamp() const { return header_timestamp(reader->header.comment); }
+std::string vx_to_something_s::get_header_timestamp() const { return header_timestamp(header_text()); }
 
-bool vx_to_something_s::throttled_step(const vx_metrics& counters) {
-    if (!settings.progress) return true;
-    if (vxfr::compute_bytes_progress(counters) < static_cast<double>(next_callback_at)) return true;
-    next_callback_at += settings.callback_interval;
-    return settings.progress(vxfr::compute_fractional_progress(counters));
+bool vx_to_something_s::throttled_step(const vx_metrics& reported) {
+    if (!settings_.progress) return true;
+    if (vxfr::compute_bytes_progress(reported) < static_cast<double>(next_callback_at_)) return true;
+    next_callback_at_ += settings_.callback_interval;
+    return settings_.progress(vxfr::compute_fractional_progress(reported));
 }
 
-bool vx_to_something_s::invoke_callback_throttled() { return throttled_step(metrics); }
+bool vx_to_something_s::invoke_callback_throttled() { return throttled_step(metrics_); }
 
 bool vx_to_something_s::invoke_callback_explicit() const {
-    return !settings.progress || settings.progress(compute_fractional_progress());
+    return !settings_.progress || settings_.progress(vxfr::compute_fractional_progress(metrics_));
 }
-
-double vx_to_something_s::compute_bytes_progress() const { return vxfr::compute_bytes_progress(metrics); }
-
-double vx_to_something_s::compute_fractional_progress() const { return vxfr::compute_fractional_progress(metrics); }
 
 vx_to_something_s_stdfile::~vx_to_something_s_stdfile() = default;
 
 void vx_to_something_s_stdfile::open_file() {
-    if (settings.output_name.empty()) {
+    if (settings().output_name.empty()) {
         file = stdout;
         return;
     }

@@ -1,6 +1,5 @@
 #include "engine/conversion_job.h"
 
-#include "engine/vx_fopen.h"
 #include "reader/error.h"
 #include "reader/reader.h"
 #include "support/core/main_thread_queue.h"
@@ -50,7 +49,7 @@ batch_result convert_all(conversion_job& job) {
     std::vector<char> read_buffer(vxfr::input_buffer_bytes);
     for (std::size_t k = 0; k < job.files.size(); ++k) {
         const vx::string& path = job.files[k];
-        const vx::owned_file input(vx::fopen(path, "rb"));
+        const vx::owned_file input(std::fopen(path.c_str(), "rb"));
         if (!input) {
             result.failed_input = path;
             result.code = vxfr::error::platform;

@@ -26,26 +26,25 @@ vx_to_csv_impl::~vx_to_csv_impl() = default;
 
 void vx_to_csv_impl::write_header() {
     // "%s": the text carries its own line ends, and a NUL byte in it ends the copy.
-    const int printed = std::fprintf(file, "%s", reader->header.comment.c_str());
+    const int printed = std::fprintf(file, "%s", header_text().c_str());
     if (printed < 0) throw_print_failure();
-    metrics.bytes_written += static_cast<std::uint64_t>(printed);
+    count_written(static_cast<std::uint64_t>(printed));
 
     if (formats_.empty())
-        for (const Replacement& column : reader->outputs) formats_.emplace_back(column.format);
+        for (const Replacement& column : columns()) formats_.emplace_back(column.format);
     if (!text_) text_ = std::make_unique_for_overwrite<char[]>(text_room);
 }
 
 void vx_to_csv_impl::write_rows(const double* rows, std::size_t count) {
-    for (const double* const end = rows + count * reader->outputs.size(); rows != end; rows += reader->outputs.size())
-        write_row(rows);
+    for (const double* const end = rows + count * column_count(); rows != end; rows += column_count()) write_row(rows);
 }
 
 void vx_to_csv_impl::write_row(const double* row) {
     // Rows are formatted into one buffer that is written a block at a time; the bytes count as
     // written as soon as they are formatted, so the file size limit ends a file after the same row.
-    const std::vector<Replacement>& columns = reader->outputs;
+    const std::size_t width = column_count();
     std::uint64_t bytes = 0;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t i = 0; i < width; ++i) {
         if (used_ >= block_bytes) write_block();
         char* const at = text_.get() + used_;
         if (const char* end = formats_[i].write_fast(at, row[i])) {
@@ -59,11 +58,11 @@ void vx_to_csv_impl::write_row(const double* row) {
             bytes += general_.size();
         }
         if (text_room - used_ < 2) write_block();
-        std::memcpy(text_.get() + used_, i + 1 < columns.size() ? ", " : "\r\n", 2);
+        std::memcpy(text_.get() + used_, i + 1 < width ? ", " : "\r\n", 2);
         used_ += 2;
         bytes += 2;
     }
-    metrics.bytes_written += bytes;
+    count_written(bytes);
 }
 
 // The rest goes through the stream's buffer: a small output that cannot be written fails when the
@@ -96,13 +95,6 @@ void vx_to_csv_impl::write_text() {
 
 std::vector<std::string> convert_to_csv(std::FILE* input, conversion_settings settings) {
     return run_writer<vx_to_csv_impl>(input, std::move(settings));
-}
-
-std::vector<std::string> vx_to_csv(std::FILE* input, std::string output_name, progress_callback progress,
-                                   std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
-                                   std::uint64_t row_count_limit, std::uint64_t max_output_files) {
-    return convert_to_csv(input, entry_settings(std::move(output_name), std::move(progress), callback_interval, slice,
-                                                file_size_limit, row_count_limit, max_output_files));
 }
 
 }  // namespace vxfr

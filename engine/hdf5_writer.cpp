@@ -120,7 +120,7 @@ void h5_handle::close() {
 void vx_to_hdf5_impl::open_file() {
     refuse_unstorable_rows(get_column_names());
     const output_claim& claim = begin_output_file();
-    const std::string& name = output_files.back();
+    const std::string& name = current_file_name();
     // An identifier the library could not close makes its shutdown at exit crash, so it is never
     // shut down: the process ends without it. This must precede the library's initialisation and
     // fails harmlessly when someone else initialised it first.
@@ -150,15 +150,15 @@ void vx_to_hdf5_impl::write_header() {
     dcpl_id = owned(H5Pcreate(H5P_DATASET_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
     const hsize_t chunk[1] = {block_rows};
     check(H5Pset_chunk(dcpl_id.get(), 1, chunk), "H5Pset_chunk");
-    if (settings.hdf5_compression != 0) {
+    if (settings().hdf5_compression != 0) {
         // Shuffle before deflate: with the bytes of the doubles grouped by significance, the
         // sign, exponent and high mantissa bytes of neighbouring rows repeat and compress well.
         check(H5Pset_shuffle(dcpl_id.get()), "H5Pset_shuffle");
-        check(H5Pset_deflate(dcpl_id.get(), settings.hdf5_compression), "H5Pset_deflate");
+        check(H5Pset_deflate(dcpl_id.get(), settings().hdf5_compression), "H5Pset_deflate");
     }
 
     const std::vector<std::string> names = get_column_names();
-    column_count = names.size();
+    columns_in_file = names.size();
     const std::size_t row_size = sizeof(double) * names.size();
     memory_type = owned(H5Tcreate(H5T_COMPOUND, row_size), "H5Tcreate", H5Tclose, "H5Tclose");
     file_type = owned(H5Tcreate(H5T_COMPOUND, row_size), "H5Tcreate", H5Tclose, "H5Tclose");
@@ -183,7 +183,7 @@ void vx_to_hdf5_impl::write_header() {
     write_attrs(attribute_space.get());
     attribute_space.close();
 
-    rows_in_hand.reset(column_count, block_rows * chunks_per_handover);
+    rows_in_hand.reset(columns_in_file, block_rows * chunks_per_handover);
 }
 
 void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
@@ -197,7 +197,7 @@ void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
     const std::string timestamp = get_header_timestamp();
     const std::string version = vx_version_string();
     const std::pair<const char*, const char*> attributes[] = {
-        {"comment", reader->header.comment.c_str()},
+        {"comment", header_text().c_str()},
         {"timestamp", timestamp.c_str()},
         {"version", version.c_str()},
     };
@@ -214,7 +214,8 @@ void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
 
 void vx_to_hdf5_impl::write_chunks(const double* values, std::uint64_t rows, std::uint64_t first_row) const {
     for (std::uint64_t done = 0; done < rows; done += block_rows) {
-        write_buffer(values + done * column_count, std::min<std::uint64_t>(block_rows, rows - done), first_row + done);
+        write_buffer(values + done * columns_in_file, std::min<std::uint64_t>(block_rows, rows - done),
+                     first_row + done);
     }
 }
 
@@ -222,13 +223,13 @@ void vx_to_hdf5_impl::write_buffer(const double* values, std::uint64_t rows, std
     errno = 0;
     const hsize_t extent[1] = {first_row + rows};
     check(H5Dset_extent(dataset_id.get(), extent), "H5Dset_extent");
-    if (rows == block_rows && settings.hdf5_compression == 0) {
+    if (rows == block_rows && settings().hdf5_compression == 0) {
         // A whole chunk without filters is stored as the rows are laid out here. The library's own
         // write would clear a chunk buffer, copy the rows into it and then store that.
         const hsize_t chunk_start[1] = {first_row};
-        check(
-            H5Dwrite_chunk(dataset_id.get(), H5P_DEFAULT, 0, chunk_start, rows * column_count * sizeof(double), values),
-            "H5Dwrite_chunk");
+        check(H5Dwrite_chunk(dataset_id.get(), H5P_DEFAULT, 0, chunk_start, rows * columns_in_file * sizeof(double),
+                             values),
+              "H5Dwrite_chunk");
         return;
     }
 
@@ -246,7 +247,7 @@ void vx_to_hdf5_impl::write_buffer(const double* values, std::uint64_t rows, std
 
 void vx_to_hdf5_impl::write_rows(const double* rows, std::size_t count) {
     // The size limit counts the values, not the bytes the library puts in the file.
-    metrics.bytes_written += sizeof(double) * column_count * count;
+    count_written(sizeof(double) * columns_in_file * count);
     rows_in_hand.append(rows, count, [this] { hand_over(); });
 }
 
@@ -262,7 +263,7 @@ void vx_to_hdf5_impl::hand_over() {
 }
 
 std::optional<vx_to_something_s::row_bytes> vx_to_hdf5_impl::fixed_row_bytes() const {
-    return row_bytes{sizeof(double) * reader->outputs.size(), 0};
+    return row_bytes{sizeof(double) * column_count(), 0};
 }
 
 void vx_to_hdf5_impl::write_footer() {}
@@ -298,13 +299,6 @@ void vx_to_hdf5_impl::close_file() {
 
 std::vector<std::string> convert_to_hdf5(std::FILE* input, conversion_settings settings) {
     return run_writer<vx_to_hdf5_impl>(input, std::move(settings));
-}
-
-std::vector<std::string> vx_to_hdf5(std::FILE* input, std::string output_name, progress_callback progress,
-                                    std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
-                                    std::uint64_t row_count_limit, std::uint64_t max_output_files) {
-    return convert_to_hdf5(input, entry_settings(std::move(output_name), std::move(progress), callback_interval, slice,
-                                                 file_size_limit, row_count_limit, max_output_files));
 }
 
 }  // namespace vxfr

@@ -57,16 +57,6 @@ class vx_to_hdf5_impl : public vx_to_something_s {
 public:
     vx_to_hdf5_impl() = default;
 
-    detail::h5_handle file_id;
-    detail::h5_handle dataset_id;
-    detail::h5_handle dcpl_id;
-    detail::h5_handle memory_type;
-    detail::h5_handle file_type;
-    std::uint64_t rows_stored = 0;
-    std::uint64_t column_count = 0;
-    // The rows not yet written, row after row.
-    gathered_rows rows_in_hand;
-
 protected:
     void open_file() override;
     void write_header() override;
@@ -77,6 +67,7 @@ protected:
     void close_file() override;
     void abandon_file() noexcept override;
 
+private:
     void write_attrs(std::int64_t space) const;
     // Writes the rows chunk after chunk, as one write each.
     void write_chunks(const double* values, std::uint64_t rows, std::uint64_t first_row) const;
@@ -84,6 +75,15 @@ protected:
     void hand_over();
     void write_buffer(const double* values, std::uint64_t rows, std::uint64_t first_row) const;
 
+    detail::h5_handle file_id;
+    detail::h5_handle dataset_id;
+    detail::h5_handle dcpl_id;
+    detail::h5_handle memory_type;
+    detail::h5_handle file_type;
+    std::uint64_t rows_stored = 0;
+    std::uint64_t columns_in_file = 0;
+    // The rows not yet written, row after row.
+    gathered_rows rows_in_hand;
     // Every library call while the writer is busy with a file goes through here, or follows
     // writes.finish(): the library must never run on two threads at once.
     write_behind writes;

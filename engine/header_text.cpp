@@ -11,35 +11,36 @@ namespace vxfr {
 namespace {
 
 constexpr std::string_view line_ends = "\r\n";
-constexpr std::string_view comment_leaders = "%#/ \t";
 // A name repeated up to this many times more gets one more "_" per repeat.
 constexpr std::size_t underscores_before_numbers = 16;
 
-std::vector<std::string_view> fields_of(std::string_view line) {
-    return string_view_split(string_view_lstrip(line, comment_leaders), ",");
+std::vector<std::string_view> fields_of(std::string_view line, std::string_view leaders) {
+    return string_view_split(string_view_lstrip(line, leaders), ",");
 }
 
 // The line whose fields name `count` columns: the last with exactly `count` fields; none when
 // no line has that many.
-std::optional<std::size_t> names_line(const std::vector<std::string_view>& lines, std::size_t count) {
+std::optional<std::size_t> names_line(const std::vector<std::string_view>& lines, std::size_t count,
+                                      std::string_view leaders) {
     for (std::size_t k = lines.size(); k-- > 0;) {
-        if (fields_of(lines[k]).size() == count) return k;
+        if (fields_of(lines[k], leaders).size() == count) return k;
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::vector<std::string> column_names(std::string_view header_text, std::size_t count) {
+std::vector<std::string_view> names_fields(std::string_view header_text, std::size_t count, std::string_view leaders) {
     const std::vector<std::string_view> lines = string_view_split(header_text, line_ends);
     // When no line matches, the fields of the first line are the ones to take.
-    const std::optional<std::size_t> line = names_line(lines, count);
-    std::vector<std::string_view> fields;
-    if (line)
-        fields = fields_of(lines[*line]);
-    else if (!lines.empty())
-        fields = fields_of(lines.front());
+    const std::optional<std::size_t> line = names_line(lines, count, leaders);
+    if (line) return fields_of(lines[*line], leaders);
+    if (!lines.empty()) return fields_of(lines.front(), leaders);
+    return {};
+}
 
+std::vector<std::string> column_names(std::string_view header_text, std::size_t count) {
+    const std::vector<std::string_view> fields = names_fields(header_text, count, comment_leaders);
     std::vector<std::string> names;
     names.reserve(count);
     for (std::size_t i = 0; i < fields.size() && i < count; ++i) {
@@ -76,9 +77,9 @@ std::string header_text_naming(std::string_view header_text, std::size_t count, 
     for (const std::string& name : names) named += (named.empty() ? "" : ", ") + name;
 
     const std::vector<std::string_view> lines = string_view_split(header_text, line_ends);
-    const std::optional<std::size_t> line = names_line(lines, count);
+    const std::optional<std::size_t> line = names_line(lines, count, comment_leaders);
     const bool read_back = line && names_line({lines.begin() + static_cast<std::ptrdiff_t>(*line) + 1, lines.end()},
-                                              names.size()) == std::nullopt;
+                                              names.size(), comment_leaders) == std::nullopt;
     if (read_back) {
         const std::string_view old = lines[*line];
         const std::size_t start = static_cast<std::size_t>(old.data() - header_text.data());

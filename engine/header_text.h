@@ -9,6 +9,14 @@
 
 namespace vxfr {
 
+// The comment characters a names line may start with.
+inline constexpr std::string_view comment_leaders = "%#/ \t";
+
+// The comma-separated fields, empty ones skipped, of the line naming `count` columns: the last
+// line with exactly `count` fields once `leaders` are stripped from its start, else the first
+// line. The fields keep their spaces.
+std::vector<std::string_view> names_fields(std::string_view header_text, std::size_t count, std::string_view leaders);
+
 // Exactly `count` distinct names: the fields of the last line with `count` comma-separated fields
 // (else of the first line), padded with "unnamed"; a repeated name gets "_" appended until unique.
 std::vector<std::string> column_names(std::string_view header_text, std::size_t count);

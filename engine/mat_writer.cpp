@@ -1,5 +1,6 @@
 #include "engine/mat_writer.h"
 
+#include "engine/header_text.h"
 #include "engine/mat_elements.h"
 #include "reader/error.h"
 #include "reader/exact_io.h"
@@ -40,24 +41,14 @@ constexpr std::size_t copy_block_bytes = std::size_t{256} << 10;
 constexpr std::uint32_t field_name_length = 16;
 constexpr std::array<std::string_view, 5> field_names{"comment", "data", "legend", "version", "timestamp"};
 
-// One name per column, from the last header line with exactly `count` comma-separated fields
-// (or the first line), padded with "?". Unlike the driver's column names these stay as written,
-// duplicates included.
+// One name per column, from the names line as found before its comment characters are stripped,
+// padded with "?". Unlike the driver's column names these stay as written, duplicates included.
 std::vector<std::string> legend_names(std::string_view header_text, std::size_t count) {
-    const std::vector<std::string_view> lines = string_view_split(header_text, "\n\r");
-    std::vector<std::string_view> fields;
-    const auto matching = std::find_if(lines.rbegin(), lines.rend(), [count](std::string_view line) {
-        return string_view_split(line, ",").size() == count;
-    });
-    if (matching != lines.rend()) {
-        fields = string_view_split(*matching, ",");
-    } else if (!lines.empty()) {
-        fields = string_view_split(lines.front(), ",");
-    }
+    const std::vector<std::string_view> fields = names_fields(header_text, count, {});
     std::vector<std::string> names;
     names.reserve(count);
     for (std::size_t i = 0; i < std::min(count, fields.size()); ++i) {
-        names.emplace_back(string_view_rstrip(string_view_lstrip(fields[i], "%#/ \t"), " \t"));
+        names.emplace_back(string_view_rstrip(string_view_lstrip(fields[i], comment_leaders), " \t"));
     }
     names.resize(count, "?");
     return names;
@@ -96,7 +87,7 @@ struct vx_to_mat_s::open_elements {
 };
 
 void vx_to_mat_s::write_header() {
-    const std::size_t columns = reader->outputs.size();
+    const std::size_t columns = column_count();
     block_rows_ = std::max<std::size_t>(1, block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
     block_values_ = block_rows_ * columns;
     // Only slots already filled are ever written out, so the blocks are not cleared: a small
@@ -138,9 +129,9 @@ void vx_to_mat_s::open_staging_file() {
 
 void vx_to_mat_s::write_rows(const double* rows, std::size_t count) {
     if (placed_rows_ != 0 && count > placed_rows_ - rows_in_file_) stage_placed_rows();
-    const std::size_t columns = reader->outputs.size();
+    const std::size_t columns = column_count();
     // Staged bytes count against the file size limit although none has reached the output yet.
-    metrics.bytes_pending += sizeof(double) * columns * count;
+    count_pending(sizeof(double) * columns * count);
     while (count > 0) {
         const std::size_t taken = std::min(count, block_rows_ - rows_in_block_);
         double* const block = block_.get() + rows_in_block_;
@@ -154,7 +145,7 @@ void vx_to_mat_s::write_rows(const double* rows, std::size_t count) {
 }
 
 std::optional<vx_to_something_s::row_bytes> vx_to_mat_s::fixed_row_bytes() const {
-    return row_bytes{0, sizeof(double) * reader->outputs.size()};
+    return row_bytes{0, sizeof(double) * column_count()};
 }
 
 void vx_to_mat_s::abandon_file() noexcept {
@@ -171,7 +162,7 @@ void vx_to_mat_s::hand_over_block() {
     const std::uint64_t first_row = rows_handed();
     const int output = placed_rows_ != 0 ? fileno(file) : -1;
     writes.hand_over(block_, handed_block_, [this, rows = rows_in_block_, first_row, output] {
-        for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
+        for (std::size_t i = 0; i < column_count(); ++i) {
             const double* column = handed_block_.get() + i * block_rows_;
             if (output >= 0) {
                 write_exact_at(output, column, rows * sizeof(double), placed_offset(i, first_row));
@@ -190,7 +181,7 @@ void vx_to_mat_s::stage_placed_rows() {
     const std::uint64_t handed = rows_handed();
     for (std::uint64_t first_row = 0; first_row < handed; first_row += block_rows_) {
         const std::uint64_t rows = std::min<std::uint64_t>(block_rows_, handed - first_row);
-        for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
+        for (std::size_t i = 0; i < column_count(); ++i) {
             read_exact_at(output, handed_block_.get(), rows * sizeof(double), placed_offset(i, first_row));
             write_exact(handed_block_.get(), sizeof(double), rows, staging_file.get());
         }
@@ -206,22 +197,21 @@ void vx_to_mat_s::write_footer() {
     hand_over_block();
     writes.finish();
     const std::string timestamp = get_header_timestamp();
-    std::uint64_t& written = metrics.bytes_written;
 
     if (data_offset_ != 0) vx_fseek(file, 0, SEEK_SET);
     open_elements open;
-    written += write_leading_fields(open, rows_in_file_);
+    count_written(write_leading_fields(open, rows_in_file_));
     copy_columns();
-    written += open.values->close();
-    written += open.data->close();
+    count_written(open.values->close());
+    count_written(open.data->close());
     write_legend_field();
-    written += mat_matrix_write_utf8(file, vx_version_string());
-    written += mat_matrix_write_utf8(file, timestamp);
-    written += open.variable->close();
+    count_written(mat_matrix_write_utf8(file, vx_version_string()));
+    count_written(mat_matrix_write_utf8(file, timestamp));
+    count_written(open.variable->close());
 }
 
 std::uint64_t vx_to_mat_s::write_leading_fields(open_elements& open, std::uint64_t rows) {
-    const std::string& comment = reader->header.comment;
+    const std::string& comment = header_text();
     std::uint64_t written = 0;
     mat_header_write(file, mat_header_new(comment));
     written += mat_header_size;
@@ -240,8 +230,8 @@ std::uint64_t vx_to_mat_s::write_leading_fields(open_elements& open, std::uint64
 
     open.data.emplace(file, mat_type_matrix);
     written += mat_array_write_flags(file, mat_class_double);
-    written += mat_array_write_dims2(file, static_cast<std::uint32_t>(rows),
-                                     static_cast<std::uint32_t>(reader->outputs.size()));
+    written +=
+        mat_array_write_dims2(file, static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(column_count()));
     written += mat_array_write_name(file, {});
     open.values.emplace(file, mat_type_double);
     return written;
@@ -255,7 +245,7 @@ void vx_to_mat_s::copy_columns() {
     const bool staged = placed_rows_ == 0;
     // The staged bytes are read past the stream: none may wait in its buffer.
     if (staged && std::fflush(staging_file.get()) != 0) throw platform_exception(error::io_failure, write_failure_text);
-    const std::uint64_t columns = reader->outputs.size();
+    const std::uint64_t columns = column_count();
     const std::uint64_t segment_rows =
         std::max<std::uint64_t>(1, progress_segment_bytes / (sizeof(double) * std::max<std::uint64_t>(1, columns)));
     const std::size_t capacity = allocated_values_ * sizeof(double);
@@ -276,8 +266,7 @@ void vx_to_mat_s::copy_columns() {
                 }
                 at += size;
                 left -= size;
-                metrics.bytes_pending -= size;
-                metrics.bytes_written += size;
+                pending_written(size);
                 // Cancellation is honoured by the driver once the file is closed.
                 invoke_callback_throttled();
             }
@@ -315,16 +304,15 @@ void vx_to_mat_s::write_gathered(std::size_t bytes) {
 }
 
 void vx_to_mat_s::write_legend_field() {
-    std::uint64_t& written = metrics.bytes_written;
-    const std::size_t columns = reader->outputs.size();
+    const std::size_t columns = column_count();
     mat_element_scope legend(file, mat_type_matrix);
-    written += mat_array_write_flags(file, mat_class_cell);
-    written += mat_array_write_dims2(file, 1, static_cast<std::uint32_t>(columns));
-    written += mat_array_write_name(file, {});
-    for (const std::string& name : legend_names(reader->header.comment, columns)) {
-        written += mat_matrix_write_utf8(file, name);
+    count_written(mat_array_write_flags(file, mat_class_cell));
+    count_written(mat_array_write_dims2(file, 1, static_cast<std::uint32_t>(columns)));
+    count_written(mat_array_write_name(file, {}));
+    for (const std::string& name : legend_names(header_text(), columns)) {
+        count_written(mat_matrix_write_utf8(file, name));
     }
-    written += legend.close();
+    count_written(legend.close());
 }
 
 std::vector<std::string> convert_to_mat(std::FILE* input, conversion_settings settings) {
@@ -340,13 +328,6 @@ std::vector<std::string> convert_to_mat(std::FILE* input, conversion_settings se
         }
     }
     return run_writer<vx_to_mat_s>(input, std::move(settings));
-}
-
-std::vector<std::string> vx_to_mat(std::FILE* input, std::string output_name, progress_callback progress,
-                                   std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
-                                   std::uint64_t row_count_limit, std::uint64_t max_output_files) {
-    return convert_to_mat(input, entry_settings(std::move(output_name), std::move(progress), callback_interval, slice,
-                                                file_size_limit, row_count_limit, max_output_files));
 }
 
 }  // namespace vxfr

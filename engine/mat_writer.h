@@ -31,12 +31,12 @@ class vx_to_mat_s : public vx_to_something_s_stdfile {
 public:
     vx_to_mat_s() = default;
 
+protected:
     // The staged blocks of the current output file, as raw doubles. One file for all columns: a
     // file per column would hold a stdio buffer and a descriptor per column, which thousands of
     // columns turn into tens of megabytes, seconds of file creation and the descriptor limit.
     vx::owned_file staging_file;
 
-protected:
     // Placed columns are read back when the rows turn out other than foreseen.
     const char* output_mode() const override { return "w+b"; }
     void write_header() override;

@@ -114,7 +114,7 @@ std::array<std::string, 2> vx_to_npy_s::npy_header() const {
         descr += "', '<f8'), ";
     }
     descr += "]";
-    write_companion_text(vx_change_extension(settings.output_name, "txt"), reader->header.comment);
+    write_companion_text(vx_change_extension(settings().output_name, "txt"), header_text());
     return {"{'descr':" + descr + ", 'fortran_order':False, 'shape':(", ", ), }"};
 }
 
@@ -139,26 +139,26 @@ void vx_to_npy_s::write_header() {
     std::string placeholder(header_size - 1, ' ');
     placeholder += '\n';
     write_exact(placeholder.data(), 1, placeholder.size(), file);
-    metrics.bytes_written += header_size;
-    const std::size_t columns = reader->outputs.size();
+    count_written(header_size);
+    const std::size_t columns = column_count();
     rows_.reset(columns, block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
 }
 
 void vx_to_npy_s::write_rows(const double* rows, std::size_t count) {
-    const std::size_t columns = reader->outputs.size();
+    const std::size_t columns = column_count();
     // Counted when gathered, so the file size limit ends a file after the same row.
-    metrics.bytes_written += sizeof(double) * columns * count;
+    count_written(sizeof(double) * columns * count);
     rows_.append(rows, count, [this] { write_block(); });
 }
 
 std::span<double> vx_to_npy_s::rows_space() { return rows_.free_space(); }
 
 std::optional<vx_to_something_s::row_bytes> vx_to_npy_s::fixed_row_bytes() const {
-    return row_bytes{sizeof(double) * reader->outputs.size(), 0};
+    return row_bytes{sizeof(double) * column_count(), 0};
 }
 
 void vx_to_npy_s::write_block() {
-    rows_.hand_over(writes, [this, columns = reader->outputs.size()](const double* values, std::size_t rows) {
+    rows_.hand_over(writes, [this, columns = column_count()](const double* values, std::size_t rows) {
         write_exact(values, sizeof(double), rows * columns, file);
     });
 }
@@ -176,20 +176,13 @@ void vx_to_npy_s::write_footer() {
     write_exact(prefix, 1, 8 + length_bytes, file);
 
     const int printed = std::fprintf(file, "%.*s%llu%.*s", static_cast<int>(header_parts[0].size()),
-                                     header_parts[0].c_str(), static_cast<unsigned long long>(metrics.rows_written),
+                                     header_parts[0].c_str(), static_cast<unsigned long long>(rows_written()),
                                      static_cast<int>(header_parts[1].size()), header_parts[1].c_str());
     if (printed < 0) throw platform_exception(error::platform);
 }
 
 std::vector<std::string> convert_to_npy(std::FILE* input, conversion_settings settings) {
     return run_writer<vx_to_npy_s>(input, std::move(settings));
-}
-
-std::vector<std::string> vx_to_npy(std::FILE* input, std::string output_name, progress_callback progress,
-                                   std::uint64_t callback_interval, vxfr::slice slice, std::uint64_t file_size_limit,
-                                   std::uint64_t row_count_limit, std::uint64_t max_output_files) {
-    return convert_to_npy(input, entry_settings(std::move(output_name), std::move(progress), callback_interval, slice,
-                                                file_size_limit, row_count_limit, max_output_files));
 }
 
 }  // namespace vxfr

@@ -26,11 +26,6 @@ public:
     vx_to_npy_s() = default;
     ~vx_to_npy_s() override;
 
-    // The whole header block: magic, version, length field, dictionary, spaces, line feed.
-    std::uint64_t header_size = 0;
-    // The dictionary text before the row count and after it.
-    std::array<std::string, 2> header_parts;
-
 protected:
     void open_file() override;
     void write_header() override;
@@ -39,12 +34,15 @@ protected:
     std::optional<row_bytes> fixed_row_bytes() const override;
     std::span<double> rows_space() override;
 
+private:
     // Builds the header parts, and writes the companion text file unless it exists.
     std::array<std::string, 2> npy_header() const;
-
-private:
     void write_block();
 
+    // The whole header block: magic, version, length field, dictionary, spaces, line feed.
+    std::uint64_t header_size = 0;
+    // The dictionary text before the row count and after it.
+    std::array<std::string, 2> header_parts;
     std::uint8_t major_version_ = 1;
     gathered_rows rows_;
 };

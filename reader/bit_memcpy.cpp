@@ -1,5 +1,7 @@
 #include "reader/bit_memcpy.h"
 
+#include "reader/unaligned_load.h"
+
 #include <bit>
 #include <cstring>
 
@@ -12,6 +14,7 @@ static_assert(std::endian::native == std::endian::little, "bit_memcpy assumes a 
 namespace {
 
 using byte = std::uint8_t;
+using detail::load;
 
 byte* byte_at(bit_ptr p) { return reinterpret_cast<byte*>(static_cast<std::uintptr_t>(p >> 3)); }
 const byte* const_byte_at(const_bit_ptr p) {
@@ -25,13 +28,6 @@ unsigned bit_offset(const_bit_ptr p) { return static_cast<unsigned>(p & 7); }
 std::uint64_t low_mask(unsigned width) { return (std::uint64_t{1} << width) - 1; }
 
 std::size_t bytes_spanned(unsigned offset, unsigned width) { return (offset + width + 7) / 8; }
-
-template <class T>
-T load(const byte* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 template <class T>
 void store(byte* p, T v) {

@@ -23,15 +23,6 @@ ByteQueue::byte* allocate(std::size_t n) {
 
 }  // namespace
 
-ByteQueue::ByteQueue(byte* read, byte* write, byte* limit, byte* storage)
-    : read_(read), write_(write), limit_(limit), storage_(storage) {}
-
-ByteQueue ByteQueue::with_capacity(std::size_t n) {
-    if (n == 0) return ByteQueue();
-    byte* block = allocate(n);
-    return ByteQueue(block, block, block + n, block);
-}
-
 ByteQueue::ByteQueue(ByteQueue&& other) noexcept
     : read_(std::exchange(other.read_, nullptr)),
       write_(std::exchange(other.write_, nullptr)),
@@ -54,7 +45,7 @@ void swap(ByteQueue& a, ByteQueue& b) noexcept {
 }
 
 void ByteQueue::make_room(std::size_t n) {
-    if (can_put() >= n) return;
+    if (static_cast<std::size_t>(limit_ - write_) >= n) return;
     const std::size_t used = size();
     if (n > max_bytes - used) throw std::bad_alloc();
     const std::size_t need = used + n;
@@ -93,22 +84,6 @@ ByteQueue::byte* ByteQueue::will_put(std::size_t n) {
 ByteQueue::byte* ByteQueue::may_put(std::size_t n) {
     make_room(n);
     return write_;
-}
-
-void ByteQueue::get(void* dst, std::size_t n) {
-    if (n != 0) std::memcpy(dst, read_, n);
-    read_ += n;
-}
-
-ByteQueue ByteQueue::clone() const {
-    ByteQueue copy = with_capacity(size());
-    copy.put(read_, size());
-    return copy;
-}
-
-void ByteQueue::shrink_to_fit() {
-    ByteQueue shrunk = clone();
-    swap(*this, shrunk);
 }
 
 }  // namespace vxfr

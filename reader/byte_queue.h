@@ -11,9 +11,6 @@ public:
     using byte = std::uint8_t;
 
     ByteQueue() = default;
-    ByteQueue(byte* read, byte* write, byte* limit, byte* storage);
-    static ByteQueue with_capacity(std::size_t n);
-
     ByteQueue(ByteQueue&& other) noexcept;
     ByteQueue& operator=(ByteQueue&& other) noexcept;
     ByteQueue(const ByteQueue&) = delete;
@@ -23,32 +20,22 @@ public:
     friend void swap(ByteQueue& a, ByteQueue& b) noexcept;
 
     std::size_t size() const { return static_cast<std::size_t>(write_ - read_); }
-    std::size_t can_get() const { return size(); }
-    std::size_t can_put() const { return static_cast<std::size_t>(limit_ - write_); }
-    std::size_t can_unput() const { return size(); }
-    std::size_t can_unget() const { return static_cast<std::size_t>(read_ - storage_); }
     std::size_t capacity() const { return static_cast<std::size_t>(limit_ - storage_); }
 
     // Making room compacts the block or grows it (amortised doubling) and may move the bytes;
     // it throws std::bad_alloc for a size no block can hold.
     void put(const void* src, std::size_t n);
     byte* will_put(std::size_t n);
+    // Room for n bytes at the write position; only what did_put() then commits is queued.
     byte* may_put(std::size_t n);
     void did_put(std::size_t n) { write_ += n; }
-    void unput(std::size_t n) { write_ -= n; }
 
+    // The next n bytes, in place: they stay valid until the next put.
     const byte* will_get(std::size_t n) {
         const byte* p = read_;
         read_ += n;
         return p;
     }
-    void get(void* dst, std::size_t n);
-    void unget(std::size_t n) { read_ -= n; }
-    void discard(std::size_t n) { read_ += n; }
-    void clear() { read_ = write_; }
-
-    ByteQueue clone() const;
-    void shrink_to_fit();
 
 private:
     void make_room(std::size_t n);

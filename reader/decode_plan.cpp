@@ -4,12 +4,12 @@
 #include "reader/number.h"
 #include "reader/record_spec.h"
 #include "reader/strided_fill.h"
+#include "reader/unaligned_load.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <type_traits>
 
 namespace vxfr {
@@ -17,13 +17,7 @@ namespace vxfr {
 namespace {
 
 using byte = std::uint8_t;
-
-template <class T>
-T load(const byte* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using detail::load;
 
 // The low `width` bits, width below 64.
 std::uint64_t low_bits(unsigned width) { return (std::uint64_t{1} << width) - 1; }

@@ -23,10 +23,8 @@ struct payload_run {
 
 struct Parsed {
     std::int64_t number = 0;
-    std::uint64_t chunk_offset = 0;
     ByteQueue queue;
     std::uint64_t record_bytes = 0;
-    std::uint64_t chunk_end = 0;
     // Runs of this channel's chunks left in the file until it needs them, oldest first; they come
     // after the bytes of `queue`. Only for a seekable input (see deferred_payload.h).
     std::deque<payload_run> deferred;

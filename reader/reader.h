@@ -66,16 +66,28 @@ public:
     // that turns out corrupt, or that changes while it is read, gives other counts.
     virtual std::optional<std::uint64_t> rows_in_recording() = 0;
 
+    std::size_t column_count() const { return outputs.size(); }
+    const std::string& header_text() const { return header.comment; }
+    // The next row, column_count() values, into `row`; false once the data has ended.
+    bool next_row(double* row) {
+        if (return_record() == nullptr) return false;
+        for (std::size_t j = 0; j < outputs.size(); ++j) row[j] = *outputs[j].value;
+        return true;
+    }
+    // The record-set number of the last row given, from 1; 0 before the first.
+    std::uint64_t last_row_number() const { return static_cast<std::uint64_t>(tables[common_table][slot_n]); }
+
     char version = 0;
     Header header;
     std::vector<Replacement> outputs;
     value_tables tables;
-    vx_metrics* metrics = nullptr;
-    driver_progress* driver = nullptr;
     bool per_channel_rows = false;
 
 protected:
     Reader(vx_metrics* metrics, driver_progress* driver);
+
+    vx_metrics* metrics = nullptr;
+    driver_progress* driver = nullptr;
 };
 
 }  // namespace vxfr

@@ -10,18 +10,13 @@
 #include "reader/strided_fill.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <string_view>
 
 namespace vxfr {
 
 namespace {
-
-// Far beyond what the fixed layouts can name (their output specification has at most 65535 bytes).
-constexpr std::size_t largest_column_count = 65536;
 
 // What standard input may hold back for channels that wait for a slower one.
 constexpr std::uint64_t largest_stream_backlog = std::uint64_t{256} << 20;
@@ -69,112 +64,6 @@ ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* 
 }
 
 ReaderPull::~ReaderPull() = default;
-
-void ReaderPull::Header_derived() {
-    std::size_t lists = 0;
-    for (const ChannelSpec& channel : header.channels) {
-        Parsed state;
-        state.number = channel.number;
-        // Only numbers with a value table can be decoded; anything else would write outside them.
-        if (!has_value_table(channel.number)) {
-            throw exception(error::unrecognised_format, "Unrecognised file format: channel " +
-                                                            std::to_string(channel.number) + " is outside 0-" +
-                                                            std::to_string(table_count - 1));
-        }
-
-        std::uint64_t bits = 0;
-        std::size_t value_fields = 0;
-        bool too_wide = false;
-        const std::size_t fields = scan_record_fields(channel.record_spec, [&](const Record& field) {
-            // A field is taken into one 64-bit integer.
-            too_wide = too_wide || field.width > 64;
-            bits += field.width;
-            value_fields += is_value_field(field) ? 1 : 0;
-        });
-        if (fields == 0) throw exception(error::bad_record_spec);
-        // An empty record would yield rows forever without reading anything.
-        if (too_wide || bits % 8 != 0 || bits == 0) throw exception(error::bad_record_size);
-        state.record_bytes = bits / 8;
-        metrics->record_bytes += state.record_bytes;
-
-        const std::size_t list_count = parse_operation_lists(channel.processing_spec, channel.constant).size();
-        if (list_count == 0 || list_count < value_fields) throw exception(error::bad_processing_spec);
-
-        lists += list_count;
-        value_count_ = std::max(value_count_, list_count);
-        parsed.push_back(std::move(state));
-    }
-    if (lists == 0) throw exception(error::unrecognised_format, error_text(error::bad_output_spec));
-
-    // Every column costs memory in the reader and in each writer before a row is written; an
-    // output specification of millions of columns is refused before they are made.
-    const std::string_view output_spec = header.output_spec;
-    const auto columns_claimed = static_cast<std::size_t>(std::count(output_spec.begin(), output_spec.end(), '{'));
-    if (columns_claimed > largest_column_count)
-        throw exception(error::bad_output_spec, "Bad output specification: " + std::to_string(columns_claimed) +
-                                                    " columns, at most " + std::to_string(largest_column_count));
-    outputs = vx_parse_Replacement_list(header.output_spec);
-    if (outputs.empty()) throw exception(error::bad_output_spec);
-    for (Replacement& column : outputs) column.format = column.format.empty() ? "%.10e" : "%" + column.format;
-
-    tables.allocate(slot_values + value_count_);
-    for (std::size_t i = 0; i < table_count; ++i) {
-        ValueTable* table = tables[i];
-        table[slot_k] = static_cast<double>(i + 1);
-        table[slot_d] = header.time_step;
-    }
-
-    const auto invalid_identifier = [] {
-        return exception(error::bad_output_spec, "Invalid identifier in output specification");
-    };
-    for (Replacement& column : outputs) {
-        const std::string& name = column.name;
-        std::size_t table = common_table;
-        std::size_t slot = 0;
-        switch (name.empty() ? '\0' : name[0]) {
-        case 'T': slot = slot_T; break;
-        case 'd': slot = slot_d; break;
-        case 'k':
-            slot = slot_k;
-            per_channel_rows = true;
-            break;
-        case 'n': slot = slot_n; break;
-        case 't': slot = slot_t; break;
-        case 'c': {
-            const bool common_values = name == "ch";
-            const bool channel_values = name.size() == 3 && name[1] == 'h' && name[2] >= '0' && name[2] <= '9';
-            if (!common_values && !channel_values) throw invalid_identifier();
-            // An index past the value slots would read outside the table.
-            if (column.index < 0 || static_cast<std::uint64_t>(column.index) >= value_count_)
-                throw invalid_identifier();
-            if (channel_values) table = static_cast<std::size_t>(name[2] - '0');
-            slot = slot_values + static_cast<std::size_t>(column.index);
-            break;
-        }
-        default: throw invalid_identifier();
-        }
-        column.value = &tables[table][slot];
-        column_slots_.emplace_back(table, slot);
-    }
-    sources_.resize(outputs.size());
-
-    // Blocks are decoded a tile of rows at a time, so that the rows being filled stay in the
-    // first-level cache while each field and column passes over them.
-    constexpr std::size_t tile_values = 4096;
-    constexpr std::size_t max_tile_rows = 512;
-    tile_rows_ = std::clamp<std::size_t>(tile_values / outputs.size(), 1, max_tile_rows);
-    for (const Parsed& state : parsed) {
-        const auto same_table = [&](const Parsed& other) { return &other != &state && other.number == state.number; };
-        if (state.number == static_cast<std::int64_t>(common_table) ||
-            std::any_of(parsed.begin(), parsed.end(), same_table))
-            channels_own_tables_ = false;
-    }
-    block_start_n_.resize(parsed.size());
-
-    metrics->row_bytes = 8 * outputs.size();
-    metrics->input_share =
-        1.0 / (static_cast<double>(metrics->row_bytes) / static_cast<double>(metrics->record_bytes) + 1.0);
-}
 
 std::optional<std::uint64_t> ReaderPull::rows_in_recording() {
     if (!rows_in_recording_) {
@@ -292,8 +181,7 @@ std::size_t ReaderPull::return_rows(double* rows, std::size_t max_rows) {
             continue;
         }
         // One row the record-by-record way: it pulls chunks, and raises for a corrupt record.
-        if (return_record() == nullptr) break;
-        for (std::size_t j = 0; j < width; ++j) row[j] = *outputs[j].value;
+        if (!next_row(row)) break;
         ++done;
     }
     return done;

@@ -21,10 +21,6 @@ public:
     std::size_t buffered_rows(std::size_t max_rows) override;
     std::optional<std::uint64_t> rows_in_recording() override;
 
-    // Parses the specifications and builds channel states, value tables and column bindings.
-    void Header_derived();
-    // Decodes the oldest buffered record of one channel into its value table.
-    void process_single_channel(Parsed& p);
     // Compiles every channel's decoding plan, as the first record to decode otherwise does; before
     // the first row, general_only gives the reference decoding that the fast paths are checked
     // against.
@@ -42,7 +38,18 @@ private:
         const double* constant = nullptr;
     };
 
+    // Parses the specifications and builds channel states, value tables and column bindings.
+    void Header_derived();
+    void derive_channels();
+    void bind_columns();
+    // Readies what decoding blocks of rows needs.
+    void plan_blocks();
+    // Compiles the channels' decoding plans, once, before the first record is decoded.
     void plan_decoding();
+
+    // Decodes the oldest buffered record of one channel into its value table.
+    void process_single_channel(Parsed& p);
+
     bool pull_chunk();
     bool take_deferred(Parsed& state);
 

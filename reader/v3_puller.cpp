@@ -63,12 +63,11 @@ void V3Puller::pull_data(std::vector<Parsed>& parsed) {
     vx_metrics& m = *metrics_;
     const std::uint32_t number = read_u32(input_, m);
     const std::uint32_t length = read_u32(input_, m);
-    const std::uint64_t offset = read_u64(input_, m);
+    // The chunk's offset field: the payload follows its header, so nothing needs it.
+    read_u64(input_, m);
 
     auto state = std::find_if(parsed.begin(), parsed.end(), [&](const Parsed& p) { return p.number == number; });
     if (state == parsed.end()) throw exception(error::unexpected_channel);
-    state->chunk_offset = offset;
-    state->chunk_end = offset + length;
 
     if (!leave_in_file(*state, input_, length, m)) read_payload(input_, state->queue, length, m.bytes_read);
     skip_bytes(input_, padding_after(length), m);

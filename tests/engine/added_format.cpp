@@ -19,9 +19,9 @@ protected:
     void write_header() override {}
     // Never more than one row: the lines it writes differ in length.
     void write_rows(const double*, std::size_t) override {
-        const std::string line = std::to_string(latest_record) + "\n";
+        const std::string line = std::to_string(latest_record()) + "\n";
         if (std::fputs(line.c_str(), file) == EOF) throw exception(error::platform, "fputs failed");
-        metrics.bytes_written += line.size();
+        count_written(line.size());
     }
     void write_footer() override {}
 };

@@ -89,7 +89,8 @@ TEST(ConversionDriver, SplitsSlicesAndNamesFiles) {
         const vx::owned_file input = input_of(make_recording(sample));
 
         const std::vector<std::string> written =
-            vx_to_csv(input.get(), folder / "run.csv", {}, 262144, c.slice, c.size_limit, c.row_limit, c.max_files);
+            run_conversion(convert_to_csv, input.get(), folder / "run.csv", {}, 262144, c.slice,
+                           {c.size_limit, c.row_limit, c.max_files});
 
         std::vector<std::string> expected_paths;
         std::vector<std::string> expected_names;
@@ -110,12 +111,13 @@ struct captured_run {
     std::string err;
 };
 
-captured_run run_captured(vx_to_csv_impl& writer) {
+captured_run run_captured(std::FILE* input, conversion_settings settings) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     captured_run run;
     try {
-        run.written = writer.execute();
+        vx_to_csv_impl writer;
+        run.written = writer.execute(input, std::move(settings));
     } catch (...) {
         ::testing::internal::GetCapturedStderr();
         ::testing::internal::GetCapturedStdout();
@@ -188,14 +190,13 @@ TEST(ConversionDriver, ConsoleNotes) {
         numbered_sample sample;
         sample.rows = 5;
         const vx::owned_file input = input_of(make_recording(sample));
-        vx_to_csv_impl writer;
-        writer.input = input.get();
-        writer.settings.output_name = r.to_stdout ? "" : folder / "run.csv";
-        writer.settings.console_notes = r.notes;
-        writer.settings.limits = {r.size_limit, r.row_limit, r.max_files};
-        writer.settings.slice = r.slice;
+        conversion_settings settings;
+        settings.output_name = r.to_stdout ? "" : folder / "run.csv";
+        settings.console_notes = r.notes;
+        settings.limits = {r.size_limit, r.row_limit, r.max_files};
+        settings.slice = r.slice;
 
-        const captured_run run = run_captured(writer);
+        const captured_run run = run_captured(input.get(), std::move(settings));
 
         if (r.to_stdout) {
             EXPECT_EQ(run.out, numbered_csv(sample.comment, r.stdout_records));
@@ -242,17 +243,17 @@ TEST(ConversionDriver, FileLimitReachedOnlyWhenItCutTheRecordingShort) {
         std::vector<std::uint64_t> calls;
         std::vector<std::string> names_at_call;
         vx_to_csv_impl writer;
-        writer.input = input.get();
-        writer.settings.output_name = folder / "run.csv";
-        writer.settings.limits = {0, r.row_limit, r.max_files};
-        writer.settings.console_notes = false;
-        writer.settings.file_limit_reached = [&](std::uint64_t files) {
+        conversion_settings settings;
+        settings.output_name = folder / "run.csv";
+        settings.limits = {0, r.row_limit, r.max_files};
+        settings.console_notes = false;
+        settings.file_limit_reached = [&](std::uint64_t files) {
             calls.push_back(files);
             names_at_call = folder.names();
         };
 
         try {
-            writer.execute();
+            writer.execute(input.get(), std::move(settings));
             EXPECT_FALSE(r.final_name_taken) << "no error";
         } catch (const exception& e) {
             EXPECT_TRUE(r.final_name_taken) << e.what();
@@ -291,8 +292,8 @@ TEST(ConversionDriver, ProgressIsThrottledAndReachesOne) {
         const vx::owned_file input = input_of(recording);
         progress_log log;
 
-        const auto written =
-            vx_to_csv(input.get(), folder / "run.csv", log.callback(), 1u << 30, every_record, 0, r.row_limit, 0);
+        const auto written = run_conversion(convert_to_csv, input.get(), folder / "run.csv", log.callback(), 1u << 30,
+                                            every_record, {0, r.row_limit, 0});
 
         ASSERT_EQ(written.size(), r.files);
         ASSERT_EQ(log.fractions.size(), 1 + r.files);
@@ -310,7 +311,8 @@ TEST(ConversionDriver, ProgressFromStandardInputStaysFinite) {
     ASSERT_NE(std::freopen((folder / "in.vx").c_str(), "rb", stdin), nullptr);
     progress_log log;
 
-    const auto written = vx_to_csv(stdin, folder / "run.csv", log.callback(), 0, every_record, 0, 2, 0);
+    const auto written =
+        run_conversion(convert_to_csv, stdin, folder / "run.csv", log.callback(), 0, every_record, {0, 2, 0});
 
     EXPECT_EQ(written.size(), 4u);
     ASSERT_FALSE(log.fractions.empty());
@@ -341,7 +343,7 @@ TEST(ConversionDriver, CancellationKeepsTemporaryFiles) {
         const std::size_t descriptors = open_descriptor_count();
 
         try {
-            vx_to_csv(input.get(), folder / "run.csv", cancel, 1u << 30, every_record, 0, 2, 0);
+            run_conversion(convert_to_csv, input.get(), folder / "run.csv", cancel, 1u << 30, every_record, {0, 2, 0});
             ADD_FAILURE() << "not cancelled";
         } catch (const exception& e) {
             EXPECT_EQ(e.code(), 12);
@@ -404,7 +406,8 @@ TEST(ConversionDriver, OutputFailuresAreErrors) {
         try {
             std::optional<file_size_cap> full;
             if (r.disk_full) full.emplace(0);
-            vx_to_csv(input.get(), folder / r.output, {}, 262144, every_record, 0, r.row_limit, 0);
+            run_conversion(convert_to_csv, input.get(), folder / r.output, {}, 262144, every_record,
+                           {0, r.row_limit, 0});
             ADD_FAILURE() << "no error";
         } catch (const exception& e) {
             EXPECT_EQ(e.code(), 3);
@@ -466,7 +469,8 @@ TEST(ConversionDriver, NeverRenamesOverWhatIsNotARegularFile) {
         const vx::owned_file input = input_of(make_recording(sample));
 
         try {
-            vx_to_csv(input.get(), folder / "run.csv", {}, 262144, every_record, 0, r.row_limit, 0);
+            run_conversion(convert_to_csv, input.get(), folder / "run.csv", {}, 262144, every_record,
+                           {0, r.row_limit, 0});
             ADD_FAILURE() << "no error";
         } catch (const exception& e) {
             EXPECT_EQ(e.what(), "3: Not replacing " + taken + ": it is " + r.kind + ", not a regular file");

@@ -4,12 +4,38 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vxfr {
 namespace {
 
 using names = std::vector<std::string>;
+
+// The column names count a line's fields after its comment characters, the MAT legend before
+// them: a leading "%," is a field of its own only for the legend.
+TEST(HeaderText, NamesFieldsCountAfterTheLeadersGiven) {
+    struct row {
+        const char* label;
+        std::string header;
+        std::size_t count;
+        std::string_view leaders;
+        std::vector<std::string_view> expected;
+    };
+    // clang-format off
+    const row rows[] = {
+        {"leaders stripped before counting", "x\r\n%, a, b\r\n", 2, comment_leaders, {" a", " b"}},
+        {"leaders counted as a field", "x\r\n%, a, b\r\n", 3, "", {"%", " a", " b"}},
+        {"no match with leaders counted: the first line", "x\r\n%, a, b\r\n", 2, "", {"x"}},
+        {"a line of leaders only has no field", "a\r\n%\r\n", 1, comment_leaders, {"a"}},
+        {"a line of leaders only is a field as written", "a\r\n%\r\n", 1, "", {"%"}},
+        {"empty header", "", 2, comment_leaders, {}},
+    };
+    // clang-format on
+    for (const row& r : rows) {
+        EXPECT_EQ(names_fields(r.header, r.count, r.leaders), r.expected) << r.label;
+    }
+}
 
 TEST(HeaderText, ColumnNames) {
     struct row {

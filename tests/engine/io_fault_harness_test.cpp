@@ -8,7 +8,10 @@
 // `failing_step` fails as the system would report it. Outputs are the files in the run's folder
 // and the temporary files made by tmpfile during the run (the MAT writer's staging file).
 
-#include "engine/conversion_driver.h"
+#include "engine/csv_writer.h"
+#include "engine/hdf5_writer.h"
+#include "engine/mat_writer.h"
+#include "engine/npy_writer.h"
 #include "reader/error.h"
 #include "recording_fixture.h"
 #include "tests/engine/hdf5_library_leaks.h"
@@ -189,7 +192,7 @@ public:
 
 struct format_case {
     const char* extension;
-    entry_function* convert;
+    conversion_entry* convert;
 };
 
 // Two channels at different rates, named columns, a time stamp: every writer has header, rows
@@ -211,7 +214,8 @@ vxgen::recording sample_recording() {
 }
 
 TEST(IoFaultHarness, EveryOutputCallFailsInTurn) {
-    const format_case formats[] = {{"csv", vx_to_csv}, {"npy", vx_to_npy}, {"mat", vx_to_mat}, {"hdf5", vx_to_hdf5}};
+    const format_case formats[] = {
+        {"csv", convert_to_csv}, {"npy", convert_to_npy}, {"mat", convert_to_mat}, {"hdf5", convert_to_hdf5}};
     const vxgen::recording recording = sample_recording();
     for (const format_case& format : formats) {
         SCOPED_TRACE(format.extension);
@@ -222,7 +226,7 @@ TEST(IoFaultHarness, EveryOutputCallFailsInTurn) {
         {
             const vx::owned_file input = input_of(recording);
             const armed_run counting(reference, -1);
-            format.convert(input.get(), reference / output, {}, 262144, {}, 0, 0, 0);
+            run_conversion(*format.convert, input.get(), reference / output, {}, 262144, {}, {0, 0, 0});
             calls = steps;
         }
         ASSERT_GT(calls, 0);
@@ -238,7 +242,7 @@ TEST(IoFaultHarness, EveryOutputCallFailsInTurn) {
                 const hdf5_library_leaks_ignored ignored;
                 const armed_run run(folder, failing);
                 try {
-                    format.convert(input.get(), folder / output, {}, 262144, {}, 0, 0, 0);
+                    run_conversion(*format.convert, input.get(), folder / output, {}, 262144, {}, {0, 0, 0});
                 } catch (const exception& e) {
                     code = e.code();
                 }

@@ -41,7 +41,7 @@ protected:
         placed.push_back(staging_file == nullptr);
     }
     void write_footer() override {
-        rows.push_back(metrics.rows_written);
+        rows.push_back(rows_written());
         vx_to_mat_s::write_footer();
     }
 };
@@ -63,16 +63,14 @@ run_result convert(const std::string& recording, conversion_settings settings, c
     run_result result;
     noting_writer writer;
     writer.change = change;
-    writer.input = input.get();
-    writer.settings = std::move(settings);
-    writer.settings.output_name = folder / "run.mat";
-    writer.settings.console_notes = false;
-    writer.settings.progress = [&result](double fraction) {
+    settings.output_name = folder / "run.mat";
+    settings.console_notes = false;
+    settings.progress = [&result](double fraction) {
         result.progress.push_back(fraction);
         return true;
     };
     try {
-        writer.execute();
+        writer.execute(input.get(), std::move(settings));
     } catch (const exception& e) {
         result.failure = e.what();
     }

@@ -138,7 +138,7 @@ TEST(MatWriter, SciPyReadsEveryFileBack) {
         const temp_folder& dir = *folders.emplace_back(std::make_unique<temp_folder>());
         const vx::owned_file input = input_of(table_recording(c.table));
         const std::vector<std::string> outputs =
-            vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, 0, c.row_limit, 0);
+            run_conversion(convert_to_mat, input.get(), dir / "run.mat", {}, 262144, every_record, {0, c.row_limit, 0});
         std::vector<std::string> expected_outputs;
         std::vector<std::string> expected_names;
         for (const expected_file& file : c.files) {
@@ -197,13 +197,13 @@ TEST(MatWriter, CountsEveryByteItWrites) {
         temp_folder dir;
         const vx::owned_file input = input_of(table_recording(c.table));
         vx_to_mat_s writer;
-        writer.input = input.get();
-        writer.settings.output_name = dir / "run.mat";
-        writer.settings.console_notes = false;
-        const std::vector<std::string> outputs = writer.execute();
+        conversion_settings settings;
+        settings.output_name = dir / "run.mat";
+        settings.console_notes = false;
+        const std::vector<std::string> outputs = writer.execute(input.get(), std::move(settings));
         ASSERT_EQ(outputs.size(), 1u);
-        EXPECT_EQ(writer.metrics.bytes_written, read_file(outputs.front()).size());
-        EXPECT_EQ(writer.metrics.bytes_pending, 0u);
+        EXPECT_EQ(writer.counters().bytes_written, read_file(outputs.front()).size());
+        EXPECT_EQ(writer.counters().bytes_pending, 0u);
     }
 }
 
@@ -214,15 +214,15 @@ TEST(MatWriter, ProgressMovesWhileColumnsAreCopied) {
     const vx::owned_file input = input_of(table_recording({"% a, b, c\r\n", 3, 100000}));
     std::vector<double> fractions;
     vx_to_mat_s writer;
-    writer.input = input.get();
-    writer.settings.output_name = dir / "run.mat";
-    writer.settings.console_notes = false;
-    writer.settings.callback_interval = 16384;
-    writer.settings.progress = [&fractions](double fraction) {
+    conversion_settings settings;
+    settings.output_name = dir / "run.mat";
+    settings.console_notes = false;
+    settings.callback_interval = 16384;
+    settings.progress = [&fractions](double fraction) {
         fractions.push_back(fraction);
         return true;
     };
-    writer.execute();
+    writer.execute(input.get(), std::move(settings));
     ASSERT_GE(fractions.size(), 2u);
     EXPECT_EQ(fractions.back(), 1.0);
     for (std::size_t i = 1; i < fractions.size(); ++i) {
@@ -257,12 +257,12 @@ TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
         temporary_files_left = c.files_before_failure;
         std::optional<exception> failure;
         staging_mat_writer writer;
-        writer.input = input.get();
-        writer.settings.output_name = dir / "run.mat";
-        writer.settings.limits.row_count_limit = c.row_limit;
-        writer.settings.console_notes = false;
+        conversion_settings settings;
+        settings.output_name = dir / "run.mat";
+        settings.limits.row_count_limit = c.row_limit;
+        settings.console_notes = false;
         try {
-            writer.execute();
+            writer.execute(input.get(), std::move(settings));
         } catch (const exception& e) {
             failure = e;
         }
@@ -289,7 +289,7 @@ TEST(MatWriter, OutputFailureInTheFooterIsReported) {
         const std::size_t descriptors = open_descriptor_count();
         try {
             const file_size_cap full_at(0);
-            vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, 0, 0, 0);
+            run_conversion(convert_to_mat, input.get(), dir / "run.mat", {}, 262144, every_record, {0, 0, 0});
             ADD_FAILURE() << "a file on a full device was reported as written";
         } catch (const exception& e) {
             // Whichever call meets the full device, the system's reason is in the message.
@@ -322,7 +322,7 @@ TEST(MatWriter, NotesOnlyALimitAboveTheMaximum) {
         const vx::owned_file input = input_of(table_recording({"% a\r\n", 1, 2}));
         ::testing::internal::CaptureStderr();
         const std::vector<std::string> outputs =
-            vx_to_mat(input.get(), dir / "run.mat", {}, 262144, every_record, c.limit, 0, 0);
+            run_conversion(convert_to_mat, input.get(), dir / "run.mat", {}, 262144, every_record, {c.limit, 0, 0});
         const std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(outputs, std::vector<std::string>{dir / "run.mat"});
         EXPECT_EQ(errors, c.noted ? "Option --mat applies --file-size-limit=1610612736\n" : "");

@@ -115,7 +115,8 @@ TEST(NpyWriter, HeaderBlock) {
         const temp_folder folder;
         const vx::owned_file input = input_of(make_recording(npy_sample(r.comment, r.rows)));
 
-        const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
+        const auto written =
+            run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 0, 0});
 
         ASSERT_EQ(written, std::vector<std::string>{folder / "run.npy"});
         const npy_file npy = parse_npy(read_file(folder / "run.npy"));
@@ -143,7 +144,7 @@ TEST(NpyWriter, WideRecordingNamesEveryColumn) {
         recording.version = '2';
         const vx::owned_file input = input_of(recording);
 
-        vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
+        run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 0, 0});
 
         std::string descr_names;
         std::vector<double> values;
@@ -165,7 +166,8 @@ TEST(NpyWriter, EverySplitFileIsComplete) {
     const temp_folder folder;
     const vx::owned_file input = input_of(make_recording(npy_sample("% t, v\r\n", 5)));
 
-    const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 2, 0);
+    const auto written =
+        run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 2, 0});
 
     const std::vector<std::string> names{"run-1.npy", "run-2.npy", "run-3.npy"};
     ASSERT_EQ(written, (std::vector<std::string>{folder / names[0], folder / names[1], folder / names[2]}));
@@ -187,7 +189,7 @@ TEST(NpyWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
     const std::uint64_t header_size = [&] {
         const temp_folder folder;
         const vx::owned_file input = input_of(make_recording(sample));
-        vx_to_npy(input.get(), folder / "whole.npy", {}, 262144, every_record, 0, 0, 0);
+        run_conversion(convert_to_npy, input.get(), folder / "whole.npy", {}, 262144, every_record, {0, 0, 0});
         return parse_npy(read_file(folder / "whole.npy")).header_size;
     }();
     const std::uint64_t rows_per_file[] = {65536, 70001, 100000};
@@ -198,7 +200,8 @@ TEST(NpyWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
         // The last row of a file brings it exactly to the limit, or 8 bytes past it.
         const std::uint64_t limit = header_size + 16 * per_file - (per_file % 2 == 0 ? 0 : 8);
 
-        const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, limit, 0, 0);
+        const auto written =
+            run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {limit, 0, 0});
 
         ASSERT_EQ(written.size(), (rows + per_file - 1) / per_file + (rows % per_file == 0 ? 1 : 0));
         for (std::size_t i = 0; i < written.size(); ++i) {
@@ -226,7 +229,7 @@ TEST(NpyWriter, CompanionTextIsWrittenOnce) {
     for (const step& s : steps) {
         SCOPED_TRACE(s.comment);
         const vx::owned_file input = input_of(make_recording(npy_sample(s.comment, 3)));
-        vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, s.row_limit, 0);
+        run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, s.row_limit, 0});
         EXPECT_EQ(read_file(folder / "run.txt"), "# % first\n# % Acquired 09:26\n# Time, Input\n");
         EXPECT_EQ(folder.names(), s.names_after);
     }
@@ -256,7 +259,8 @@ TEST(NpyWriter, CompanionTextIsWholeOrAbsent) {
         ASSERT_EQ(symlink(r.link_target, (folder / r.link_name).c_str()), 0);
         const vx::owned_file input = input_of(make_recording(npy_sample("% t, v\r\n", 3)));
 
-        const auto written = vx_to_npy(input.get(), folder / "run.npy", {}, 262144, every_record, 0, 0, 0);
+        const auto written =
+            run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 0, 0});
 
         EXPECT_EQ(written, std::vector<std::string>{folder / "run.npy"});
         EXPECT_EQ(folder.names(), r.names_after);

@@ -22,18 +22,19 @@ namespace {
 
 struct format_case {
     const char* extension;
-    entry_function* convert;
+    conversion_entry* convert;
 };
 
-const format_case formats[] = {{"csv", vx_to_csv}, {"npy", vx_to_npy}, {"mat", vx_to_mat}, {"hdf5", vx_to_hdf5}};
+const format_case formats[] = {
+    {"csv", convert_to_csv}, {"npy", convert_to_npy}, {"mat", convert_to_mat}, {"hdf5", convert_to_hdf5}};
 
 std::optional<exception> failure_of(const format_case& format, const temp_folder& folder) {
     numbered_sample sample;
     sample.comment = "% n, value\r\n";
     const vx::owned_file input = input_of(make_recording(sample));
     try {
-        format.convert(input.get(), folder / ("run." + std::string(format.extension)), {}, 262144, vxfr::slice{}, 0, 0,
-                       0);
+        run_conversion(*format.convert, input.get(), folder / ("run." + std::string(format.extension)), {}, 262144,
+                       vxfr::slice{}, {0, 0, 0});
     } catch (const exception& e) {
         return e;
     }

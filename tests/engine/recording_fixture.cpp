@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -37,6 +38,18 @@ std::vector<std::string> temp_folder::names() const {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> run_conversion(conversion_entry& format, std::FILE* input, std::string output_name,
+                                        progress_callback progress, std::uint64_t callback_interval, vxfr::slice slice,
+                                        vx::convert::options_t limits) {
+    conversion_settings settings;
+    settings.output_name = std::move(output_name);
+    settings.progress = std::move(progress);
+    settings.callback_interval = callback_interval;
+    settings.slice = slice;
+    settings.limits = limits;
+    return format(input, std::move(settings));
 }
 
 vxgen::recording make_recording(const numbered_sample& sample) {

@@ -2,6 +2,7 @@
 // What the engine tests share: temporary output folders, recordings made in memory with vxgen,
 // and file contents.
 
+#include "engine/conversion_settings.h"
 #include "support/core/owned_file.h"
 #include "tools/vxgen/vxgen.h"
 
@@ -45,6 +46,11 @@ vxgen::recording make_recording(const numbered_sample& sample);
 std::string numbered_row(std::uint64_t n);
 // The header text followed by the rows of the given record numbers.
 std::string numbered_csv(const std::string& comment, const std::vector<std::uint64_t>& numbers);
+
+// One conversion through `format` with these settings and every other one at its default.
+std::vector<std::string> run_conversion(conversion_entry& format, std::FILE* input, std::string output_name,
+                                        progress_callback progress, std::uint64_t callback_interval, vxfr::slice slice,
+                                        vx::convert::options_t limits);
 
 // An anonymous temporary file holding the recording, positioned at its start.
 vx::owned_file input_of(const vxgen::recording& recording);

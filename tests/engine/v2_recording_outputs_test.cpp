@@ -2,7 +2,10 @@
 // outputs in every format: the two layouts differ on the wire, not in what they carry (the time
 // offset is 0 and no processing uses a constant, the fields only one of them stores).
 
-#include "engine/conversion_driver.h"
+#include "engine/csv_writer.h"
+#include "engine/hdf5_writer.h"
+#include "engine/mat_writer.h"
+#include "engine/npy_writer.h"
 #include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +51,7 @@ vxgen::recording recording_of(char version, const sample& s) {
 
 struct format {
     const char* extension;
-    entry_function* convert;
+    conversion_entry* convert;
 };
 
 // Every file a conversion wrote into its folder, by name, with its bytes.
@@ -154,7 +157,8 @@ TEST(V2RecordingOutputsTest, SameDataAsVersion3GivesTheSameOutputs) {
         {"row per record set", "{t:.4f},{T},{n},{ch0[0]},{ch1[1]:.3f},{ch2[1]}"},
         {"row per record", "{k},{t},{n},{ch[0]},{ch[1]:+.2e},{ch1[0]}"},
     };
-    const format formats[] = {{"csv", vx_to_csv}, {"npy", vx_to_npy}, {"mat", vx_to_mat}, {"hdf5", vx_to_hdf5}};
+    const format formats[] = {
+        {"csv", convert_to_csv}, {"npy", convert_to_npy}, {"mat", convert_to_mat}, {"hdf5", convert_to_hdf5}};
     for (const sample& s : samples) {
         for (const format& f : formats) {
             SCOPED_TRACE(std::string(s.what) + ", " + f.extension);
@@ -163,9 +167,9 @@ TEST(V2RecordingOutputsTest, SameDataAsVersion3GivesTheSameOutputs) {
             const vx::owned_file input2 = input_of(recording_of('2', s));
             const vx::owned_file input3 = input_of(recording_of('3', s));
             const std::vector<std::string> written2 =
-                f.convert(input2.get(), folder2 / name, {}, 262144, {}, 0, 0, 1000);
+                run_conversion(*f.convert, input2.get(), folder2 / name, {}, 262144, {}, {0, 0, 1000});
             const std::vector<std::string> written3 =
-                f.convert(input3.get(), folder3 / name, {}, 262144, {}, 0, 0, 1000);
+                run_conversion(*f.convert, input3.get(), folder3 / name, {}, 262144, {}, {0, 0, 1000});
             ASSERT_EQ(written2, std::vector<std::string>{folder2 / name});
             ASSERT_EQ(written3, std::vector<std::string>{folder3 / name});
 

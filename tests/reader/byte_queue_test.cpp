@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <random>
@@ -20,11 +19,8 @@ using vxfr::test::queue_history;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes readable(ByteQueue& q) {
-    const std::size_t n = q.size();
-    const std::uint8_t* p = q.will_get(n);
-    Bytes bytes(p, p + n);
-    q.unget(n);
-    return bytes;
+    const std::uint8_t* p = q.will_get(0);
+    return Bytes(p, p + q.size());
 }
 
 Bytes sequence(std::uint8_t first, std::size_t n) {
@@ -36,7 +32,7 @@ Bytes sequence(std::uint8_t first, std::size_t n) {
 // Replays operations on a queue and on its history side by side.
 class Replay {
 public:
-    enum Op { put, will_put, may_put, get, will_get, unget, unput, discard, clear, shrink_to_fit };
+    enum Op { put, will_put, may_put, will_get };
 
     explicit Replay(ByteQueue q) : q_(std::move(q)) {}
 
@@ -61,34 +57,11 @@ public:
             q_.did_put(stored);
             break;
         }
-        case get: {
-            Bytes out(n);
-            q_.get(out.data(), n);
-            EXPECT_EQ(out, history_.get(n));
-            break;
-        }
         case will_get: {
             const std::uint8_t* p = q_.will_get(n);
             EXPECT_EQ(Bytes(p, p + n), history_.get(n));
             break;
         }
-        case unget:
-            q_.unget(n);
-            history_.unget(n);
-            break;
-        case unput:
-            q_.unput(n);
-            history_.unput(n);
-            break;
-        case discard:
-            q_.discard(n);
-            history_.discard(n);
-            break;
-        case clear:
-            q_.clear();
-            history_.clear();
-            break;
-        case shrink_to_fit: q_.shrink_to_fit(); break;
         }
     }
 
@@ -112,70 +85,45 @@ struct Step {
     std::size_t stored;
     std::size_t capacity;
     std::size_t size;
-    std::size_t can_unget;
 };
 
 TEST(ByteQueue, CompactsWhileHalfTheBlockStaysFreeAndOtherwiseDoubles) {
     using R = Replay;
     static const struct {
         const char* name;
-        std::size_t initial_capacity;  // 0: default-constructed
         std::vector<Step> steps;
         // clang-format off
     } scenarios[] = {
         {"compacts into the old block, then grows",
-         0,
-         {{R::put, 10, 0, 10, 10, 0},
-          {R::will_get, 10, 0, 10, 0, 10},
-          {R::put, 4, 0, 10, 4, 0},
-          {R::put, 8, 0, 20, 12, 0}}},
-        {"a default queue allocates exactly the first request", 0, {{R::will_put, 7, 0, 7, 7, 0}}},
+         {{R::put, 10, 0, 10, 10},
+          {R::will_get, 10, 0, 10, 0},
+          {R::put, 4, 0, 10, 4},
+          {R::put, 8, 0, 20, 12}}},
+        {"a default queue allocates exactly the first request", {{R::will_put, 7, 0, 7, 7}}},
         {"doubles when the new bytes do not fit",
-         0,
-         {{R::put, 3, 0, 3, 3, 0},
-          {R::put, 1, 0, 6, 4, 0},
-          {R::put, 2, 0, 6, 6, 0},
-          {R::put, 1, 0, 12, 7, 0},
-          {R::get, 2, 0, 12, 5, 2},
-          {R::put, 5, 0, 12, 10, 2},
-          {R::put, 1, 0, 24, 11, 0}}},
+         {{R::put, 3, 0, 3, 3},
+          {R::put, 1, 0, 6, 4},
+          {R::put, 2, 0, 6, 6},
+          {R::put, 1, 0, 12, 7},
+          {R::will_get, 2, 0, 12, 5},
+          {R::put, 5, 0, 12, 10},
+          {R::put, 1, 0, 24, 11}}},
         {"grows when exactly half would stay free",
-         10,
-         {{R::put, 10, 0, 10, 10, 0}, {R::get, 8, 0, 10, 2, 8}, {R::put, 3, 0, 20, 5, 0}}},
+         {{R::put, 10, 0, 10, 10}, {R::will_get, 8, 0, 10, 2}, {R::put, 3, 0, 20, 5}}},
         {"compacts when more than half stays free",
-         10,
-         {{R::put, 10, 0, 10, 10, 0}, {R::get, 9, 0, 10, 1, 9}, {R::put, 3, 0, 10, 4, 0}}},
+         {{R::put, 10, 0, 10, 10}, {R::will_get, 9, 0, 10, 1}, {R::put, 3, 0, 10, 4}}},
         {"takes the larger of need and double",
-         4,
-         {{R::put, 3, 0, 4, 3, 0}, {R::put, 20, 0, 23, 23, 0}}},
+         {{R::may_put, 4, 3, 4, 3}, {R::put, 20, 0, 23, 23}}},
         {"may_put keeps only what did_put commits",
-         0,
-         {{R::may_put, 8, 5, 8, 5, 0},
-          {R::may_put, 3, 3, 8, 8, 0},
-          {R::may_put, 1, 0, 16, 8, 0},
-          {R::will_get, 8, 0, 16, 0, 8}}},
-        {"unget, unput, discard and clear move only their own position",
-         0,
-         {{R::put, 6, 0, 6, 6, 0},
-          {R::get, 4, 0, 6, 2, 4},
-          {R::unget, 3, 0, 6, 5, 1},
-          {R::unput, 2, 0, 6, 3, 1},
-          {R::discard, 1, 0, 6, 2, 2},
-          {R::clear, 0, 0, 6, 0, 4},
-          {R::put, 2, 0, 6, 2, 4}}},
-        {"shrink_to_fit keeps exactly the readable bytes",
-         0,
-         {{R::put, 10, 0, 10, 10, 0},
-          {R::get, 3, 0, 10, 7, 3},
-          {R::shrink_to_fit, 0, 0, 7, 7, 0},
-          {R::get, 7, 0, 7, 0, 7},
-          {R::shrink_to_fit, 0, 0, 0, 0, 0},
-          {R::put, 2, 0, 2, 2, 0}}},
+         {{R::may_put, 8, 5, 8, 5},
+          {R::may_put, 3, 3, 8, 8},
+          {R::may_put, 1, 0, 16, 8},
+          {R::will_get, 8, 0, 16, 0}}},
     };
     // clang-format on
     for (const auto& s : scenarios) {
         SCOPED_TRACE(s.name);
-        Replay replay(s.initial_capacity ? ByteQueue::with_capacity(s.initial_capacity) : ByteQueue());
+        Replay replay{ByteQueue()};
         for (std::size_t i = 0; i < s.steps.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "step " << i);
             const Step& step = s.steps[i];
@@ -183,10 +131,6 @@ TEST(ByteQueue, CompactsWhileHalfTheBlockStaysFreeAndOtherwiseDoubles) {
             ByteQueue& q = replay.queue();
             EXPECT_EQ(q.capacity(), step.capacity);
             EXPECT_EQ(q.size(), step.size);
-            EXPECT_EQ(q.can_get(), step.size);
-            EXPECT_EQ(q.can_unput(), step.size);
-            EXPECT_EQ(q.can_unget(), step.can_unget);
-            EXPECT_EQ(q.can_put(), step.capacity - step.size - step.can_unget);
             EXPECT_EQ(readable(q), replay.unread());
         }
     }
@@ -203,7 +147,7 @@ TEST(ByteQueue, KeepsBytesInOrderThroughRandomTraffic) {
         case 0: replay.run(Replay::put, n, 0); break;
         case 1: replay.run(Replay::will_put, n, 0); break;
         case 2: replay.run(Replay::may_put, n, n / 2); break;
-        default: replay.run(gen() % 2 ? Replay::get : Replay::will_get, std::min(n, available), 0); break;
+        default: replay.run(Replay::will_get, std::min(n, available), 0); break;
         }
         EXPECT_GE(replay.queue().capacity(), largest) << "a queue never shrinks by itself";
         largest = replay.queue().capacity();
@@ -211,38 +155,14 @@ TEST(ByteQueue, KeepsBytesInOrderThroughRandomTraffic) {
     EXPECT_EQ(readable(replay.queue()), replay.unread());
 }
 
-TEST(ByteQueue, CloneHoldsExactlyTheReadableBytesInItsOwnBlock) {
-    static const struct {
-        std::size_t put;
-        std::size_t got;
-    } cases[] = {{10, 3}, {10, 0}, {5, 5}, {0, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "put " << c.put << ", got " << c.got);
-        ByteQueue q;
-        const Bytes bytes = sequence(1, c.put);
-        q.put(bytes.data(), c.put);
-        q.discard(c.got);
-
-        ByteQueue copy = std::as_const(q).clone();
-        const Bytes expected(bytes.begin() + static_cast<std::ptrdiff_t>(c.got), bytes.end());
-        EXPECT_EQ(copy.capacity(), expected.size());
-        EXPECT_EQ(copy.can_unget(), 0u);
-        // Overwrite the original's bytes in place: a clone sharing its block would show them.
-        const std::size_t k = q.size();
-        q.unput(k);
-        q.put(Bytes(k, 0xEE).data(), k);
-        EXPECT_EQ(q.capacity(), c.put);
-        EXPECT_EQ(readable(copy), expected);
-    }
-}
-
 TEST(ByteQueue, MovesAndSwapsOwnership) {
     const Bytes a = sequence(1, 5);
     const Bytes b = sequence(100, 3);
     ByteQueue qa;
     qa.put(a.data(), a.size());
-    ByteQueue qb = ByteQueue::with_capacity(8);
-    qb.put(b.data(), b.size());
+    ByteQueue qb;
+    std::copy(b.begin(), b.end(), qb.may_put(8));
+    qb.did_put(b.size());
 
     swap(qa, qb);
     EXPECT_EQ(readable(qa), b);
@@ -260,20 +180,6 @@ TEST(ByteQueue, MovesAndSwapsOwnership) {
     EXPECT_EQ(qb.size(), 0u);
 }
 
-TEST(ByteQueue, AdoptsABlockWithItsFourPositions) {
-    auto* block = static_cast<std::uint8_t*>(std::malloc(16));
-    ASSERT_NE(block, nullptr);
-    const Bytes bytes = sequence(1, 16);
-    std::copy(bytes.begin(), bytes.end(), block);
-
-    ByteQueue q(block + 2, block + 9, block + 16, block);
-    EXPECT_EQ(q.size(), 7u);
-    EXPECT_EQ(q.can_unget(), 2u);
-    EXPECT_EQ(q.can_put(), 7u);
-    EXPECT_EQ(q.capacity(), 16u);
-    EXPECT_EQ(readable(q), Bytes(bytes.begin() + 2, bytes.begin() + 9));
-}
-
 TEST(ByteQueue, RefusesRoomThatNoBlockCanHoldAndStaysIntact) {
     const Bytes bytes = sequence(1, 6);
     const std::size_t max = std::numeric_limits<std::size_t>::max();
@@ -282,8 +188,9 @@ TEST(ByteQueue, RefusesRoomThatNoBlockCanHoldAndStaysIntact) {
     static const std::size_t too_large[] = {max, max - 5, max_ptrdiff, max_ptrdiff + 1};
     for (std::size_t n : too_large) {
         SCOPED_TRACE(testing::Message() << "n " << n);
-        ByteQueue q = ByteQueue::with_capacity(8);
-        q.put(bytes.data(), bytes.size());
+        ByteQueue q;
+        std::copy(bytes.begin(), bytes.end(), q.may_put(8));
+        q.did_put(bytes.size());
         EXPECT_THROW(q.may_put(n), std::bad_alloc);
         EXPECT_THROW(q.will_put(n), std::bad_alloc);
         EXPECT_EQ(q.capacity(), 8u);

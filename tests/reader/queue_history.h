@@ -14,16 +14,12 @@ public:
     using units = std::vector<Unit>;
 
     void put(const units& more) { history_.insert(history_.end(), more.begin(), more.end()); }
-    void unput(std::uint64_t n) { history_.resize(history_.size() - n); }
     // The n units a read must yield; the read position moves past them.
     units get(std::uint64_t n) {
         units next = written(read_, n);
         read_ += n;
         return next;
     }
-    void discard(std::uint64_t n) { read_ += n; }
-    void unget(std::uint64_t n) { read_ -= n; }
-    void clear() { read_ = history_.size(); }
 
     std::uint64_t size() const { return history_.size(); }
     units unread() const { return written(read_, history_.size() - read_); }

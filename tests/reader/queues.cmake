@@ -1,3 +1,3 @@
 add_unit_test(queue_tests
-  SOURCES bit_memcpy_test.cpp byte_queue_test.cpp bit_queue_test.cpp
+  SOURCES bit_memcpy_test.cpp byte_queue_test.cpp
   LIBS vxreader)

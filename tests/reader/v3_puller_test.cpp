@@ -1,7 +1,7 @@
 // The version-3/4 layout: counted channels, header padding, 16-byte chunk headers and padding.
 
+#include "reader/v3_puller.h"
 #include "reader/error.h"
-#include "reader/reader_pull.h"
 #include "tests/reader/reader_fixture.h"
 
 #include <gtest/gtest.h>
@@ -100,13 +100,6 @@ TEST(V3PullerTest, ChunkPaddingAndOffsets) {
     EXPECT_EQ(rows.size(), 14u);
     EXPECT_EQ(rows.back(), (std::vector<double>{3, 3}));
     EXPECT_EQ(opened->metrics.bytes_read, opened->metrics.file_size);
-
-    const auto& parsed = dynamic_cast<ReaderPull&>(*opened->reader).parsed;
-    EXPECT_EQ(parsed[0].chunk_offset, 100u);
-    EXPECT_EQ(parsed[0].chunk_end, 105u);
-    EXPECT_EQ(parsed[1].chunk_end, 208u);
-    EXPECT_EQ(parsed[2].chunk_offset, 400u);
-    EXPECT_EQ(parsed[2].chunk_end, 401u);
 }
 
 TEST(V3PullerTest, ChunkOfUnknownChannelEndsTheData) {
