@@ -3,8 +3,8 @@
 
 #include "reader/error.h"
 #include "reader/processing_spec.h"
-#include "reader/record_spec.h"
 #include "reader/reader_pull.h"
+#include "reader/record_spec.h"
 
 #include <algorithm>
 #include <string>
