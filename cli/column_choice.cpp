@@ -1,7 +1,7 @@
 #include "cli/column_choice.h"
 
 #include "cli/command_line.h"
-#include "reader/string_view_helpers.h"
+#include "support/core/string_view_helpers.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,8 +3,8 @@
 #include "cli/json_text.h"
 #include "engine/header_text.h"
 #include "reader/reader.h"
-#include "reader/string_view_helpers.h"
-#include "reader/version.h"
+#include "support/core/string_view_helpers.h"
+#include "support/core/version.h"
 
 #include <algorithm>
 #include <charconv>

@@ -12,11 +12,11 @@
 #include "cli/recording_search.h"
 #include "cli/worker_limit.h"
 #include "engine/conversion_job.h"
-#include "reader/error.h"
-#include "reader/version.h"
+#include "support/core/error.h"
 #include "support/core/main_thread_queue.h"
 #include "support/core/owned_file.h"
 #include "support/core/serial_queue.h"
+#include "support/core/version.h"
 
 #include <algorithm>
 #include <cerrno>

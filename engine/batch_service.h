@@ -4,7 +4,7 @@
 
 #include "engine/conversion_settings.h"
 #include "engine/output_format.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 #include "support/core/vx_function.h"
 #include "support/core/vx_strarray.h"
 

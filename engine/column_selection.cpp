@@ -1,7 +1,7 @@
 #include "engine/column_selection.h"
 
 #include "engine/header_text.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 
 #include <string>
 #include <utility>

@@ -2,7 +2,7 @@
 
 #include "engine/column_selection.h"
 #include "engine/header_text.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "engine/conversion_job.h"
 
-#include "reader/error.h"
 #include "reader/reader.h"
+#include "support/core/error.h"
 #include "support/core/main_thread_queue.h"
 #include "support/core/owned_file.h"
 #include "support/core/serial_queue.h"

@@ -1,6 +1,6 @@
 #include "engine/csv_writer.h"
 
-#include "reader/error.h"
+#include "support/core/error.h"
 
 #include <cstdio>
 #include <cstring>

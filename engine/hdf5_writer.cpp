@@ -1,7 +1,7 @@
 #include "engine/hdf5_writer.h"
 
-#include "reader/error.h"
-#include "reader/version.h"
+#include "support/core/error.h"
+#include "support/core/version.h"
 
 #include <hdf5.h>
 #include <sys/mman.h>

@@ -1,6 +1,6 @@
 #include "engine/header_text.h"
 
-#include "reader/string_view_helpers.h"
+#include "support/core/string_view_helpers.h"
 
 #include <optional>
 #include <unordered_map>

@@ -1,8 +1,8 @@
 #include "engine/mat_elements.h"
 
-#include "reader/exact_io.h"
-#include "reader/file_position.h"
-#include "reader/string_view_helpers.h"
+#include "support/core/exact_io.h"
+#include "support/core/file_position.h"
+#include "support/core/string_view_helpers.h"
 #include "support/core/utf8.h"
 
 #include <algorithm>

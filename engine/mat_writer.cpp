@@ -2,11 +2,11 @@
 
 #include "engine/header_text.h"
 #include "engine/mat_elements.h"
-#include "reader/error.h"
-#include "reader/exact_io.h"
-#include "reader/file_position.h"
-#include "reader/string_view_helpers.h"
-#include "reader/version.h"
+#include "support/core/error.h"
+#include "support/core/exact_io.h"
+#include "support/core/file_position.h"
+#include "support/core/string_view_helpers.h"
+#include "support/core/version.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,9 +2,9 @@
 
 #include "engine/output_claim.h"
 
-#include "reader/error.h"
-#include "reader/exact_io.h"
-#include "reader/string_view_helpers.h"
+#include "support/core/error.h"
+#include "support/core/exact_io.h"
+#include "support/core/string_view_helpers.h"
 #include "support/core/utf8.h"
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "engine/output_claim.h"
 
 #include "engine/output_files.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

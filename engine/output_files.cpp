@@ -1,6 +1,6 @@
 #include "engine/output_files.h"
 
-#include "reader/error.h"
+#include "support/core/error.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // Naming and handling of output files: numbered and temporary names, and thin wrappers of the
 // stdio calls the writers make on whole files.
 
-#include "reader/file_position.h"  // vx_ftell, vx_fseek: the reader needs them too
+#include "support/core/file_position.h"  // vx_ftell, vx_fseek: the reader needs them too
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "pull_every_row.h"
 
-#include "reader/error.h"
 #include "reader/reader.h"
+#include "support/core/error.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include "reader/output_spec.h"
 #include "reader/processing_spec.h"
 #include "reader/record_spec.h"
-#include "reader/string_view_helpers.h"
+#include "support/core/string_view_helpers.h"
 
 #include <algorithm>
 #include <cmath>

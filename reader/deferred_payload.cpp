@@ -1,8 +1,8 @@
 #include "reader/deferred_payload.h"
 
-#include "reader/error.h"
-#include "reader/file_position.h"
 #include "reader/puller_io.h"
+#include "support/core/error.h"
+#include "support/core/file_position.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #include "reader/file_pointer_input_stream.h"
 
-#include "reader/error.h"
+#include "support/core/error.h"
 
 namespace vxfr {
 

@@ -1,10 +1,10 @@
 // What a reader derives from the header before its first row: the channels' decoding states, the
 // output columns bound to their value-table slots, and the layout of blocks of rows.
 
-#include "reader/error.h"
 #include "reader/processing_spec.h"
 #include "reader/reader_pull.h"
 #include "reader/record_spec.h"
+#include "support/core/error.h"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
 #include "reader/puller_io.h"
 
-#include "reader/error.h"
-#include "reader/exact_io.h"
+#include "support/core/error.h"
+#include "support/core/exact_io.h"
 
 #include <unistd.h>
 

@@ -2,12 +2,12 @@
 
 #include "reader/deferred_payload.h"
 #include "reader/driver_progress.h"
-#include "reader/error.h"
-#include "reader/exact_io.h"
-#include "reader/file_position.h"
 #include "reader/processing_spec.h"
 #include "reader/record_spec.h"
 #include "reader/strided_fill.h"
+#include "support/core/error.h"
+#include "support/core/exact_io.h"
+#include "support/core/file_position.h"
 
 #include <algorithm>
 #include <cstring>

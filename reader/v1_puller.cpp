@@ -1,8 +1,8 @@
 #include "reader/v1_puller.h"
 
 #include "reader/deferred_payload.h"
-#include "reader/exact_io.h"
 #include "reader/puller_io.h"
+#include "support/core/exact_io.h"
 
 namespace vxfr {
 

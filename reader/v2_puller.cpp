@@ -1,8 +1,8 @@
 #include "reader/v2_puller.h"
 
 #include "reader/deferred_payload.h"
-#include "reader/error.h"
-#include "reader/file_position.h"
+#include "support/core/error.h"
+#include "support/core/file_position.h"
 
 #include <capnp/any.h>
 #include <capnp/serialize.h>

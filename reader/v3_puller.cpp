@@ -1,9 +1,9 @@
 #include "reader/v3_puller.h"
 
 #include "reader/deferred_payload.h"
-#include "reader/error.h"
-#include "reader/exact_io.h"
 #include "reader/puller_io.h"
+#include "support/core/error.h"
+#include "support/core/exact_io.h"
 
 #include <algorithm>
 #include <string>

@@ -1,9 +1,9 @@
 #include "reader/versioned_puller.h"
 
-#include "reader/error.h"
 #include "reader/v1_puller.h"
 #include "reader/v2_puller.h"
 #include "reader/v3_puller.h"
+#include "support/core/error.h"
 
 namespace vxfr {
 

@@ -1,6 +1,6 @@
 #include "vx_converter_window/VXConverterAboutDialog.h"
 
-#include "reader/version.h"
+#include "support/core/version.h"
 #include "support/qt/TNAppVersion.h"
 #include "vx_converter_window/VXConverterLinks.h"
 

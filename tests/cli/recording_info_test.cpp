@@ -1,6 +1,6 @@
 #include "cli/recording_info.h"
 
-#include "reader/error.h"
+#include "support/core/error.h"
 #include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "engine/conversion_driver.h"
 #include "engine/csv_writer.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 
 #include <array>
 #include <cstdio>

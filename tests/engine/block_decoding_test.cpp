@@ -4,8 +4,8 @@
 
 #include "engine/conversion_settings.h"
 #include "engine/output_format.h"
-#include "reader/error.h"
 #include "recording_fixture.h"
+#include "support/core/error.h"
 #include "tests/engine/random_settings.h"
 #include "tests/reader/random_recording.h"
 #include "tools/vxgen/synth.h"

@@ -1,7 +1,7 @@
 #include "engine/column_selection.h"
 
-#include "reader/error.h"
 #include "recording_fixture.h"
+#include "support/core/error.h"
 
 #include <gtest/gtest.h>
 

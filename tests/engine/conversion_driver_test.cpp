@@ -1,6 +1,6 @@
 #include "engine/conversion_driver.h"
 #include "engine/csv_writer.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 #include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>

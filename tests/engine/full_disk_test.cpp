@@ -4,7 +4,7 @@
 
 #include "engine/csv_writer.h"
 #include "engine/npy_writer.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 #include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>

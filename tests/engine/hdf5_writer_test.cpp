@@ -1,6 +1,6 @@
 #include "engine/hdf5_writer.h"
-#include "reader/error.h"
-#include "reader/version.h"
+#include "support/core/error.h"
+#include "support/core/version.h"
 #include "tests/engine/hdf5_library_leaks.h"
 #include "tests/engine/recording_fixture.h"
 #include "tests/engine/row_table_fixture.h"

@@ -12,8 +12,8 @@
 #include "engine/hdf5_writer.h"
 #include "engine/mat_writer.h"
 #include "engine/npy_writer.h"
-#include "reader/error.h"
 #include "recording_fixture.h"
+#include "support/core/error.h"
 #include "tests/engine/hdf5_library_leaks.h"
 
 #include <gtest/gtest.h>

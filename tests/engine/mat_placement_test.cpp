@@ -3,7 +3,7 @@
 // turn out more or fewer than foreseen.
 
 #include "engine/mat_writer.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 #include "tests/engine/random_settings.h"
 #include "tests/engine/recording_fixture.h"
 #include "tests/engine/row_table_fixture.h"

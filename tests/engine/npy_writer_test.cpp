@@ -1,5 +1,5 @@
 #include "engine/npy_writer.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 #include "tests/engine/recording_fixture.h"
 
 #include <gtest/gtest.h>

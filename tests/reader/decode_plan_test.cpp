@@ -1,8 +1,8 @@
 // The fast decoding paths against the general one, over random headers and recordings: every
 // row must carry the same bit patterns, whether read row by row or in blocks of rows.
 
-#include "reader/error.h"
 #include "reader/reader_pull.h"
+#include "support/core/error.h"
 #include "tests/reader/random_recording.h"
 #include "tests/reader/reader_fixture.h"
 

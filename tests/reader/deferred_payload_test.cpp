@@ -4,8 +4,8 @@
 // a file descriptor seeks there and back.
 
 #include "reader/deferred_payload.h"
-#include "reader/error.h"
 #include "reader/reader_pull.h"
+#include "support/core/error.h"
 #include "tests/reader/reader_fixture.h"
 
 #include <gtest/gtest.h>

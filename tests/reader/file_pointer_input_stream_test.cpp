@@ -2,7 +2,7 @@
 // error raised rather than passed off as the end of the file.
 
 #include "reader/file_pointer_input_stream.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 #include "tests/reader/reader_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 add_unit_test(reader_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/reader_fixture.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/error_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/driver_progress_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/reader_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/header_derivation_test.cpp

@@ -1,8 +1,8 @@
 // Turning a header's specifications into channel states, tables and column bindings, and the
 // headers that must be refused.
 
-#include "reader/error.h"
 #include "reader/reader_pull.h"
+#include "support/core/error.h"
 #include "tests/reader/reader_fixture.h"
 
 #include <gtest/gtest.h>

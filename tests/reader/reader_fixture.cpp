@@ -1,6 +1,6 @@
 #include "tests/reader/reader_fixture.h"
 
-#include "reader/error.h"
+#include "support/core/error.h"
 
 #include <algorithm>
 #include <cerrno>

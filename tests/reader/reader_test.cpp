@@ -1,7 +1,7 @@
 // Reader construction: preamble, version choice, file size and the bytes counted up to the data.
 
 #include "reader/reader.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 #include "tests/reader/reader_fixture.h"
 
 #include <gtest/gtest.h>

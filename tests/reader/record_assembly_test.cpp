@@ -1,7 +1,7 @@
 // Decoding records into values and assembling rows in both row modes.
 
-#include "reader/error.h"
 #include "reader/reader_pull.h"
+#include "support/core/error.h"
 #include "tests/reader/reader_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,5 @@ add_unit_test(spec_language_tests
     ${CMAKE_CURRENT_LIST_DIR}/record_spec_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processing_spec_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/output_spec_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/string_view_helpers_test.cpp
   LIBS vxreader)
 target_include_directories(spec_language_tests PRIVATE ${PROJECT_SOURCE_DIR})

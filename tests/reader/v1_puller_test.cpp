@@ -1,7 +1,7 @@
 // The version-1 layout: mask-announced channels 1 to 8 and one-byte chunk channel numbers.
 
-#include "reader/error.h"
 #include "reader/reader_pull.h"
+#include "support/core/error.h"
 #include "tests/reader/reader_fixture.h"
 
 #include <gtest/gtest.h>

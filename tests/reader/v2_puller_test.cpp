@@ -1,8 +1,8 @@
 // The version-2 layout: Cap'n Proto messages with short structs and missing pointers, data for
 // unknown channels, and cut, malformed or unreadable messages.
 
-#include "reader/error.h"
 #include "reader/reader_pull.h"
+#include "support/core/error.h"
 #include "tests/reader/reader_fixture.h"
 
 #include <gtest/gtest.h>

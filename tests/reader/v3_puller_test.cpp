@@ -1,7 +1,7 @@
 // The version-3/4 layout: counted channels, header padding, 16-byte chunk headers and padding.
 
 #include "reader/v3_puller.h"
-#include "reader/error.h"
+#include "support/core/error.h"
 #include "tests/reader/reader_fixture.h"
 
 #include <gtest/gtest.h>

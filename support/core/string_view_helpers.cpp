@@ -1,10 +1,15 @@
-#include "reader/string_view_helpers.h"
-
-#include "reader/text_scan.h"
+#include "support/core/string_view_helpers.h"
 
 #include <algorithm>
 
 namespace vxfr {
+
+namespace {
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_letter_or_digit(char c) { return is_letter(c) || (c >= '0' && c <= '9'); }
+
+}  // namespace
 
 std::vector<std::string_view> string_view_split(std::string_view text, std::string_view delimiters) {
     std::vector<std::string_view> pieces;
@@ -32,7 +37,7 @@ std::string string_view_identifier(std::string_view text) {
     std::string identifier(text);
     for (std::size_t i = 0; i < identifier.size(); ++i) {
         const char c = identifier[i];
-        const bool kept = i == 0 ? detail::is_ascii_alpha(c) : detail::is_ascii_alnum(c);
+        const bool kept = i == 0 ? is_letter(c) : is_letter_or_digit(c);
         if (!kept) identifier[i] = '_';
     }
     return identifier;

@@ -1,6 +1,6 @@
-#include "reader/file_position.h"
+#include "support/core/file_position.h"
 
-#include "reader/error.h"
+#include "support/core/error.h"
 
 #include <sys/types.h>
 

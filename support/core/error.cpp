@@ -1,4 +1,4 @@
-#include "reader/error.h"
+#include "support/core/error.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "reader/exact_io.h"
+#include "support/core/exact_io.h"
 
-#include "reader/error.h"
+#include "support/core/error.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "reader/version.h"
+#include "support/core/version.h"
 
 #include "project_version.h"
 

@@ -1,4 +1,4 @@
-#include "reader/string_view_helpers.h"
+#include "support/core/string_view_helpers.h"
 
 #include <gtest/gtest.h>
 

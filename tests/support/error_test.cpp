@@ -1,7 +1,7 @@
-#include "reader/error.h"
-#include "reader/exact_io.h"
-#include "reader/version.h"
+#include "support/core/error.h"
+#include "support/core/exact_io.h"
 #include "support/core/owned_file.h"
+#include "support/core/version.h"
 
 #include <gtest/gtest.h>
 
