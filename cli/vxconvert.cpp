@@ -297,7 +297,11 @@ private:
         job.files = {r.path};
         job.settings.limits = line_.options;
         job.settings.slice = line_.slice;
-        job.settings.console_notes = !line_.quiet;
+        if (!line_.quiet) {
+            job.settings.notes = [this](vxfr::note_kind kind, const std::string& text) {
+                vx::main_thread_queue::shared().post([this, kind, text] { print_note(kind, text); });
+            };
+        }
         job.settings.hdf5_compression = line_.hdf5_compression;
         if (line_.output) job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
         if (line_.output_dir) job.output_dir = vx::convert::output_folder{*line_.output_dir, r.output_source};
@@ -346,6 +350,18 @@ private:
             };
         }
         return job;
+    }
+
+    // A conversion's note, come through the main-thread queue: printed whole, apart from other
+    // conversions' lines and from the bar. The account goes with the other notes, remarks to
+    // standard error.
+    void print_note(vxfr::note_kind kind, const std::string& text) {
+        if (kind == vxfr::note_kind::account) {
+            std::fputs(text.c_str(), notes_);
+            return;
+        }
+        if (bar_->has_value()) (*bar_)->clear();
+        std::fputs(text.c_str(), stderr);
     }
 
     std::nullopt_t refuse(std::size_t k, int code, const std::string& why) {

@@ -41,6 +41,7 @@ public:
 
     // The progress step the reader also runs after each chunk it pulls.
     bool throttled_step(const vx_metrics& metrics) final;
+    void remark(const std::string& line) final;
 
     std::FILE* input = nullptr;
     conversion_settings settings;

@@ -66,7 +66,6 @@ run_result convert(const std::string& recording, conversion_settings settings, c
     writer.input = input.get();
     writer.settings = std::move(settings);
     writer.settings.output_name = folder / "run.mat";
-    writer.settings.console_notes = false;
     writer.settings.progress = [&result](double fraction) {
         result.progress.push_back(fraction);
         return true;
