@@ -4,14 +4,15 @@
 #include "cli/column_choice.h"
 #include "cli/command_line.h"
 #include "cli/fifo_input.h"
-#include "cli/input_guard.h"
 #include "cli/interrupt.h"
 #include "cli/output_target.h"
 #include "cli/progress_bar.h"
 #include "cli/recording_info.h"
-#include "cli/recording_search.h"
 #include "cli/worker_limit.h"
 #include "engine/conversion_job.h"
+#include "engine/output_plan.h"
+#include "engine/output_tree.h"
+#include "engine/recording_search.h"
 #include "engine/vx_fopen.h"
 #include "reader/error.h"
 #include "reader/version.h"
@@ -20,12 +21,10 @@
 #include "support/core/serial_queue.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -81,14 +80,6 @@ struct recording {
     std::string output_source;
 };
 
-// With one folder argument its tree goes straight into the -O folder; with several, each keeps its
-// own name there, so that the same names below two folders do not meet.
-std::string output_source(const fs::path& folder, bool several_folders) {
-    if (!several_folders) return folder.string();
-    const fs::path named = folder.has_filename() ? folder : folder.parent_path();  // "day1/"
-    return named.has_parent_path() ? named.parent_path().string() : std::string(".");
-}
-
 // The same file named twice (or through a folder and itself) is converted once, as first named.
 class seen_files {
 public:
@@ -120,11 +111,12 @@ std::vector<recording> expand_paths(const std::vector<std::string>& paths, exit_
             continue;
         }
         try {
-            const std::vector<std::string> found = find_recordings(path);
+            const std::vector<std::string> found = vx::convert::find_recordings(path);
             if (found.empty())
                 std::fprintf(stderr, "vxconvert: %s: no recordings (*.vx) in this folder\n", path.c_str());
             for (const std::string& file : found) {
-                if (seen.first_time(file)) recordings.push_back({file, output_source(path, several_folders)});
+                if (seen.first_time(file))
+                    recordings.push_back({file, vx::convert::mirrored_source(path, several_folders)});
             }
         } catch (const fs::filesystem_error& failure) {
             status.fail({recordings.size(), false}, path, 1,
@@ -187,20 +179,6 @@ private:
     std::vector<std::unique_ptr<vx::serial_queue>> extra_;
 };
 
-// Creates the folder and any missing parents. Other processes (one per recording under GNU parallel)
-// may create the same folders at the same moment, so a folder that appears meanwhile is no
-// failure; the library's create_directories has crashed in that race.
-void make_folders(const fs::path& folder, std::error_code& failure) {
-    fs::path made;
-    for (const fs::path& part : folder) {
-        made /= part;
-        if (::mkdir(made.c_str(), 0777) == 0 || errno == EEXIST) continue;
-        failure.assign(errno, std::generic_category());
-        return;
-    }
-    if (!fs::is_directory(folder, failure) && !failure) failure = std::make_error_code(std::errc::not_a_directory);
-}
-
 unsigned default_jobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 std::uint64_t size_of(const std::string& path) {
@@ -219,7 +197,7 @@ public:
           recordings_(recordings),
           stream_(std::move(stream)),
           status_(status),
-          guard_(paths_of(recordings)),
+          outputs_(paths_of(recordings)),
           workers_(worker_count),
           running_(workers_.size()),
           progress_(sizes_of(recordings)),
@@ -316,24 +294,14 @@ private:
                 return refuse(k, failure.code(), failure.what());
             }
         }
+        // Claimed here, in argument order, so that of two recordings with one output the later is
+        // refused however the workers' timing falls.
         const vx::string output = vx::convert::output_name_for(job, r.path);
-        if (const std::optional<std::string> input = guard_.overwritten_input(output)) {
-            return refuse(k, 1,
-                          "1: Not converted: its output " + output.str() + " would write over the input " + *input);
-        }
-        if (!output.str().empty()) {
-            // Two recordings converting into one name at once would write the same temporary files.
-            const fs::path key = fs::absolute(output.str()).lexically_normal();
-            const auto [taken, fresh] = outputs_.emplace(key, r.path);
-            if (!fresh) {
-                return refuse(
-                    k, 1, "1: Not converted: its output " + output.str() + " is also the output of " + taken->second);
-            }
-        }
+        if (std::optional<std::string> refused = outputs_.claim(r.path, output.str())) return refuse(k, 1, *refused);
         if (line_.output_dir) {
             std::error_code failure;
             const fs::path folder = fs::path(output.str()).parent_path();
-            if (!folder.empty()) make_folders(folder, failure);
+            if (!folder.empty()) vx::convert::make_folders(folder, failure);
             if (failure)
                 return refuse(k, 3, "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")");
         }
@@ -424,11 +392,10 @@ private:
     const std::vector<recording>& recordings_;
     const std::optional<std::string> stream_;  // the FIFO, device or socket that -o names
     exit_status& status_;
-    const input_guard guard_;
+    vx::convert::output_plan outputs_;
     workers workers_;
     std::vector<std::optional<running_job>> running_;  // one per worker
     batch_progress progress_;
-    std::map<fs::path, std::string> outputs_;            // output name -> the recording it belongs to
     std::vector<std::optional<failure_text>> failures_;  // per recording
     std::vector<bool> settled_;                          // per recording
     std::size_t reported_ = 0;                           // failures of the recordings before it are out
