@@ -58,7 +58,7 @@ QString fromUtf8View(std::string_view text) { return QString::fromUtf8(text.data
 
 }  // namespace
 
-VXConverterWindow::VXConverterWindow(QWidget* parent) : VXConverterWindow(vx::convert::files_with_result, parent) {}
+VXConverterWindow::VXConverterWindow(QWidget* parent) : VXConverterWindow(vx::convert::files, parent) {}
 
 VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
     : QMainWindow(parent),
