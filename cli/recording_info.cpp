@@ -2,6 +2,8 @@
 
 #include "cli/json_text.h"
 #include "engine/header_text.h"
+#include "engine/vx_fopen.h"
+#include "reader/error.h"
 #include "reader/reader.h"
 #include "reader/string_view_helpers.h"
 #include "reader/version.h"
@@ -55,6 +57,12 @@ std::size_t report_bytes(const vxfr::Reader& reader) {
 }
 
 }  // namespace
+
+vx::owned_file open_recording(const std::string& path) {
+    vx::owned_file input(vx::fopen(path, "rb"));
+    if (!input) throw vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text);
+    return input;
+}
 
 std::string describe_recording(std::FILE* input) {
     const recording_header read(input);
