@@ -3,6 +3,7 @@
 #include "cli/json_text.h"
 #include "engine/header_text.h"
 #include "reader/reader.h"
+#include "support/core/error.h"
 #include "support/core/string_view_helpers.h"
 #include "support/core/version.h"
 
@@ -55,6 +56,12 @@ std::size_t report_bytes(const vxfr::Reader& reader) {
 }
 
 }  // namespace
+
+vx::owned_file open_recording(const std::string& path) {
+    vx::owned_file input(std::fopen(path.c_str(), "rb"));
+    if (!input) throw vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text);
+    return input;
+}
 
 std::string describe_recording(std::FILE* input) {
     const recording_header read(input);

@@ -18,14 +18,11 @@ using cancellation_flag = std::shared_ptr<std::atomic<bool>>;
 
 struct batch_result;
 
-// Queues the batch and returns at once. progress(index, fraction) and done(code, outputs) run on
-// the thread that drains the main-thread queue; an empty callback is not queued.
+// Queues the batch and returns at once. progress(index, fraction) and done(result) run on the
+// thread that drains the main-thread queue; an empty callback is not queued. The result carries
+// the code and the outputs, and for a failed batch the recording that failed and why, so that
+// the user can be told more than the code.
 cancellation_flag files(vx::strarray files, DEVezoVerurizurFormat format, options_t options,
-                        vx::function<void(int, double)> progress, vx::function<void(vxfr::error, vx::strarray)> done);
-
-// As files, but done receives the whole result, with the recording that failed and why, for a
-// caller that tells the user more than the code.
-cancellation_flag files_with_result(vx::strarray files, DEVezoVerurizurFormat format, options_t options,
-                                    vx::function<void(int, double)> progress, vx::function<void(batch_result)> done);
+                        vx::function<void(int, double)> progress, vx::function<void(batch_result)> done);
 
 }  // namespace vx::convert

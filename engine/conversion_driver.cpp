@@ -270,9 +270,11 @@ void vx_to_something_s::rename_outputs() {
 }
 
 void vx_to_something_s::note(const std::string& line) const {
-    if (!settings_.console_notes) return;
-    // With the rows on standard output the notes must not end up among them.
-    std::fputs(line.c_str(), settings_.output_name.empty() ? stderr : stdout);
+    if (settings_.notes) settings_.notes(note_kind::account, line);
+}
+
+void vx_to_something_s::remark(const std::string& line) {
+    if (settings_.notes) settings_.notes(note_kind::remark, line);
 }
 
 const output_claim& vx_to_something_s::begin_output_file() {

@@ -40,6 +40,8 @@ public:
 
     // The progress step the reader also runs after each chunk it pulls.
     bool throttled_step(const vx_metrics& metrics) final;
+    // A line of the reader's own, handed to the notes sink.
+    void remark(const std::string& line) final;
 
 protected:
     vx_to_something_s() = default;

@@ -1,5 +1,6 @@
 #include "engine/conversion_job.h"
 
+#include "engine/output_plan.h"
 #include "reader/reader.h"
 #include "support/core/error.h"
 #include "support/core/main_thread_queue.h"
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,8 +50,15 @@ batch_result convert_all(conversion_job& job) {
     }
     // One read buffer serves every recording in turn; it outlives each stream that reads through it.
     std::vector<char> read_buffer(vxfr::input_buffer_bytes);
+    output_plan plan(std::vector<std::string>(job.files.begin(), job.files.end()));
     for (std::size_t k = 0; k < job.files.size(); ++k) {
         const vx::string& path = job.files[k];
+        if (std::optional<std::string> refused = plan.claim(path, output_name_for(job, path).str())) {
+            result.failed_input = path;
+            result.code = vxfr::error::platform;
+            result.failure = std::move(*refused);
+            return result;
+        }
         const vx::owned_file input(std::fopen(path.c_str(), "rb"));
         if (!input) {
             result.failed_input = path;

@@ -70,7 +70,8 @@ vx::string output_name_for(const conversion_job& job, vx::string path);
 
 // Queues the job on the process's conversion queue and returns its cancellation flag. The worker
 // converts the recordings in order and posts progress and, at the end or at the first failure,
-// the one result to the main-thread queue.
+// the one result to the main-thread queue. A recording whose output would replace one of the
+// job's recordings or an earlier one's output is such a failure (output_plan), before it writes.
 cancellation_flag start_job(conversion_job job);
 
 // The same on a queue of the caller's: vxconvert keeps one per worker to convert several

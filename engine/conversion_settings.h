@@ -34,6 +34,13 @@ struct slice {
 
 using progress_callback = std::function<bool(double)>;
 
+// A line the conversion has to say: its account of how the output ended ("    ...reached row limit
+// ...", "Done.") or a remark beside it ("Input file corrupted, aborting..."). A console prints the
+// account where the rows are not, and remarks on standard error.
+enum class note_kind { account, remark };
+// Gets each line whole, newline included, on the converting thread.
+using notes_sink = std::function<void(note_kind kind, const std::string& line)>;
+
 struct conversion_settings {
     // Empty: the rows go to standard output, which only the CSV writer supports.
     std::string output_name;
@@ -43,9 +50,8 @@ struct conversion_settings {
     progress_callback progress;
     // Estimated input bytes between two throttled progress calls.
     std::uint64_t callback_interval = 262144;
-    // The "    ...reached ..." and "Done." lines: standard output, or standard error when the
-    // rows themselves go to standard output. Off for callers that want a quiet run.
-    bool console_notes = true;
+    // Every line the conversion has to say goes here, none to the console; empty: a quiet run.
+    notes_sink notes;
     // Called when limits.max_output_files ended the conversion before its data, with the number
     // of files written, once they have their final names. May be empty.
     std::function<void(std::uint64_t files)> file_limit_reached;

@@ -321,10 +321,9 @@ std::vector<std::string> convert_to_mat(std::FILE* input, conversion_settings se
         file_size_limit = mat_file_size_limit;
     } else if (file_size_limit > mat_file_size_limit) {
         file_size_limit = mat_file_size_limit;
-        // A note like the driver's, kept on standard error whatever the output; quiet callers mute both.
-        if (settings.console_notes) {
-            std::fprintf(stderr, "Option --mat applies --file-size-limit=%zu\n",
-                         static_cast<std::size_t>(file_size_limit));
+        if (settings.notes) {
+            settings.notes(note_kind::remark,
+                           "Option --mat applies --file-size-limit=" + std::to_string(file_size_limit) + "\n");
         }
     }
     return run_writer<vx_to_mat_s>(input, std::move(settings));

@@ -149,7 +149,7 @@ void ReaderPull::process_single_channel(Parsed& p) {
     const std::size_t available = p.queue.size();
     const std::uint8_t* record = p.queue.will_get(p.record_bytes);
     if (p.plan.intact_records(record, 1) == 0) {
-        std::fputs("Input file corrupted, aborting...\n", stderr);
+        if (driver != nullptr) driver->remark("Input file corrupted, aborting...\n");
         throw exception(error::bad_record_spec, "Input file corrupted");
     }
     p.plan.decode_record(record, available, tables[static_cast<std::size_t>(p.number)] + slot_values);

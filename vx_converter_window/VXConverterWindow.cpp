@@ -1,6 +1,7 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
 #include "engine/conversion_job.h"
+#include "engine/recording_search.h"
 #include "support/core/cpprintf.h"
 #include "support/qt/VXColorPalette.h"
 #include "support/qt/cpprintf_qstring.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -42,10 +42,13 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,7 +58,7 @@ QString fromUtf8View(std::string_view text) { return QString::fromUtf8(text.data
 
 }  // namespace
 
-VXConverterWindow::VXConverterWindow(QWidget* parent) : VXConverterWindow(vx::convert::files_with_result, parent) {}
+VXConverterWindow::VXConverterWindow(QWidget* parent) : VXConverterWindow(vx::convert::files, parent) {}
 
 VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
     : QMainWindow(parent),
@@ -203,11 +206,14 @@ void VXConverterWindow::handleHelpPrivacyPolicy() {
 
 void VXConverterWindow::addFile(const QFileInfo& info) {
     if (info.isDir()) {
-        // Without Hidden and CaseSensitive in the filter, hidden entries stay out and "*.vx"
-        // matches any case; without FollowSymlinks, links to folders are not walked into.
-        QDirIterator walk(info.filePath(), {QStringLiteral("*.vx")}, QDir::Files, QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            files.append(walk.next());
+        std::vector<std::string> found;
+        try {
+            found = vx::convert::find_recordings(info.filePath().toStdString());
+        } catch (const std::filesystem::filesystem_error&) {
+            // A folder that cannot be read holds nothing to convert, as an empty one.
+        }
+        for (const std::string& path : found) {
+            files.append(QString::fromStdString(path));
             ++fileCount;
         }
     } else if (validateInputFile(info)) {

@@ -34,8 +34,7 @@ public:
     };
     Q_DECLARE_FLAGS(FileConversionErrorFlags, FileConversionErrorFlag)
 
-    // How a batch is started: vx::convert::files_with_result, or a stand-in that a test drives by
-    // hand.
+    // How a batch is started: vx::convert::files, or a stand-in that a test drives by hand.
     using BatchStarter = std::function<vx::convert::cancellation_flag(
         vx::strarray, DEVezoVerurizurFormat, vx::convert::options_t, vx::function<void(int, double)>,
         vx::function<void(vx::convert::batch_result)>)>;

@@ -63,7 +63,7 @@ TEST(AddedFormat, BatchServiceWritesIt) {
     temp_folder folder;
     vxgen::write_file(make_recording(numbered_sample{.rows = 3}), folder / "run.vx");
     batch_log log(1);
-    vx::convert::files({folder / "run.vx"}, tally_format, {}, {}, log.done_of(0));
+    vx::convert::files({folder / "run.vx"}, tally_format, {}, {}, log.result_of(0));
     ASSERT_TRUE(log.wait_for_all());
     EXPECT_EQ(log.outcome(0).code, error::none);
     EXPECT_EQ(log.outcome(0).outputs, std::vector<std::string>{folder / "run.tly"});

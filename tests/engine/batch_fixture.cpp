@@ -15,24 +15,16 @@ vx::function<void(int, double)> batch_log::progress_of(int batch) {
     };
 }
 
-vx::function<void(vxfr::error, vx::strarray)> batch_log::done_of(int batch) {
-    return [this, batch](vxfr::error code, vx::strarray outputs) { arrive(batch, code, std::move(outputs), {}); };
-}
-
 vx::function<void(vx::convert::batch_result)> batch_log::result_of(int batch) {
     return [this, batch](vx::convert::batch_result result) {
-        outcomes_.at(static_cast<std::size_t>(batch)).failed_input = result.failed_input.str();
-        arrive(batch, result.code, std::move(result.outputs), std::move(result.failure));
+        events_.push_back({batch_event::done, batch, 0, std::this_thread::get_id()});
+        batch_outcome& outcome = outcomes_.at(static_cast<std::size_t>(batch));
+        outcome.arrived = true;
+        outcome.code = result.code;
+        outcome.outputs.assign(result.outputs.begin(), result.outputs.end());
+        outcome.failure = std::move(result.failure);
+        outcome.failed_input = result.failed_input.str();
     };
-}
-
-void batch_log::arrive(int batch, vxfr::error code, vx::strarray outputs, std::string failure) {
-    events_.push_back({batch_event::done, batch, 0, std::this_thread::get_id()});
-    batch_outcome& outcome = outcomes_.at(static_cast<std::size_t>(batch));
-    outcome.arrived = true;
-    outcome.code = code;
-    outcome.outputs.assign(outputs.begin(), outputs.end());
-    outcome.failure = std::move(failure);
 }
 
 std::vector<int> batch_log::progress_indices(int batch) const {

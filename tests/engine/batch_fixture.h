@@ -23,8 +23,8 @@ struct batch_outcome {
     bool arrived = false;
     vxfr::error code = vxfr::error::none;
     std::vector<std::string> outputs;
-    std::string failure;       // conversion_job results only
-    std::string failed_input;  // conversion_job results only
+    std::string failure;
+    std::string failed_input;
 };
 
 // Records every callback of the batches it hands callbacks to, in the order they run.
@@ -33,7 +33,6 @@ public:
     explicit batch_log(int batches) : outcomes_(static_cast<std::size_t>(batches)) {}
 
     vx::function<void(int, double)> progress_of(int batch);
-    vx::function<void(vxfr::error, vx::strarray)> done_of(int batch);
     vx::function<void(vx::convert::batch_result)> result_of(int batch);
 
     const std::vector<batch_event>& events() const { return events_; }
@@ -46,8 +45,6 @@ public:
     bool wait_for_all();
 
 private:
-    void arrive(int batch, vxfr::error code, vx::strarray outputs, std::string failure);
-
     std::vector<batch_event> events_;
     std::vector<batch_outcome> outcomes_;
 };

@@ -34,7 +34,7 @@ void expect_callbacks_on_this_thread(const batch_log& log) {
 
 TEST(BatchService, EmptyListIsDoneWithCodeZeroAndNoProgress) {
     batch_log log(1);
-    vx::convert::files({}, DEVezoVerurizurFormatCSV, {}, log.progress_of(0), log.done_of(0));
+    vx::convert::files({}, DEVezoVerurizurFormatCSV, {}, log.progress_of(0), log.result_of(0));
     ASSERT_TRUE(log.wait_for_all());
     EXPECT_EQ(log.outcome(0).code, error::none);
     EXPECT_TRUE(log.outcome(0).outputs.empty());
@@ -64,8 +64,8 @@ TEST(BatchService, BatchesQueuedTogetherRunOneAfterTheOther) {
     batch_log log(2);
     {
         conversion_queue_hold hold;
-        vx::convert::files(first, DEVezoVerurizurFormatCSV, two_rows_per_file, log.progress_of(0), log.done_of(0));
-        vx::convert::files(second, DEVezoVerurizurFormatCSV, two_rows_per_file, log.progress_of(1), log.done_of(1));
+        vx::convert::files(first, DEVezoVerurizurFormatCSV, two_rows_per_file, log.progress_of(0), log.result_of(0));
+        vx::convert::files(second, DEVezoVerurizurFormatCSV, two_rows_per_file, log.progress_of(1), log.result_of(1));
     }
     ASSERT_TRUE(log.wait_for_all());
 
@@ -94,7 +94,8 @@ TEST(BatchService, ProgressIndexCountsRecordingsFromZeroInEveryCall) {
     const vx::strarray recordings = write_recordings(folder, {"a.vx", "b.vx"}, 5);
     batch_log log(2);
     for (int batch = 0; batch < 2; ++batch) {
-        vx::convert::files(recordings, DEVezoVerurizurFormatCSV, {0, 2, 0}, log.progress_of(batch), log.done_of(batch));
+        vx::convert::files(recordings, DEVezoVerurizurFormatCSV, {0, 2, 0}, log.progress_of(batch),
+                           log.result_of(batch));
     }
     ASSERT_TRUE(log.wait_for_all());
     for (int batch = 0; batch < 2; ++batch) {
@@ -127,7 +128,7 @@ TEST(BatchService, NamesEachOutputAfterItsRecording) {
         temp_folder folder;
         const vx::strarray input = write_recordings(folder, {c.input}, 3);
         batch_log log(1);
-        vx::convert::files(input, c.format, {}, log.progress_of(0), log.done_of(0));
+        vx::convert::files(input, c.format, {}, log.progress_of(0), log.result_of(0));
         ASSERT_TRUE(log.wait_for_all());
         EXPECT_EQ(log.outcome(0).code, error::none);
         EXPECT_EQ(log.outcome(0).outputs, std::vector<std::string>{folder / c.output});
@@ -163,7 +164,7 @@ TEST(BatchService, StopsAtTheFirstRecordingThatFails) {
         paths.push_back(third.front());
 
         batch_log log(1);
-        vx::convert::files(paths, DEVezoVerurizurFormatCSV, {}, log.progress_of(0), log.done_of(0));
+        vx::convert::files(paths, DEVezoVerurizurFormatCSV, {}, log.progress_of(0), log.result_of(0));
         ASSERT_TRUE(log.wait_for_all());
         EXPECT_EQ(log.outcome(0).code, c.code);
         EXPECT_EQ(log.outcome(0).outputs, std::vector<std::string>{folder / "first.csv"});
@@ -184,7 +185,7 @@ TEST(BatchService, ResultNamesTheRecordingThatFailed) {
     paths.emplace_back(folder / "second.vx");
 
     batch_log log(1);
-    vx::convert::files_with_result(paths, DEVezoVerurizurFormatCSV, {}, log.progress_of(0), log.result_of(0));
+    vx::convert::files(paths, DEVezoVerurizurFormatCSV, {}, log.progress_of(0), log.result_of(0));
     ASSERT_TRUE(log.wait_for_all());
     EXPECT_EQ(log.outcome(0).code, error::end_of_file);
     EXPECT_EQ(log.outcome(0).failure, "2: Unexpected end of file while reading");
@@ -201,7 +202,7 @@ TEST(BatchService, CancellingBeforeTheBatchRunsConvertsNothing) {
     {
         conversion_queue_hold hold;
         const vx::convert::cancellation_flag cancel =
-            vx::convert::files(recordings, DEVezoVerurizurFormatCSV, {}, log.progress_of(0), log.done_of(0));
+            vx::convert::files(recordings, DEVezoVerurizurFormatCSV, {}, log.progress_of(0), log.result_of(0));
         ASSERT_TRUE(cancel);
         EXPECT_FALSE(cancel->load());
         cancel->store(true);

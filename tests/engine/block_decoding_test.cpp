@@ -39,7 +39,6 @@ run_result convert(const std::string& recording, const vx::convert::output_forma
     run_result result;
     settings.output_name = folder / ("run." + std::string(format.extension));
     settings.block_decoding = blocks;
-    settings.console_notes = false;
     settings.progress = [&result](double fraction) {
         result.progress.push_back(fraction);
         return true;

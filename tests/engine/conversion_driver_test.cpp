@@ -109,12 +109,20 @@ struct captured_run {
     std::vector<std::string> written;
     std::string out;
     std::string err;
+    std::string notes;  // the lines the sink got, all of them whole account lines
 };
 
-captured_run run_captured(std::FILE* input, conversion_settings settings) {
+captured_run run_captured(std::FILE* input, conversion_settings settings, bool notes) {
+    captured_run run;
+    if (notes) {
+        settings.notes = [&run](note_kind kind, const std::string& line) {
+            EXPECT_EQ(kind, note_kind::account) << line;
+            EXPECT_EQ(line.find('\n'), line.size() - 1) << "not one whole line: " << line;
+            run.notes += line;
+        };
+    }
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    captured_run run;
     try {
         vx_to_csv_impl writer;
         run.written = writer.execute(input, std::move(settings));
@@ -128,7 +136,8 @@ captured_run run_captured(std::FILE* input, conversion_settings settings) {
     return run;
 }
 
-TEST(ConversionDriver, ConsoleNotes) {
+// The notes reach the sink alone: the console gets nothing but the rows sent to standard output.
+TEST(ConversionDriver, NotesGoToTheSink) {
     struct row {
         const char* label;
         bool to_stdout;
@@ -176,7 +185,7 @@ TEST(ConversionDriver, ConsoleNotes) {
          {}},
         {"no limit", false, true, 0, 0, 0, every_record, "Done.\n", {}},
         {"notes off", false, false, 2, 0, 0, every_record, "", {}},
-        {"rows on standard output: notes on standard error", true, true, 0, 0, 0, {0, 2, 1},
+        {"rows on standard output", true, true, 0, 0, 0, {0, 2, 1},
          "    ...reached end of slice (--slice[0:2:1])\n"
          "Done.\n",
          {1, 2}},
@@ -192,20 +201,19 @@ TEST(ConversionDriver, ConsoleNotes) {
         const vx::owned_file input = input_of(make_recording(sample));
         conversion_settings settings;
         settings.output_name = r.to_stdout ? "" : folder / "run.csv";
-        settings.console_notes = r.notes;
         settings.limits = {r.size_limit, r.row_limit, r.max_files};
         settings.slice = r.slice;
 
-        const captured_run run = run_captured(input.get(), std::move(settings));
+        const captured_run run = run_captured(input.get(), std::move(settings), r.notes);
 
+        EXPECT_EQ(run.notes, r.expected_notes);
+        EXPECT_EQ(run.err, "");
         if (r.to_stdout) {
             EXPECT_EQ(run.out, numbered_csv(sample.comment, r.stdout_records));
-            EXPECT_EQ(run.err, r.expected_notes);
             EXPECT_TRUE(run.written.empty());
             EXPECT_TRUE(folder.names().empty());
         } else {
-            EXPECT_EQ(run.out, r.expected_notes);
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.out, "");
             EXPECT_FALSE(run.written.empty());
         }
     }
@@ -246,7 +254,6 @@ TEST(ConversionDriver, FileLimitReachedOnlyWhenItCutTheRecordingShort) {
         conversion_settings settings;
         settings.output_name = folder / "run.csv";
         settings.limits = {0, r.row_limit, r.max_files};
-        settings.console_notes = false;
         settings.file_limit_reached = [&](std::uint64_t files) {
             calls.push_back(files);
             names_at_call = folder.names();

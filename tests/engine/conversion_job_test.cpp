@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vxfr::testing {
@@ -81,29 +82,70 @@ TEST(ConversionJob, WritesTheGivenNameAndSlice) {
     EXPECT_FALSE(fs::exists(folder / "run.csv"));
 }
 
-TEST(ConversionJob, ConsoleNotesFollowTheJob) {
+using heard_note = std::pair<note_kind, std::string>;
+
+// Every line a conversion has to say reaches the job's sink, whole and of its kind, and none the
+// console; without a sink the run is quiet.
+TEST(ConversionJob, EveryNoteReachesTheSink) {
+    constexpr note_kind account = note_kind::account;
+    constexpr note_kind remark = note_kind::remark;
     struct notes_case {
-        bool notes;
-        const char* expected;
+        const char* label;
+        DEVezoVerurizurFormat format;
+        bool corrupt;
+        vx::convert::options_t limits;
+        vxfr::slice slice;
+        std::vector<heard_note> expected;
     };
+    const std::string renaming = "    ...renaming output files...\n";
+    // clang-format off
     const notes_case cases[] = {
-        {true, "    ...reached row limit (--row-count-limit=2)\n    ...renaming output files...\nDone.\n"},
-        {false, ""},
+        {"end of slice", DEVezoVerurizurFormatCSV, false, {0, 0, 0}, {1, 3, 1},
+         {{account, "    ...reached end of slice (--slice[1:3:1])\n"}, {account, "Done.\n"}}},
+        {"row limit", DEVezoVerurizurFormatCSV, false, {0, 3, 0}, {},
+         {{account, "    ...reached row limit (--row-count-limit=3)\n"}, {account, renaming}, {account, "Done.\n"}}},
+        {"file size limit", DEVezoVerurizurFormatCSV, false, {40, 0, 0}, {},
+         {{account, "    ...reached file size limit (--file-size-limit=40)\n"},
+          {account, "    ...reached file size limit (--file-size-limit=40)\n"},
+          {account, renaming},
+          {account, "Done.\n"}}},
+        {"maximum files", DEVezoVerurizurFormatCSV, false, {0, 1, 1}, {},
+         {{account, "    ...reached row limit (--row-count-limit=1)\n"},
+          {account, "    ...exceeded maximum output files (use --max-output-files to increase limit)\n"},
+          {account, "Done.\n"}}},
+        {"nothing to stop it", DEVezoVerurizurFormatNumPy, false, {0, 0, 0}, {}, {{account, "Done.\n"}}},
+        {"corrupted input", DEVezoVerurizurFormatCSV, true, {0, 0, 0}, {},
+         {{remark, "Input file corrupted, aborting...\n"}}},
+        {"MAT size limit", DEVezoVerurizurFormatMATLAB, false, {std::uint64_t{2} << 30, 0, 0}, {},
+         {{remark, "Option --mat applies --file-size-limit=1610612736\n"}, {account, "Done.\n"}}},
     };
+    // clang-format on
     for (const notes_case& c : cases) {
-        SCOPED_TRACE(c.notes ? "notes" : "quiet");
-        temp_folder folder;
-        vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
-        job.files = {write_numbered(folder, "run.vx", 3)};
-        job.settings.limits = {0, 2, 0};
-        job.settings.console_notes = c.notes;
-        std::fflush(stdout);
-        ::testing::internal::CaptureStdout();
-        const batch_outcome outcome = run(std::move(job));
-        std::fflush(stdout);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.expected);
-        EXPECT_EQ(outcome.code, error::none);
-        EXPECT_EQ(outcome.outputs.size(), 2u);
+        for (const bool sink : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (sink ? "" : ", no sink"));
+            temp_folder folder;
+            vx::convert::conversion_job job = vx::convert::make_job(c.format);
+            job.files = {folder / "run.vx"};
+            vxgen::write_file(c.corrupt ? corrupt_after_two_rows() : make_recording(numbered_sample{.rows = 5}),
+                              job.files[0]);
+            job.settings.limits = c.limits;
+            job.settings.slice = c.slice;
+            std::vector<heard_note> heard;  // written by the worker, read once its result is in
+            if (sink) {
+                job.settings.notes = [&heard](note_kind kind, const std::string& line) {
+                    heard.emplace_back(kind, line);
+                };
+            }
+            std::fflush(stdout);
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            const batch_outcome outcome = run(std::move(job));
+            std::fflush(stdout);
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+            EXPECT_EQ(outcome.code, c.corrupt ? error::bad_record_spec : error::none);
+            EXPECT_EQ(heard, sink ? c.expected : std::vector<heard_note>{});
+        }
     }
 }
 
@@ -113,7 +155,6 @@ TEST(ConversionJob, ReportsTheRecordingsTheFileLimitCutShort) {
     // Two rows per file and two files per recording: 4 of cut.vx's 5 rows, all 3 of whole.vx.
     job.files = {write_numbered(folder, "cut.vx", 5), write_numbered(folder, "whole.vx", 3)};
     job.settings.limits = {0, 2, 2};
-    job.settings.console_notes = false;
     std::optional<vx::convert::batch_result> result;
     job.done = [&result](vx::convert::batch_result r) { result = std::move(r); };
     vx::convert::start_job(std::move(job));
@@ -192,7 +233,6 @@ TEST(ConversionJob, JobsOnQueuesOfTheirOwnConvertAlongside) {
         job.files = {
             write_numbered(folder, "run" + std::to_string(k) + ".vx", 20000 + 1000 * static_cast<std::uint64_t>(k))};
         job.settings.limits.row_count_limit = 15000;
-        job.settings.console_notes = false;
         return job;
     };
 

@@ -64,7 +64,6 @@ run_result convert(const std::string& recording, conversion_settings settings, c
     noting_writer writer;
     writer.change = change;
     settings.output_name = folder / "run.mat";
-    settings.console_notes = false;
     settings.progress = [&result](double fraction) {
         result.progress.push_back(fraction);
         return true;

@@ -199,7 +199,6 @@ TEST(MatWriter, CountsEveryByteItWrites) {
         vx_to_mat_s writer;
         conversion_settings settings;
         settings.output_name = dir / "run.mat";
-        settings.console_notes = false;
         const std::vector<std::string> outputs = writer.execute(input.get(), std::move(settings));
         ASSERT_EQ(outputs.size(), 1u);
         EXPECT_EQ(writer.counters().bytes_written, read_file(outputs.front()).size());
@@ -216,7 +215,6 @@ TEST(MatWriter, ProgressMovesWhileColumnsAreCopied) {
     vx_to_mat_s writer;
     conversion_settings settings;
     settings.output_name = dir / "run.mat";
-    settings.console_notes = false;
     settings.callback_interval = 16384;
     settings.progress = [&fractions](double fraction) {
         fractions.push_back(fraction);
@@ -260,7 +258,6 @@ TEST(MatWriter, TemporaryFileFailureIsCode4AndLeavesNoDescriptor) {
         conversion_settings settings;
         settings.output_name = dir / "run.mat";
         settings.limits.row_count_limit = c.row_limit;
-        settings.console_notes = false;
         try {
             writer.execute(input.get(), std::move(settings));
         } catch (const exception& e) {
@@ -320,12 +317,16 @@ TEST(MatWriter, NotesOnlyALimitAboveTheMaximum) {
         SCOPED_TRACE(c.limit);
         temp_folder dir;
         const vx::owned_file input = input_of(table_recording({"% a\r\n", 1, 2}));
-        ::testing::internal::CaptureStderr();
-        const std::vector<std::string> outputs =
-            run_conversion(convert_to_mat, input.get(), dir / "run.mat", {}, 262144, every_record, {c.limit, 0, 0});
-        const std::string errors = ::testing::internal::GetCapturedStderr();
+        conversion_settings settings;
+        settings.output_name = dir / "run.mat";
+        settings.limits.file_size_limit = c.limit;
+        std::string remarks;
+        settings.notes = [&remarks](note_kind kind, const std::string& line) {
+            if (kind == note_kind::remark) remarks += line;
+        };
+        const std::vector<std::string> outputs = convert_to_mat(input.get(), settings);
         EXPECT_EQ(outputs, std::vector<std::string>{dir / "run.mat"});
-        EXPECT_EQ(errors, c.noted ? "Option --mat applies --file-size-limit=1610612736\n" : "");
+        EXPECT_EQ(remarks, c.noted ? "Option --mat applies --file-size-limit=1610612736\n" : "");
     }
 }
 

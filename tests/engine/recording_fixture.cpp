@@ -66,6 +66,13 @@ vxgen::recording make_recording(const numbered_sample& sample) {
     return r;
 }
 
+vxgen::recording corrupt_after_two_rows() {
+    vxgen::recording r = make_recording(numbered_sample{});
+    r.record_spec = "<u16,0:u16";
+    r.chunks = vxgen::split_into_chunks(0, vxgen::le32(10) + vxgen::le32(20) + vxgen::le32(30 | 1u << 16), 8);
+    return r;
+}
+
 std::string numbered_row(std::uint64_t n) {
     char row[64];
     std::snprintf(row, sizeof row, "%04llu, %06.1f\r\n", static_cast<unsigned long long>(n),

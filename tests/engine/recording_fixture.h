@@ -42,6 +42,9 @@ struct numbered_sample {
 };
 
 vxgen::recording make_recording(const numbered_sample& sample);
+// A numbered recording whose third record has a marker that does not hold its value: rows 1 and
+// 2, then the reader gives up.
+vxgen::recording corrupt_after_two_rows();
 // The row of record n as the default output specification prints it.
 std::string numbered_row(std::uint64_t n);
 // The header text followed by the rows of the given record numbers.

@@ -190,6 +190,7 @@ private slots:
 
     void realBatchConvertsTheRecordings();
     void realBatchNamesTheRecordingThatFailed();
+    void realBatchRefusesASecondRecordingWithTheSameOutput();
 
 private:
     std::unique_ptr<VXConverterWindow> makeWindow() { return std::make_unique<VXConverterWindow>(batches.starter()); }
@@ -999,6 +1000,32 @@ void VXConverterWindowTest::realBatchNamesTheRecordingThatFailed() {
     QTRY_COMPARE_WITH_TIMEOUT(dialogs->seen().size(), qsizetype(1), generous);
     QCOMPARE(dialogs->seen()[0].title, QStringLiteral("Conversion failed"));
     QCOMPARE(dialogs->seen()[0].detailedText, QStringLiteral("logger.vx: 2: Unexpected end of file while reading"));
+}
+
+// A folder holding "a.vx" and "a.VX": both would write a.csv. The first found converts, the second
+// is refused before it writes, and the failure box says why, in vxconvert's words.
+void VXConverterWindowTest::realBatchRefusesASecondRecordingWithTheSameOutput() {
+    const QString sample = QStringLiteral(VX_EXAMPLES_DIR "/bench_supply_v1.vx");
+    const QString first = work->filePath(QStringLiteral("a.VX"));
+    const QString second = work->filePath(QStringLiteral("a.vx"));
+    QVERIFY(QFile::copy(sample, first));
+    QVERIFY(QFile::copy(sample, second));
+
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+
+    VXConverterWindow window;
+    window.show();
+    window.prepareFiles({QUrl::fromLocalFile(work->path())});
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->seen().size(), qsizetype(1), generous);
+    QCOMPARE(dialogs->seen()[0].title, QStringLiteral("Conversion failed"));
+    const QString output = work->filePath(QStringLiteral("a.csv"));
+    QCOMPARE(dialogs->seen()[0].detailedText,
+             QStringLiteral("a.vx: 1: Not converted: its output %1 is also the output of %2").arg(output, first));
+    QVERIFY(QFileInfo(output).size() > 0);
+    QCOMPARE(QDir(work->path()).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("a.VX"), QStringLiteral("a.csv"), QStringLiteral("a.vx")}));
 }
 
 QTEST_MAIN(VXConverterWindowTest)

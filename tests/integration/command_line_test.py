@@ -108,8 +108,14 @@ class CommandLineTest(fx.ConversionCase):
 
     def test_marker_mismatch_is_announced(self):
         path = self.write(marker_mismatch())
-        done = self.convert("-q", path, expect=7)
+        done = self.convert(path, expect=7)
         self.assertIn(b"Input file corrupted, aborting...", done.stderr.splitlines())
+
+    def test_quiet_silences_the_readers_line_too(self):
+        path = self.write(marker_mismatch())
+        done = self.convert("-q", path, expect=7)
+        self.assertEqual(done.stderr, ("vxconvert: %s: 7: Input file corrupted\n" % path).encode())
+        self.assertEqual(done.stdout, b"")
 
     def test_unwritable_output_folder_exits_with_3(self):
         path = self.write(fx.gauge(5))

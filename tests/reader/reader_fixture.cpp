@@ -72,15 +72,15 @@ vx::owned_file stream_of(const std::string& bytes) {
     return file;
 }
 
-std::unique_ptr<opened_reader> open_reader(const std::string& bytes) {
+std::unique_ptr<opened_reader> open_reader(const std::string& bytes, driver_progress* driver) {
     auto opened = std::make_unique<opened_reader>();
     opened->file = stream_of(bytes);
-    opened->reader = Reader::from(opened->file.get(), &opened->metrics, nullptr);
+    opened->reader = Reader::from(opened->file.get(), &opened->metrics, driver);
     return opened;
 }
 
-std::unique_ptr<opened_reader> open_reader(const vxgen::recording& recording) {
-    return open_reader(vxgen::write(recording));
+std::unique_ptr<opened_reader> open_reader(const vxgen::recording& recording, driver_progress* driver) {
+    return open_reader(vxgen::write(recording), driver);
 }
 
 std::string construction_failure(const vxgen::recording& recording) {

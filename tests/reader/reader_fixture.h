@@ -26,9 +26,9 @@ struct opened_reader {
     std::unique_ptr<Reader> reader;
 };
 
-// Builds a reader on the bytes; construction errors propagate.
-std::unique_ptr<opened_reader> open_reader(const std::string& bytes);
-std::unique_ptr<opened_reader> open_reader(const vxgen::recording& recording);
+// Builds a reader on the bytes, reporting to `driver` when one is given; construction errors propagate.
+std::unique_ptr<opened_reader> open_reader(const std::string& bytes, driver_progress* driver = nullptr);
+std::unique_ptr<opened_reader> open_reader(const vxgen::recording& recording, driver_progress* driver = nullptr);
 
 // what() of the reader's construction failure on the recording, or "" when it builds.
 std::string construction_failure(const vxgen::recording& recording);

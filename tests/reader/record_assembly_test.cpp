@@ -1,5 +1,6 @@
 // Decoding records into values and assembling rows in both row modes.
 
+#include "reader/driver_progress.h"
 #include "reader/reader_pull.h"
 #include "support/core/error.h"
 #include "tests/reader/reader_fixture.h"
@@ -9,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace vxfr::testing {
 namespace {
@@ -88,6 +90,13 @@ TEST(RecordAssemblyTest, ZeroBasedDifferenceOf64BitValuesWraps) {
     EXPECT_EQ(rows, (rows_t{{0}, {static_cast<double>(std::numeric_limits<std::int64_t>::max())}}));
 }
 
+// Stands in for the driver, to hear what the reader has to say.
+struct remarks_heard final : driver_progress {
+    bool throttled_step(const vx_metrics&) override { return true; }
+    void remark(const std::string& line) override { lines += line; }
+    std::string lines;
+};
+
 // A marker field that does not hold its value makes the record corrupt; NaN never equals a float
 // marker. The record before it is decoded as usual.
 TEST(RecordAssemblyTest, MarkerMismatchIsCorruption) {
@@ -104,17 +113,17 @@ TEST(RecordAssemblyTest, MarkerMismatchIsCorruption) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        auto opened = open_reader(one_channel(r.record_spec, "", "{ch0[0]}", r.payload));
+        remarks_heard heard;
+        auto opened = open_reader(one_channel(r.record_spec, "", "{ch0[0]}", r.payload), &heard);
         ASSERT_NE(opened->reader->return_record(), nullptr);
         EXPECT_EQ(*opened->reader->outputs[0].value, r.first_value);
-        ::testing::internal::CaptureStderr();
         try {
             opened->reader->return_record();
             ADD_FAILURE() << "no exception";
         } catch (const exception& e) {
             EXPECT_STREQ(e.what(), "7: Input file corrupted");
         }
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Input file corrupted, aborting...\n");
+        EXPECT_EQ(heard.lines, "Input file corrupted, aborting...\n");
     }
 }
 

@@ -1,10 +1,10 @@
-#include "cli/recording_search.h"
+#include "engine/recording_search.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 
-namespace vxconvert {
+namespace vx::convert {
 
 namespace fs = std::filesystem;
 
@@ -36,4 +36,4 @@ std::vector<std::string> find_recordings(const fs::path& folder) {
     return found;
 }
 
-}  // namespace vxconvert
+}  // namespace vx::convert

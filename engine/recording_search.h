@@ -1,11 +1,11 @@
 #pragma once
-// Finding the recordings below a folder, the way the window takes a dropped folder.
+// Finding the recordings below a folder: a folder dropped on the window or given to vxconvert.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace vxconvert {
+namespace vx::convert {
 
 // Every file below `folder` whose name ends in ".vx" in any case, sub-folders included, sorted by
 // path. Entries whose names begin with "." are skipped with everything below them; links to
@@ -13,4 +13,4 @@ namespace vxconvert {
 // over. Throws std::filesystem::filesystem_error when `folder` itself cannot be read.
 std::vector<std::string> find_recordings(const std::filesystem::path& folder);
 
-}  // namespace vxconvert
+}  // namespace vx::convert

@@ -1,4 +1,4 @@
-#include "cli/recording_search.h"
+#include "engine/recording_search.h"
 
 #include "tests/engine/recording_fixture.h"
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vxconvert {
+namespace vx::convert {
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,4 +66,4 @@ TEST(RecordingSearch, AFolderThatCannotBeReadIsAnError) {
 }
 
 }  // namespace
-}  // namespace vxconvert
+}  // namespace vx::convert

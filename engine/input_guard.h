@@ -1,11 +1,11 @@
 #pragma once
-// Keeps vxconvert from writing an output over one of the recordings it was given.
+// Keeps a batch from writing an output over one of the recordings it was given.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace vxconvert {
+namespace vx::convert {
 
 class input_guard {
 public:
@@ -21,4 +21,4 @@ private:
     std::vector<std::string> inputs_;
 };
 
-}  // namespace vxconvert
+}  // namespace vx::convert

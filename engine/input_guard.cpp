@@ -1,4 +1,4 @@
-#include "cli/input_guard.h"
+#include "engine/input_guard.h"
 
 #include "engine/output_files.h"
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <utility>
 
-namespace vxconvert {
+namespace vx::convert {
 
 namespace fs = std::filesystem;
 
@@ -64,4 +64,4 @@ std::optional<std::string> input_guard::overwritten_input(const std::string& out
     return std::nullopt;
 }
 
-}  // namespace vxconvert
+}  // namespace vx::convert

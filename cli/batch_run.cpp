@@ -1,0 +1,307 @@
+#include "cli/batch_run.h"
+
+#include "cli/batch_progress.h"
+#include "cli/column_choice.h"
+#include "cli/fifo_input.h"
+#include "cli/interrupt.h"
+#include "cli/output_target.h"
+#include "cli/progress_bar.h"
+#include "cli/recording_info.h"
+#include "cli/worker_limit.h"
+#include "engine/conversion_job.h"
+#include "engine/output_plan.h"
+#include "engine/output_tree.h"
+#include "support/core/error.h"
+#include "support/core/main_thread_queue.h"
+#include "support/core/serial_queue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace vxconvert {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The workers that convert recordings at once: the process's conversion queue, which the window
+// uses too, and one more serial queue per further job.
+class workers {
+public:
+    explicit workers(std::size_t count) {
+        for (std::size_t w = 1; w < count; ++w) {
+            extra_.push_back(
+                std::make_unique<vx::serial_queue>("com.vardeninstruments.vxfileconverter.worker" + std::to_string(w)));
+        }
+    }
+    std::size_t size() const { return extra_.size() + 1; }
+    vx::serial_queue& operator[](std::size_t w) {
+        return w == 0 ? vx::serial_queue::conversion_queue() : *extra_[w - 1];
+    }
+
+private:
+    std::vector<std::unique_ptr<vx::serial_queue>> extra_;
+};
+
+unsigned default_jobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::uint64_t size_of(const std::string& path) {
+    std::error_code unknown;
+    const std::uintmax_t size = fs::file_size(path, unknown);
+    return unknown ? 0 : size;
+}
+
+// Prepares the jobs, hands them to free workers and collects their results, in the thread that
+// drains the main-thread queue; everything here is touched by that thread only.
+class conversion_run {
+public:
+    conversion_run(const command_line& line, const std::vector<recording>& recordings,
+                   std::optional<std::string> stream, std::size_t worker_count, exit_status& status)
+        : line_(line),
+          recordings_(recordings),
+          stream_(std::move(stream)),
+          status_(status),
+          outputs_(paths_of(recordings)),
+          workers_(worker_count),
+          running_(workers_.size()),
+          progress_(sizes_of(recordings)),
+          failures_(recordings.size()),
+          settled_(recordings.size(), false) {}
+
+    void run(std::FILE* notes, std::optional<progress_bar>& bar) {
+        bar_ = &bar;
+        notes_ = notes;
+        for (;;) {
+            start_on_free_workers();
+            if (busy_ == 0) break;
+            vx::main_thread_queue& queue = vx::main_thread_queue::shared();
+            queue.wait_for_task(std::chrono::milliseconds(50));
+            if (interrupted()) cancel_all();
+            queue.drain();
+        }
+    }
+
+private:
+    struct running_job {
+        std::size_t index;
+        vx::convert::cancellation_flag cancelled;
+        std::optional<held_fifo> fifo;  // a FIFO recording, open until its conversion ends
+    };
+
+    struct failure_text {
+        int code;
+        std::string why;
+    };
+
+    static std::vector<std::string> paths_of(const std::vector<recording>& recordings) {
+        std::vector<std::string> paths;
+        for (const recording& r : recordings) paths.push_back(r.path);
+        return paths;
+    }
+
+    static std::vector<std::uint64_t> sizes_of(const std::vector<recording>& recordings) {
+        std::vector<std::uint64_t> sizes;
+        for (const recording& r : recordings) sizes.push_back(size_of(r.path));
+        return sizes;
+    }
+
+    void start_on_free_workers() {
+        for (std::size_t w = 0; w < workers_.size() && !stopping_; ++w) {
+            while (!running_[w] && next_ < recordings_.size() && !stopping_) {
+                const std::size_t k = next_++;
+                if (interrupted()) {
+                    // Nothing is running to carry the cancellation: this recording reports it.
+                    if (busy_ == 0) refuse(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
+                    stopping_ = true;
+                    break;
+                }
+                std::optional<held_fifo> fifo;
+                std::optional<vx::convert::conversion_job> job = prepare(k, fifo);
+                if (!job) continue;
+                job->done = [this, w](vx::convert::batch_result result) { finished(w, std::move(result)); };
+                running_[w] = running_job{k, vx::convert::start_job(std::move(*job), workers_[w]), std::move(fifo)};
+                ++busy_;
+            }
+        }
+    }
+
+    // The job for recording k, or nothing when it must not be converted (reported here). A FIFO
+    // recording is held in `fifo` once its writer has come.
+    std::optional<vx::convert::conversion_job> prepare(std::size_t k, std::optional<held_fifo>& fifo) {
+        const recording& r = recordings_[k];
+        try {
+            fifo = wait_for_fifo_writer(r.path);
+        } catch (const fifo_wait_cancelled&) {
+            stopping_ = true;
+            return refuse(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
+        }
+        vx::convert::conversion_job job = vx::convert::make_job(line_.format);
+        job.files = {r.path};
+        job.settings.limits = line_.options;
+        job.settings.slice = line_.slice;
+        if (!line_.quiet) {
+            job.settings.notes = [this](vxfr::note_kind kind, const std::string& text) {
+                vx::main_thread_queue::shared().post([this, kind, text] { print_note(kind, text); });
+            };
+        }
+        job.settings.hdf5_compression = line_.hdf5_compression;
+        if (line_.output) job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
+        if (line_.output_dir) job.output_dir = vx::convert::output_folder{*line_.output_dir, r.output_source};
+        if (!line_.columns.empty()) {
+            // Names differ from recording to recording, so each is resolved against its own.
+            try {
+                job.settings.columns =
+                    resolve_columns(line_.columns, recording_column_names(open_recording(r.path).get()));
+            } catch (const unknown_column& failure) {
+                return refuse(k, bad_command_line, std::to_string(bad_command_line) + ": " + failure.what());
+            } catch (const vxfr::exception& failure) {
+                return refuse(k, failure.code(), failure.what());
+            }
+        }
+        // Claimed here, in argument order, so that of two recordings with one output the later is
+        // refused however the workers' timing falls.
+        const vx::string output = vx::convert::output_name_for(job, r.path);
+        if (std::optional<std::string> refused = outputs_.claim(r.path, output.str())) return refuse(k, 1, *refused);
+        if (line_.output_dir) {
+            std::error_code failure;
+            const fs::path folder = fs::path(output.str()).parent_path();
+            if (!folder.empty()) vx::convert::make_folders(folder, failure);
+            if (failure)
+                return refuse(k, 3, "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")");
+        }
+        if (stream_ && !send_standard_output_to(*stream_)) {
+            // A FIFO without a reader holds the open until Ctrl-C ends it.
+            if (interrupted()) return refuse(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
+            const vxfr::platform_exception failure(vxfr::error::io_failure, "Failed to open output file");
+            return refuse(k, failure.code(), failure.what());
+        }
+        if (bar_->has_value()) {
+            job.progress = [this, k](int, double fraction) {
+                progress_.update(k, fraction);
+                show_progress(k);
+            };
+        }
+        return job;
+    }
+
+    // A conversion's note, come through the main-thread queue: printed whole, apart from other
+    // conversions' lines and from the bar. The account goes with the other notes, remarks to
+    // standard error.
+    void print_note(vxfr::note_kind kind, const std::string& text) {
+        if (kind == vxfr::note_kind::account) {
+            std::fputs(text.c_str(), notes_);
+            return;
+        }
+        if (bar_->has_value()) (*bar_)->clear();
+        std::fputs(text.c_str(), stderr);
+    }
+
+    std::nullopt_t refuse(std::size_t k, int code, const std::string& why) {
+        failures_[k] = failure_text{code, why};
+        settle(k);
+        return std::nullopt;
+    }
+
+    void finished(std::size_t w, vx::convert::batch_result result) {
+        const std::size_t k = running_[w]->index;
+        running_[w].reset();
+        --busy_;
+        if (bar_->has_value()) (*bar_)->clear();
+        std::fflush(notes_);
+        // Not a note: rows the user asked for are missing, so even -q says so.
+        for (const vx::convert::cut_short_recording& cut : result.cut_short) {
+            std::fprintf(stderr,
+                         "vxconvert: %s: warning: stopped after %llu output files (--max-output-files); the rest of "
+                         "the recording was not converted\n",
+                         cut.path.c_str(), static_cast<unsigned long long>(cut.files));
+        }
+        if (result.code != vxfr::error::none) {
+            failures_[k] = failure_text{static_cast<int>(result.code), result.failure};
+            if (result.code == vxfr::error::cancelled) stopping_ = true;
+        }
+        settle(k);
+    }
+
+    // Recording k needs nothing more. Failures are reported in argument order, as one job at a
+    // time would report them: each once every recording before it has settled.
+    void settle(std::size_t k) {
+        settled_[k] = true;
+        progress_.finish(k);
+        for (; reported_ < recordings_.size() && settled_[reported_]; ++reported_) {
+            if (!failures_[reported_]) continue;
+            if (bar_->has_value()) (*bar_)->clear();
+            status_.fail({reported_}, recordings_[reported_].path, failures_[reported_]->code,
+                         failures_[reported_]->why);
+        }
+    }
+
+    void cancel_all() {
+        stopping_ = true;
+        for (const std::optional<running_job>& job : running_) {
+            if (job) job->cancelled->store(true);
+        }
+    }
+
+    // One bar for the whole run; with several recordings it names one still converting and counts
+    // the finished ones.
+    void show_progress(std::size_t k) {
+        std::string label = recordings_[k].path;
+        if (progress_.size() > 1) {
+            label += " (" + std::to_string(progress_.finished()) + "/" + std::to_string(progress_.size()) + " done)";
+        }
+        (*bar_)->show(label, progress_.fraction());
+    }
+
+    const command_line& line_;
+    const std::vector<recording>& recordings_;
+    const std::optional<std::string> stream_;  // the FIFO, device or socket that -o names
+    exit_status& status_;
+    vx::convert::output_plan outputs_;
+    workers workers_;
+    std::vector<std::optional<running_job>> running_;  // one per worker
+    batch_progress progress_;
+    std::vector<std::optional<failure_text>> failures_;  // per recording
+    std::vector<bool> settled_;                          // per recording
+    std::size_t reported_ = 0;                           // failures of the recordings before it are out
+    std::optional<progress_bar>* bar_ = nullptr;
+    std::FILE* notes_ = nullptr;
+    std::size_t next_ = 0;
+    std::size_t busy_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace
+
+int convert_recordings(const command_line& line, const std::vector<recording>& recordings,
+                       const std::optional<std::string>& stream, exit_status& status) {
+    std::FILE* const notes = line.output_to_stdout() ? stderr : stdout;
+    std::optional<progress_bar> bar;
+    if (!line.quiet && isatty(STDERR_FILENO)) {
+        // The notes wait in their stream's buffer while the bar is drawn, and follow it once a
+        // recording is done; the bar itself goes past the buffer.
+        std::setvbuf(notes, nullptr, _IOFBF, 1 << 16);
+        bar.emplace(STDERR_FILENO);
+    }
+    const unsigned jobs = line.jobs != 0 ? line.jobs : default_jobs();
+    const worker_count fit = fit_workers(std::min<std::size_t>(jobs, std::max<std::size_t>(recordings.size(), 1)),
+                                         current_room(), line.format);
+    if (!fit.lowered_because.empty() && !line.quiet) {
+        // A note: every recording still converts, only fewer at a time.
+        std::fprintf(stderr, "vxconvert: -j %u lowered to %zu: %s\n", jobs, fit.workers, fit.lowered_because.c_str());
+    }
+    conversion_run(line, recordings, stream, fit.workers, status).run(notes, bar);
+    return status.value();
+}
+
+}  // namespace vxconvert
