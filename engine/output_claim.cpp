@@ -59,7 +59,11 @@ output_claim::output_claim(const std::string& path) {
         struct stat opened {};
         if (::fstat(claimed.get(), &opened) != 0)
             throw platform_exception(error::io_failure, "Failed to open output file");
-        if (!S_ISREG(opened.st_mode)) refuse_irregular(path, "writing to");
+        if (!S_ISREG(opened.st_mode)) {
+            refuse_irregular(path, "writing to");
+            // What stands at the name changed again since the open; the descriptor is still no file.
+            throw exception(error::io_failure, "Not writing to " + path + ": it is not a regular file");
+        }
         if (::flock(claimed.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK)
                 throw exception(error::io_failure, path + " is being written by another conversion");
