@@ -62,6 +62,24 @@ std::uint64_t size_of(const std::string& path) {
     return unknown ? 0 : size;
 }
 
+// Recordings by how they ended, for the run's summary.
+struct run_tally {
+    std::size_t converted = 0;
+    std::size_t warned = 0;
+    std::size_t failed = 0;
+};
+
+// One line for a run of several recordings: how many ended how, and where the outputs went.
+void print_summary(const command_line& line, std::size_t recordings, const run_tally& tally) {
+    std::string text = "vxconvert: " + std::to_string(recordings) + " recordings: " + std::to_string(tally.converted) +
+                       " converted, " + std::to_string(tally.warned) + " with warnings, " +
+                       std::to_string(tally.failed) + " failed";
+    if (const std::size_t left = recordings - tally.converted - tally.warned - tally.failed; left != 0)
+        text += ", " + std::to_string(left) + " not converted";
+    text += line.output_dir ? "; outputs below " + *line.output_dir : std::string("; outputs beside the recordings");
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 // Prepares the jobs, hands them to free workers and collects their results, in the thread that
 // drains the main-thread queue; everything here is touched by that thread only.
 class conversion_run {
@@ -78,6 +96,8 @@ public:
           progress_(sizes_of(recordings)),
           failures_(recordings.size()),
           settled_(recordings.size(), false) {}
+
+    const run_tally& tally() const { return tally_; }
 
     void run(std::FILE* notes, std::optional<progress_bar>& bar) {
         bar_ = &bar;
@@ -164,7 +184,8 @@ private:
                 job.settings.columns =
                     resolve_columns(line_.columns, recording_column_names(open_recording(r.path).get()));
             } catch (const unknown_column& failure) {
-                return refuse(k, bad_command_line, std::to_string(bad_command_line) + ": " + failure.what());
+                return refuse(k, column_not_in_recording,
+                              std::to_string(column_not_in_recording) + ": " + failure.what());
             } catch (const vxfr::exception& failure) {
                 return refuse(k, failure.code(), failure.what());
             }
@@ -208,6 +229,7 @@ private:
     }
 
     std::nullopt_t refuse(std::size_t k, int code, const std::string& why) {
+        ++tally_.failed;
         failures_[k] = failure_text{code, why};
         settle(k);
         return std::nullopt;
@@ -219,18 +241,30 @@ private:
         --busy_;
         if (bar_->has_value()) (*bar_)->clear();
         std::fflush(notes_);
-        // Not a note: rows the user asked for are missing, so even -q says so.
-        for (const vx::convert::cut_short_recording& cut : result.cut_short) {
-            std::fprintf(stderr,
-                         "vxconvert: %s: warning: stopped after %llu output files (--max-output-files); the rest of "
-                         "the recording was not converted\n",
-                         cut.path.c_str(), static_cast<unsigned long long>(cut.files));
-        }
+        for (const vx::convert::converted_recording& converted : result.converted) report_end(k, converted);
         if (result.code != vxfr::error::none) {
+            ++tally_.failed;
             failures_[k] = failure_text{static_cast<int>(result.code), result.failure};
             if (result.code == vxfr::error::cancelled) stopping_ = true;
         }
         settle(k);
+    }
+
+    // Not a note: data the recording holds is missing from its outputs, so even -q says so.
+    void report_end(std::size_t k, const vx::convert::converted_recording& converted) {
+        const vxfr::conversion_report& report = converted.report;
+        if (!vxfr::ended_early(report.end)) {
+            ++tally_.converted;
+            return;
+        }
+        const std::string what = vxfr::describe(report.end) + "; " + std::to_string(report.rows) + " rows written";
+        if (line_.strict) {
+            ++tally_.failed;
+            failures_[k] = failure_text{data_ended_early, std::to_string(data_ended_early) + ": " + what};
+            return;
+        }
+        ++tally_.warned;
+        std::fprintf(stderr, "vxconvert: %s: warning: %s\n", converted.path.c_str(), what.c_str());
     }
 
     // Recording k needs nothing more. Failures are reported in argument order, as one job at a
@@ -279,6 +313,7 @@ private:
     std::size_t next_ = 0;
     std::size_t busy_ = 0;
     bool stopping_ = false;
+    run_tally tally_;
 };
 
 }  // namespace
@@ -300,7 +335,12 @@ int convert_recordings(const command_line& line, const std::vector<recording>& r
         // A note: every recording still converts, only fewer at a time.
         std::fprintf(stderr, "vxconvert: -j %u lowered to %zu: %s\n", jobs, fit.workers, fit.lowered_because.c_str());
     }
-    conversion_run(line, recordings, stream, fit.workers, status).run(notes, bar);
+    conversion_run run(line, recordings, stream, fit.workers, status);
+    run.run(notes, bar);
+    if (!line.quiet && recordings.size() > 1) {
+        std::fflush(notes);
+        print_summary(line, recordings.size(), run.tally());
+    }
     return status.value();
 }
 

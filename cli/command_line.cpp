@@ -58,6 +58,7 @@ const option options[] = {
     {0, "hdf5-compression", true,
      [](command_line& l, std::string_view v, std::string_view) { l.hdf5_compression = parse_compression_level(v); }},
     {'q', "quiet", false, [](command_line& l, std::string_view, std::string_view) { l.quiet = true; }},
+    {0, "strict", false, [](command_line& l, std::string_view, std::string_view) { l.strict = true; }},
     {'h', "help", false, nullptr},
     {0, "version", false, nullptr},
 };
@@ -296,18 +297,35 @@ Converts .vx recordings into )" +
                               line, or numbers from 1 ("Time,Load" or "1,3")
       --hdf5-compression N    deflate level 0 to 9 for -f hdf5, with the shuffle filter; default 0
                               (no compression)
-      --info                  print each recording's header instead of converting
+      --info                  print each recording's header, rows, start, end and how its data
+                              ends (read to the end) instead of converting
       --json                  with --info: one JSON object per recording, one per line
   -q, --quiet                 no progress bar and no notes; errors and warnings still appear
+      --strict                a recording whose data ends early (a cut or damaged file, or the
+                              file limit reached with rows left) fails with status 65 instead
+                              of a warning; its outputs stay, holding the rows before the end
   -h, --help                  print this help
       --version               print the version
 
 Without -o or -O each output goes beside its recording, named after it with the format's
 extension ("run.vx" gives "run.csv"), and numbered when a limit splits it ("run-1.csv",
 "run-2.csv", ...). Recordings that convert at once may mix their console notes.
-Exit status: 0 when every recording converted, otherwise the code of the first failure in the
-order given (1 to 12, or 64 for a --columns entry that a recording lacks); 64 for a bad command
-line.
+Each recording whose data ends early is named in a warning on standard error, even with -q;
+a run of several recordings ends with a summary line there, unless -q.
+Exit status: the status of the first recording in the order given that failed, else 0:
+   0  every recording converted (warnings included, without --strict)
+   1  a file could not be opened or another failure of the system
+   2  the recording ends inside its header
+   3  a read or write failed (a full disk, a read error), or an output was refused
+   4  a temporary file could not be made
+   5  the recording's version is not supported
+   6  the file is not a recording
+   7-10  the recording's record, record size, processing or output specification is bad
+  11  a channel is not in the header
+  12  cancelled (Ctrl-C, SIGTERM)
+  64  the command line itself is bad
+  65  --strict, and the data of a recording ended early
+  66  a recording lacks a column that --columns names
 )";
 }
 

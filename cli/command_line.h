@@ -24,6 +24,7 @@ struct command_line {
     bool limits_given = false;  // any of the three limit options, even with its default value
     vxfr::slice slice;
     bool quiet = false;
+    bool strict = false;             // a recording whose data ended early fails
     std::vector<std::string> paths;  // recordings and folders, in the order given
     // -O: outputs go below this folder instead of beside their recordings.
     std::optional<std::string> output_dir;

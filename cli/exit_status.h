@@ -11,6 +11,10 @@ namespace vxconvert {
 
 // The status of a command line that cannot be run as given.
 inline constexpr int bad_command_line = 64;
+// A recording whose data ended before its end without the user asking for it, under --strict.
+inline constexpr int data_ended_early = 65;
+// A recording without a column that --columns names.
+inline constexpr int column_not_in_recording = 66;
 
 // Where a failure stands in argument order: before recording `recording` (a folder that could
 // not be read) or at it. Recordings finish out of order when several convert at once; the exit

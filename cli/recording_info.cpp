@@ -2,13 +2,16 @@
 
 #include "cli/json_text.h"
 #include "engine/header_text.h"
+#include "engine/recording_survey.h"
 #include "reader/reader.h"
 #include "support/core/error.h"
+#include "support/core/iso_time.h"
 #include "support/core/string_view_helpers.h"
 #include "support/core/version.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace vxconvert {
@@ -44,6 +47,19 @@ struct recording_header {
     std::vector<std::string> names;
 };
 
+// What "kind" says of each end in the JSON report.
+const char* end_kind(vxfr::data_end::kind how) {
+    switch (how) {
+    case vxfr::data_end::kind::whole: return "whole";
+    case vxfr::data_end::kind::cut_in_chunk: return "cut_in_chunk";
+    case vxfr::data_end::kind::unlisted_channel: return "unlisted_channel";
+    case vxfr::data_end::kind::malformed_message: return "malformed_message";
+    case vxfr::data_end::kind::file_limit: return "file_limit";
+    case vxfr::data_end::kind::slice: return "slice";
+    }
+    return "?";
+}
+
 // Room for a report at once, or nearly: the specifications, output specification and header text
 // it shows whole, the header text once more for the names, and a line of each channel and column.
 // With a specification of megabytes, a report grown by doubling would hold it twice while copying.
@@ -65,8 +81,9 @@ vx::owned_file open_recording(const std::string& path) {
 
 std::string describe_recording(std::FILE* input) {
     const recording_header read(input);
-    const vxfr::Reader* const reader = read.reader.get();
+    vxfr::Reader* const reader = read.reader.get();
     const vxfr::Reader::Header& header = reader->header;
+    const vxfr::recording_survey survey = vxfr::survey_recording(*reader, read.metrics);
 
     std::string text;
     text.reserve(report_bytes(*reader));
@@ -75,6 +92,13 @@ std::string describe_recording(std::FILE* input) {
             ", offset " + number_text(header.time_offset) + "\n";
     text += "Info:        byte " + std::to_string(header.info_byte) + ", number " + std::to_string(header.info_number) +
             "\n";
+    text += "Rows:        " + std::to_string(survey.rows) + "\n";
+    if (survey.first_time) {
+        text += "Start:       " + vxfr::iso8601_utc(*survey.first_time) + "\n";
+        text += "End:         " + vxfr::iso8601_utc(*survey.last_time) + "\n";
+        text += "Duration:    " + number_text(std::round(survey.duration * 1e6) / 1e6) + " s\n";
+    }
+    text += "Data end:    " + vxfr::describe(survey.end) + "\n";
     text += "Channels:    " + std::to_string(header.channels.size()) + "\n";
     // A specification may run to megabytes: it is appended on its own, not first summed with its
     // neighbours into one more copy.
@@ -114,8 +138,9 @@ std::string describe_recording(std::FILE* input) {
 
 std::string describe_recording_json(std::FILE* input, std::string_view path) {
     const recording_header read(input);
-    const vxfr::Reader* const reader = read.reader.get();
+    vxfr::Reader* const reader = read.reader.get();
     const vxfr::Reader::Header& header = reader->header;
+    const vxfr::recording_survey survey = vxfr::survey_recording(*reader, read.metrics);
 
     std::string json;
     json.reserve(report_bytes(*reader) + path.size());
@@ -126,6 +151,21 @@ std::string describe_recording_json(std::FILE* input, std::string_view path) {
             ",\"start\":" + std::to_string(header.start_time) + ",\"offset\":" + json_number(header.time_offset) + "}";
     json += ",\"info\":{\"byte\":" + std::to_string(header.info_byte) +
             ",\"number\":" + std::to_string(header.info_number) + "}";
+    json += ",\"rows\":" + std::to_string(survey.rows);
+    if (survey.first_time) {
+        json += ",\"start\":" + json_string(vxfr::iso8601_utc(*survey.first_time)) +
+                ",\"end\":" + json_string(vxfr::iso8601_utc(*survey.last_time)) +
+                ",\"duration\":" + json_number(std::round(survey.duration * 1e6) / 1e6);
+    }
+    json += ",\"input_bytes\":" + std::to_string(survey.input_bytes);
+    if (survey.input_size) json += ",\"input_size\":" + std::to_string(*survey.input_size);
+    json += ",\"data_end\":{\"kind\":\"" + std::string(end_kind(survey.end.how)) + "\"";
+    json += ",\"early\":" + std::string(vxfr::ended_early(survey.end) ? "true" : "false");
+    json += ",\"at_byte\":" + std::to_string(survey.end.at_byte);
+    if (survey.end.chunk_end) json += ",\"chunk_end\":" + std::to_string(*survey.end.chunk_end);
+    if (survey.end.how == vxfr::data_end::kind::unlisted_channel)
+        json += ",\"channel\":" + std::to_string(survey.end.channel);
+    json += ",\"text\":" + json_string(vxfr::describe(survey.end)) + "}";
     json += ",\"channels\":[";
     for (std::size_t i = 0; i < header.channels.size(); ++i) {
         const vxfr::ChannelSpec& channel = header.channels[i];

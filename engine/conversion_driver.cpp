@@ -32,7 +32,7 @@ void go_on(bool answer) {
 
 vx_to_something_s::~vx_to_something_s() = default;
 
-std::vector<std::string> vx_to_something_s::execute(std::FILE* input, conversion_settings settings) {
+conversion_report vx_to_something_s::execute(std::FILE* input, conversion_settings settings) {
     input_ = input;
     settings_ = std::move(settings);
     try {
@@ -42,7 +42,13 @@ std::vector<std::string> vx_to_something_s::execute(std::FILE* input, conversion
         claims_.clear();
         throw;
     }
-    return output_files_;
+    conversion_report report;
+    report.files = output_files_;
+    report.rows = rows_in_files_;
+    report.input_bytes = metrics_.bytes_read;
+    if (metrics_.file_size != 0) report.input_size = metrics_.file_size;
+    report.end = end_;
+    return report;
 }
 
 void vx_to_something_s::convert_all() {
@@ -63,7 +69,6 @@ void vx_to_something_s::convert_all() {
     rows_.resize(std::max<std::size_t>(1, column_count()) * block_rows(column_count()));
     const std::optional<row_bytes> growth = fixed_row_bytes();
     bool ended = false;
-    bool cut_short = false;
     for (std::uint64_t file_number = 1;; ++file_number) {
         metrics_.bytes_pending = 0;
         metrics_.bytes_written = 0;
@@ -104,19 +109,30 @@ void vx_to_something_s::convert_all() {
         }
         write_footer();
         close_file();
+        rows_in_files_ += metrics_.rows_written;
         go_on(invoke_callback_explicit());
 
-        if (ended || latest_record_ >= slice.stop) break;
+        if (ended) {
+            end_ = reader_->how_data_ended();
+            break;
+        }
+        if (latest_record_ >= slice.stop) {
+            end_ = data_end{data_end::kind::slice, metrics_.bytes_read, std::nullopt, 0, {}, 0};
+            break;
+        }
         if (file_number == limits.max_output_files) {
             note("    ...exceeded maximum output files (use --max-output-files to increase limit)\n");
-            cut_short = true;
+            // The last file allowed may have taken the last row; only rows left make this an end
+            // before the data's.
+            const std::uint64_t stopped_at = metrics_.bytes_read;
+            end_ = next_row() ? data_end{data_end::kind::file_limit, stopped_at, std::nullopt, 0, {}, file_number}
+                              : reader_->how_data_ended();
             break;
         }
     }
 
     if (!to_stdout) rename_outputs();
     claims_.clear();
-    if (cut_short && settings_.file_limit_reached) settings_.file_limit_reached(output_files_.size());
     note("Done.\n");
 }
 

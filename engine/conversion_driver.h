@@ -30,10 +30,10 @@ public:
     vx_to_something_s(const vx_to_something_s&) = delete;
     vx_to_something_s& operator=(const vx_to_something_s&) = delete;
 
-    // Converts the whole recording read from `input` (the stream stays the caller's); returns the
-    // final names of the files written. When an exception leaves, the open output is released and
-    // every file keeps its temporary name.
-    std::vector<std::string> execute(std::FILE* input, conversion_settings settings);
+    // Converts the whole recording read from `input` (the stream stays the caller's); reports the
+    // final names of the files written and how the data ended. When an exception leaves, the open output is released
+    // and every file keeps its temporary name.
+    conversion_report execute(std::FILE* input, conversion_settings settings);
 
     // The run's counters, as the last file left them.
     const vx_metrics& counters() const { return metrics_; }
@@ -136,6 +136,8 @@ private:
     std::uint64_t latest_record_ = 0;
     vx_metrics metrics_{};
     std::vector<std::string> output_files_;
+    std::uint64_t rows_in_files_ = 0;  // of the files before the current one
+    data_end end_;
     std::vector<output_claim> claims_;  // one per name in output_files_
 
     std::vector<double> rows_;    // the driver's own block, for writers without rows_space()
@@ -169,7 +171,7 @@ protected:
 
 // The body every conversion_entry shares: a Writer on the stack holding the settings, one execute().
 template <class Writer>
-std::vector<std::string> run_writer(std::FILE* input, conversion_settings settings) {
+conversion_report run_writer(std::FILE* input, conversion_settings settings) {
     Writer writer;
     return writer.execute(input, std::move(settings));
 }

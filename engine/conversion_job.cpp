@@ -26,10 +26,8 @@ vxfr::error failure_code(std::int32_t code) {
     return static_cast<vxfr::error>(code);
 }
 
-std::vector<std::string> convert_one(conversion_job& job, std::FILE* input, const vx::string& path, int index,
-                                     std::vector<cut_short_recording>& cut_short) {
+vxfr::conversion_report convert_one(conversion_job& job, std::FILE* input, const vx::string& path, int index) {
     vxfr::conversion_settings settings = job.settings;
-    settings.file_limit_reached = [&cut_short, &path](std::uint64_t files) { cut_short.push_back({path, files}); };
     settings.output_name = output_name_for(job, path).str();
     settings.progress = [&job, index](double fraction) {
         if (job.progress) {
@@ -68,9 +66,9 @@ batch_result convert_all(conversion_job& job) {
         }
         std::setvbuf(input.get(), read_buffer.data(), _IOFBF, read_buffer.size());
         try {
-            for (std::string& name : convert_one(job, input.get(), path, static_cast<int>(k), result.cut_short)) {
-                result.outputs.emplace_back(std::move(name));
-            }
+            vxfr::conversion_report report = convert_one(job, input.get(), path, static_cast<int>(k));
+            for (const std::string& name : report.files) result.outputs.emplace_back(name);
+            result.converted.push_back({path, std::move(report)});
         } catch (const vxfr::exception& failure) {
             result.failed_input = path;
             result.code = failure_code(failure.code());

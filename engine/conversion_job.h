@@ -17,22 +17,22 @@ class serial_queue;
 
 namespace vx::convert {
 
-// A recording that max_output_files stopped before its end, and the files written of it.
-struct cut_short_recording {
+// A recording the batch converted, and what its conversion reports.
+struct converted_recording {
     vx::string path;
-    std::uint64_t files = 0;
+    vxfr::conversion_report report;
 };
 
 // How a batch ended: the result code, the files written by the recordings that converted, the
 // text of the failure that stopped it ("<code>: <message>"; empty when the code is 0), the
 // recording that failed (empty when none did, or when the batch could not start on any), and the
-// recordings that converted only in part.
+// report of each recording that converted, in order.
 struct batch_result {
     vxfr::error code = vxfr::error::none;
     vx::strarray outputs;
     std::string failure;
     vx::string failed_input;
-    std::vector<cut_short_recording> cut_short;
+    std::vector<converted_recording> converted;
 };
 
 // Where the outputs of recordings found below `source` go: the same path below `folder`. A

@@ -3,6 +3,8 @@
 // rows, how the output is split and who hears about progress. The job builds one per recording
 // and the driver keeps it for the run, so a new per-conversion option is one more field here.
 
+#include "engine/conversion_report.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -52,9 +54,6 @@ struct conversion_settings {
     std::uint64_t callback_interval = 262144;
     // Every line the conversion has to say goes here, none to the console; empty: a quiet run.
     notes_sink notes;
-    // Called when limits.max_output_files ended the conversion before its data, with the number
-    // of files written, once they have their final names. May be empty.
-    std::function<void(std::uint64_t files)> file_limit_reached;
     // Positions from 0 of the output columns to write, in this order (a column may come twice);
     // empty: every column. The names line of the header text is renamed after them.
     std::vector<std::size_t> columns;
@@ -64,8 +63,8 @@ struct conversion_settings {
     bool block_decoding = true;
 };
 
-// A format's way in: converts the open recording (not closed here) and returns the final names of
-// the files written.
-using conversion_entry = std::vector<std::string>(std::FILE* input, conversion_settings settings);
+// A format's way in: converts the open recording (not closed here) and reports the files written
+// and how the data ended.
+using conversion_entry = conversion_report(std::FILE* input, conversion_settings settings);
 
 }  // namespace vxfr

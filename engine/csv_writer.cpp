@@ -93,7 +93,7 @@ void vx_to_csv_impl::write_text() {
     used_ = 0;
 }
 
-std::vector<std::string> convert_to_csv(std::FILE* input, conversion_settings settings) {
+conversion_report convert_to_csv(std::FILE* input, conversion_settings settings) {
     return run_writer<vx_to_csv_impl>(input, std::move(settings));
 }
 

@@ -297,7 +297,7 @@ void vx_to_hdf5_impl::close_file() {
     rows_stored = 0;
 }
 
-std::vector<std::string> convert_to_hdf5(std::FILE* input, conversion_settings settings) {
+conversion_report convert_to_hdf5(std::FILE* input, conversion_settings settings) {
     return run_writer<vx_to_hdf5_impl>(input, std::move(settings));
 }
 

@@ -315,7 +315,7 @@ void vx_to_mat_s::write_legend_field() {
     count_written(legend.close());
 }
 
-std::vector<std::string> convert_to_mat(std::FILE* input, conversion_settings settings) {
+conversion_report convert_to_mat(std::FILE* input, conversion_settings settings) {
     std::uint64_t& file_size_limit = settings.limits.file_size_limit;
     if (file_size_limit == 0) {
         file_size_limit = mat_file_size_limit;

@@ -17,8 +17,7 @@ namespace {
 template <typename T>
 T read_le(std::FILE* input, vx_metrics& metrics) {
     std::array<unsigned char, sizeof(T)> bytes;
-    read_exact(bytes.data(), 1, bytes.size(), input);
-    metrics.bytes_read += bytes.size();
+    read_counted(bytes.data(), bytes.size(), input, metrics.bytes_read);
     T value = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) value |= static_cast<T>(static_cast<T>(bytes[i]) << (8 * i));
     return value;
@@ -27,6 +26,22 @@ T read_le(std::FILE* input, vx_metrics& metrics) {
 constexpr std::uint64_t payload_piece = std::uint64_t{1} << 20;
 
 }  // namespace
+
+void read_counted(void* buffer, std::size_t size, std::FILE* input, std::uint64_t& bytes_read) {
+    auto* cursor = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        const std::size_t got = std::fread(cursor, 1, size, input);
+        if (got == 0) {
+            // Raises what the stream's state says, unless the input has more after all.
+            read_exact(cursor, 1, size, input);
+            bytes_read += size;
+            return;
+        }
+        bytes_read += got;
+        cursor += got;
+        size -= got;
+    }
+}
 
 std::uint8_t read_u8(std::FILE* input, vx_metrics& metrics) { return read_le<std::uint8_t>(input, metrics); }
 std::uint16_t read_u16(std::FILE* input, vx_metrics& metrics) { return read_le<std::uint16_t>(input, metrics); }
@@ -37,8 +52,7 @@ double read_f64(std::FILE* input, vx_metrics& metrics) { return std::bit_cast<do
 
 std::string read_string(std::FILE* input, vx_metrics& metrics) {
     std::string text(read_u16(input, metrics), '\0');
-    if (!text.empty()) read_exact(text.data(), 1, text.size(), input);
-    metrics.bytes_read += text.size();
+    read_counted(text.data(), text.size(), input, metrics.bytes_read);
     return text;
 }
 
@@ -46,8 +60,7 @@ void skip_bytes(std::FILE* input, std::uint64_t n, vx_metrics& metrics) {
     std::array<unsigned char, 4096> scratch;
     while (n > 0) {
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(n, scratch.size()));
-        read_exact(scratch.data(), 1, piece, input);
-        metrics.bytes_read += piece;
+        read_counted(scratch.data(), piece, input, metrics.bytes_read);
         n -= piece;
     }
 }
@@ -55,9 +68,8 @@ void skip_bytes(std::FILE* input, std::uint64_t n, vx_metrics& metrics) {
 void read_payload(std::FILE* input, ByteQueue& queue, std::uint64_t length, std::uint64_t& bytes_read) {
     for (std::uint64_t left = length; left > 0;) {
         const auto piece = static_cast<std::size_t>(std::min(left, payload_piece));
-        read_exact(queue.may_put(piece), 1, piece, input);
+        read_counted(queue.may_put(piece), piece, input, bytes_read);
         queue.did_put(piece);
-        bytes_read += piece;
         left -= piece;
     }
 }

@@ -11,6 +11,10 @@
 
 namespace vxfr::detail {
 
+// Reads exactly `size` bytes; whatever arrives counts in bytes_read, even bytes of a field that
+// the end of the file cuts short, so that the count says where the file ended, also for an input
+// that cannot be asked its size.
+void read_counted(void* buffer, std::size_t size, std::FILE* input, std::uint64_t& bytes_read);
 std::uint8_t read_u8(std::FILE* input, vx_metrics& metrics);
 std::uint16_t read_u16(std::FILE* input, vx_metrics& metrics);
 std::uint32_t read_u32(std::FILE* input, vx_metrics& metrics);

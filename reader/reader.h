@@ -1,6 +1,7 @@
 #pragma once
 // The reader of one recording: its header, its output columns and its value tables.
 
+#include "reader/data_end.h"
 #include "reader/metrics.h"
 #include "reader/output_spec.h"
 #include "reader/parsed.h"
@@ -66,6 +67,10 @@ public:
     // that turns out corrupt, or that changes while it is read, gives other counts.
     virtual std::optional<std::uint64_t> rows_in_recording() = 0;
 
+    // How the data ended, once return_record() or return_rows() has said that it has; before, the
+    // default, a whole file.
+    const data_end& how_data_ended() const { return end_; }
+
     std::size_t column_count() const { return outputs.size(); }
     const std::string& header_text() const { return header.comment; }
     // The next row, column_count() values, into `row`; false once the data has ended.
@@ -88,6 +93,7 @@ protected:
 
     vx_metrics* metrics = nullptr;
     driver_progress* driver = nullptr;
+    data_end end_;
 };
 
 }  // namespace vxfr

@@ -21,19 +21,6 @@ namespace {
 // What standard input may hold back for channels that wait for a slower one.
 constexpr std::uint64_t largest_stream_backlog = std::uint64_t{256} << 20;
 
-// Runs one read of the data; false when it met the end of the data instead. A truncated or corrupt
-// tail ends the data; a failing disk must not pass for one.
-template <typename Read>
-bool read_unless_ended(Read&& read) {
-    try {
-        read();
-        return true;
-    } catch (const exception& e) {
-        if (e.error_code() == error::io_failure) throw;
-        return false;
-    }
-}
-
 // Taking no bytes gives the read position without consuming anything.
 const std::uint8_t* oldest_record(Parsed& state) { return state.queue.will_get(0); }
 
@@ -85,6 +72,44 @@ std::optional<std::uint64_t> ReaderPull::rows_in_recording() {
     return *rows_in_recording_;
 }
 
+// A truncated or corrupt tail ends the data, and what ended it is kept for the report; a failing
+// disk must not pass for such an end.
+template <typename Read>
+bool ReaderPull::read_unless_ended(Read&& read) {
+    try {
+        read();
+        return true;
+    } catch (const exception& e) {
+        if (e.error_code() == error::io_failure) throw;
+        end_ = end_of_data(e);
+        return false;
+    }
+}
+
+data_end ReaderPull::end_of_data(const exception& cause) const {
+    const VersionedPuller::chunk_trace& chunk = puller->current_chunk();
+    data_end end;
+    end.at_byte = metrics->bytes_read;
+    switch (cause.error_code()) {
+    case error::end_of_file:
+        // Not one byte of a next chunk: the file ended where a chunk could begin.
+        if (metrics->bytes_read == chunk.start) return end;
+        end.how = data_end::kind::cut_in_chunk;
+        end.chunk_end = chunk.end;
+        return end;
+    case error::unexpected_channel:
+        end.how = data_end::kind::unlisted_channel;
+        end.at_byte = chunk.start;
+        end.channel = chunk.channel.value_or(-1);
+        return end;
+    default:
+        end.how = data_end::kind::malformed_message;
+        end.at_byte = chunk.start;
+        end.reason = cause.what();
+        return end;
+    }
+}
+
 bool ReaderPull::pull_chunk() {
     return read_unless_ended([this] {
         puller->pull_data(parsed);
@@ -98,7 +123,13 @@ bool ReaderPull::pull_chunk() {
 }
 
 bool ReaderPull::take_deferred(Parsed& state) {
-    return read_unless_ended([&] { load_deferred(state, input_); });
+    const payload_run& oldest = state.deferred.front();
+    const std::uint64_t start = oldest.offset;
+    const std::uint64_t end = oldest.offset + oldest.length;
+    if (read_unless_ended([&] { load_deferred(state, input_); })) return true;
+    // The file was whole when the payload was left in it: it has been cut since.
+    end_ = data_end{data_end::kind::cut_in_chunk, start, end, 0, {}, 0};
+    return false;
 }
 
 ValueTable* const* ReaderPull::return_record() {

@@ -4,6 +4,7 @@
 #include "reader/decode_plan.h"
 #include "reader/reader.h"
 #include "reader/versioned_puller.h"
+#include "support/core/error.h"
 
 #include <memory>
 #include <optional>
@@ -50,6 +51,10 @@ private:
     // Decodes the oldest buffered record of one channel into its value table.
     void process_single_channel(Parsed& p);
 
+    // Runs one read of the data; false when it met the end of the data instead.
+    template <typename Read>
+    bool read_unless_ended(Read&& read);
+    data_end end_of_data(const exception& cause) const;
     bool pull_chunk();
     bool take_deferred(Parsed& state);
 

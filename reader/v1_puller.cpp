@@ -31,14 +31,16 @@ void V1Puller::pull_header(Reader::Header& header) {
 
 void V1Puller::pull_data(std::vector<Parsed>& parsed) {
     vx_metrics& m = *metrics_;
+    chunk_ = {m.bytes_read, std::nullopt, std::nullopt};
     const auto number = static_cast<std::uint8_t>(read_u8(input_, m) + 1);
     const std::uint16_t length = read_u16(input_, m);
+    chunk_.end = m.bytes_read + length;
+    chunk_.channel = number;
 
     for (Parsed& state : parsed) {
         if (state.number != number) continue;
         if (!leave_in_file(state, input_, length, m)) {
-            read_exact(state.queue.will_put(length), 1, length, input_);
-            m.bytes_read += length;
+            read_counted(state.queue.will_put(length), length, input_, m.bytes_read);
         }
         m.bytes_buffered += length;
         return;

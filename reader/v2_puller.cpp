@@ -177,6 +177,7 @@ void V2Puller::pull_header(Reader::Header& header) {
 }
 
 void V2Puller::pull_data(std::vector<Parsed>& parsed) {
+    chunk_ = {metrics_->bytes_read, std::nullopt, std::nullopt};
     std::FILE* input = stream_.file();
     // Only a seekable input can leave payloads in the file; the others are never asked where they are.
     const bool may_defer = std::any_of(parsed.begin(), parsed.end(), [](const Parsed& p) { return p.may_defer; });

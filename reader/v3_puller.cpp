@@ -61,10 +61,13 @@ void V3Puller::pull_header(Reader::Header& header) {
 
 void V3Puller::pull_data(std::vector<Parsed>& parsed) {
     vx_metrics& m = *metrics_;
+    chunk_ = {m.bytes_read, std::nullopt, std::nullopt};
     const std::uint32_t number = read_u32(input_, m);
     const std::uint32_t length = read_u32(input_, m);
     // The chunk's offset field: the payload follows its header, so nothing needs it.
     read_u64(input_, m);
+    chunk_.end = m.bytes_read + length + padding_after(length);
+    chunk_.channel = number;
 
     auto state = std::find_if(parsed.begin(), parsed.end(), [&](const Parsed& p) { return p.number == number; });
     if (state == parsed.end()) throw exception(error::unexpected_channel);

@@ -31,8 +31,20 @@ public:
         return std::nullopt;
     }
 
+    // Where the chunk that pull_data() reads, or last read, lies: set as its header is read, so
+    // that when the data ends inside it the end can be told.
+    struct chunk_trace {
+        std::uint64_t start = 0;              // bytes read before it
+        std::optional<std::uint64_t> end;     // once its header says how long it is
+        std::optional<std::int64_t> channel;  // once its header says whose it is
+    };
+    const chunk_trace& current_chunk() const { return chunk_; }
+
     // The puller of a version character; raises code 5 for an unknown one.
     static std::unique_ptr<VersionedPuller> factory(char version, std::FILE* input, vx_metrics* metrics);
+
+protected:
+    chunk_trace chunk_;
 };
 
 std::unique_ptr<VersionedPuller> make_V1Puller(std::FILE* input, vx_metrics* metrics);

@@ -58,12 +58,14 @@ TEST(BatchRun, ReportsInArgumentOrder) {
     // clang-format off
     const run_case cases[] = {
         {"all convert", {"-j", "3"}, {{"a.vx", kind::whole}, {"b.vx", kind::whole}, {"c.vx", kind::whole}},
-         0, "Done.\nDone.\nDone.\n", ""},
+         0, "Done.\nDone.\nDone.\n",
+         "vxconvert: 3 recordings: 3 converted, 0 with warnings, 0 failed; outputs beside the recordings\n"},
         {"a corrupt one, then a missing one", {"-j", "3"},
          {{"a.vx", kind::whole}, {"b.vx", kind::corrupt}, {"c.vx", kind::missing}},
          7, "Done.\n",
          corrupted + "vxconvert: {}/b.vx: 7: Input file corrupted\n"
-         "vxconvert: {}/c.vx: 1: Failed to open input file (2: No such file or directory)\n"},
+         "vxconvert: {}/c.vx: 1: Failed to open input file (2: No such file or directory)\n"
+         "vxconvert: 3 recordings: 1 converted, 0 with warnings, 2 failed; outputs beside the recordings\n"},
         {"quiet", {"-q", "-j", "3"},
          {{"a.vx", kind::whole}, {"b.vx", kind::corrupt}, {"c.vx", kind::missing}},
          7, "",
@@ -106,7 +108,7 @@ TEST(BatchRun, NotesOfConversionsAtOnceStayWholeLines) {
     }
     const console seen = run({"-j", "4", "--row-count-limit", "3"}, recordings);
     EXPECT_EQ(seen.status, 0);
-    EXPECT_EQ(seen.err, "");
+    EXPECT_EQ(seen.err, "vxconvert: 24 recordings: 24 converted, 0 with warnings, 0 failed; outputs beside the recordings\n");
     const std::set<std::string> known = {"    ...reached row limit (--row-count-limit=3)",
                                          "    ...renaming output files...", "Done."};
     std::istringstream lines(seen.out);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ TEST(RecordingInfo, DescribesTheHeader) {
         "Version:     4\n"
         "Time base:   step 0.25, start 1773493800, offset 1.5\n"
         "Info:        byte 7, number -3\n"
+        "Rows:        0\n"
+        "Data end:    the data ends with the file\n"
         "Channels:    2\n"
         "  channel 0: record \"<u8:s16\", processing \"*1:*0.5+C\", constant 0\n"
         "  channel 1: record \"<u8:s16\", processing \"*1:*1\", constant 0\n"
@@ -43,6 +47,42 @@ TEST(RecordingInfo, DescribesTheHeader) {
         "  % Acquired 2026-03-14 13:10:00\n"
         "  % time, volts, volts, record\n";
     EXPECT_EQ(describe_recording(input_of(r).get()), expected);
+}
+
+// The data is read to its end: its rows, the times of the first and last, and how it ends.
+TEST(RecordingInfo, ReadsTheDataToItsEnd) {
+    struct row {
+        const char* label;
+        std::uint64_t rows;
+        std::optional<std::size_t> cut_after;  // bytes of data
+        std::string lines;
+    };
+    const row rows[] = {
+        {"whole", 10, std::nullopt,
+         "Rows:        10\nStart:       2026-03-14T13:10:00.250Z\nEnd:         2026-03-14T13:10:00.295Z\n"
+         "Duration:    0.045 s\nData end:    the data ends with the file\n"},
+        {"cut inside the third chunk", 10, 2 * 24 + 20,
+         "Rows:        4\nStart:       2026-03-14T13:10:00.250Z\nEnd:         2026-03-14T13:10:00.265Z\n"
+         "Duration:    0.015 s\nData end:    the file ends inside a chunk at byte {cut} of {end}\n"},
+        {"no rows", 0, std::nullopt, "Rows:        0\nData end:    the data ends with the file\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
+        vxgen::recording recording = make_recording(vxfr::testing::numbered_sample{.rows = r.rows});
+        recording.start_time = 1773493800;
+        recording.time_offset = 0.25;
+        recording.time_step = 0.005;
+        std::string lines = r.lines;
+        if (r.cut_after) {
+            const std::size_t header = vxgen::header_size(recording);
+            recording.truncate_at = header + *r.cut_after;
+            lines.replace(lines.find("{cut}"), 5, std::to_string(header + *r.cut_after));
+            lines.replace(lines.find("{end}"), 5, std::to_string(header + 3 * 24));
+        }
+        const std::string text = describe_recording(input_of(recording).get());
+        const std::size_t from = text.find("Rows:");
+        EXPECT_EQ(text.substr(from, text.find("Channels:") - from), lines);
+    }
 }
 
 // The lines of the column table in the description of a recording with this output.
@@ -93,6 +133,8 @@ TEST(RecordingInfo, DescribesTheHeaderAsOneJsonObject) {
     const std::string expected =
         R"({"recording":"d/\"q\".vx","version":4,"converter_version":"4.0.0",)"
         R"("time_base":{"step":0.001,"start":1773493800,"offset":0},"info":{"byte":200,"number":12},)"
+        R"("rows":0,"input_bytes":112,"input_size":112,)"
+        R"("data_end":{"kind":"whole","early":false,"at_byte":112,"text":"the data ends with the file"},)"
         R"("channels":[{"number":0,"record":"<s16","processing":"*0.5","constant":0}],)"
         R"("output":"{t},{ch0[0]:.1f}",)"
         R"("columns":[{"number":1,"name":"Time","format":"%.10e","source":"t"},)"

@@ -28,7 +28,7 @@ protected:
 
 }  // namespace
 
-std::vector<std::string> convert_to_tally(std::FILE* input, conversion_settings settings) {
+conversion_report convert_to_tally(std::FILE* input, conversion_settings settings) {
     return run_writer<tally_writer>(input, std::move(settings));
 }
 

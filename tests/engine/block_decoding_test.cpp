@@ -45,7 +45,7 @@ run_result convert(const std::string& recording, const vx::convert::output_forma
     };
     const vx::owned_file input(std::fopen((folder / "in.vx").c_str(), "rb"));
     try {
-        for (const std::string& path : format.entry(input.get(), settings))
+        for (const std::string& path : format.entry(input.get(), settings).files)
             result.written.push_back(path.substr(folder.path().size()));
     } catch (const exception& e) {
         result.failure = e.what();

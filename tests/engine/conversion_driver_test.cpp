@@ -125,7 +125,7 @@ captured_run run_captured(std::FILE* input, conversion_settings settings, bool n
     ::testing::internal::CaptureStderr();
     try {
         vx_to_csv_impl writer;
-        run.written = writer.execute(input, std::move(settings));
+        run.written = writer.execute(input, std::move(settings)).files;
     } catch (...) {
         ::testing::internal::GetCapturedStderr();
         ::testing::internal::GetCapturedStdout();
@@ -219,54 +219,40 @@ TEST(ConversionDriver, NotesGoToTheSink) {
     }
 }
 
-// The hook hears of a conversion that max_output_files ended before its data, once the files
-// have their final names; a run that completes or fails does not call it.
-TEST(ConversionDriver, FileLimitReachedOnlyWhenItCutTheRecordingShort) {
+// The report says that max_output_files ended a conversion only when rows were left: the last file
+// allowed may hold the last row.
+TEST(ConversionDriver, FileLimitIsReportedOnlyWhenRowsWereLeft) {
     struct row {
         const char* label;
         std::uint64_t rows;
         std::uint64_t row_limit;
         std::uint64_t max_files;
-        bool final_name_taken;  // by a folder, so that renaming fails
-        std::vector<std::uint64_t> calls;
+        data_end::kind end;
+        std::uint64_t rows_written;
     };
     const row rows[] = {
-        {"one file of five rows", 5, 2, 1, false, {1}},
-        {"two files of five rows", 5, 2, 2, false, {2}},
-        {"the data ends in the last file allowed", 5, 2, 3, false, {}},
-        // The end of the data shows only when the next row is asked for, after the limit.
-        {"the data ends with the last file allowed", 4, 2, 2, false, {2}},
-        {"no row limit: one file holds all", 5, 0, 1, false, {}},
-        {"renaming fails", 5, 2, 1, true, {}},
+        {"one file of five rows", 5, 2, 1, data_end::kind::file_limit, 2},
+        {"two files of five rows", 5, 2, 2, data_end::kind::file_limit, 4},
+        {"the data ends in the last file allowed", 5, 2, 3, data_end::kind::whole, 5},
+        {"the data ends with the last file allowed", 4, 2, 2, data_end::kind::whole, 4},
+        {"no row limit: one file holds all", 5, 0, 1, data_end::kind::whole, 5},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);
         const temp_folder folder;
-        if (r.final_name_taken) {
-            ASSERT_EQ(mkdir((folder / "run.csv").c_str(), 0700), 0);
-        }
         numbered_sample sample;
         sample.rows = r.rows;
         const vx::owned_file input = input_of(make_recording(sample));
-        std::vector<std::uint64_t> calls;
-        std::vector<std::string> names_at_call;
         vx_to_csv_impl writer;
         conversion_settings settings;
         settings.output_name = folder / "run.csv";
         settings.limits = {0, r.row_limit, r.max_files};
-        settings.file_limit_reached = [&](std::uint64_t files) {
-            calls.push_back(files);
-            names_at_call = folder.names();
-        };
-
-        try {
-            writer.execute(input.get(), std::move(settings));
-            EXPECT_FALSE(r.final_name_taken) << "no error";
-        } catch (const exception& e) {
-            EXPECT_TRUE(r.final_name_taken) << e.what();
-        }
-        EXPECT_EQ(calls, r.calls);
-        for (const std::string& name : names_at_call) EXPECT_EQ(name.find("-temp-"), std::string::npos) << name;
+        const conversion_report report = writer.execute(input.get(), std::move(settings));
+        EXPECT_EQ(report.end.how, r.end);
+        EXPECT_EQ(report.rows, r.rows_written);
+        EXPECT_EQ(report.files.size(), folder.names().size());
+        EXPECT_EQ(report.end.files, r.end == data_end::kind::file_limit ? r.max_files : 0);
+        for (const std::string& name : report.files) EXPECT_EQ(name.find("-temp-"), std::string::npos) << name;
     }
 }
 

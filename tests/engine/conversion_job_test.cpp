@@ -39,7 +39,7 @@ batch_outcome run(vx::convert::conversion_job job) {
 // The CSV entry, except that its second recording waits until the batch has been cancelled; the
 // cancellation is asked for by the test's progress callback, so it lands while that recording
 // is being converted, whatever the threads' timing.
-std::vector<std::string> csv_cancelled_in_second(std::FILE* input, conversion_settings settings) {
+conversion_report csv_cancelled_in_second(std::FILE* input, conversion_settings settings) {
     static int calls = 0;  // the conversion worker is the only caller
     if (++calls == 2) {
         while (settings.progress(0.0)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -162,9 +162,13 @@ TEST(ConversionJob, ReportsTheRecordingsTheFileLimitCutShort) {
 
     EXPECT_EQ(result->code, error::none);
     EXPECT_EQ(result->outputs.size(), 4u);
-    ASSERT_EQ(result->cut_short.size(), 1u);
-    EXPECT_EQ(result->cut_short[0].path.str(), folder / "cut.vx");
-    EXPECT_EQ(result->cut_short[0].files, 2u);
+    ASSERT_EQ(result->converted.size(), 2u);
+    EXPECT_EQ(result->converted[0].path.str(), folder / "cut.vx");
+    EXPECT_EQ(result->converted[0].report.end.how, data_end::kind::file_limit);
+    EXPECT_EQ(result->converted[0].report.end.files, 2u);
+    EXPECT_EQ(result->converted[0].report.rows, 4u);
+    EXPECT_EQ(result->converted[1].report.end.how, data_end::kind::whole);
+    EXPECT_EQ(result->converted[1].report.rows, 3u);
 }
 
 struct failure_case {
@@ -174,17 +178,15 @@ struct failure_case {
     const char* failure;
 };
 
-std::vector<std::string> throws_code_zero(std::FILE*, conversion_settings) {
+conversion_report throws_code_zero(std::FILE*, conversion_settings) {
     throw exception(error::none, "reported as no error");
 }
 
-std::vector<std::string> throws_standard(std::FILE*, conversion_settings) { throw std::length_error("too long"); }
+conversion_report throws_standard(std::FILE*, conversion_settings) { throw std::length_error("too long"); }
 
-std::vector<std::string> throws_other(std::FILE*, conversion_settings) { throw 42; }
+conversion_report throws_other(std::FILE*, conversion_settings) { throw 42; }
 
-std::vector<std::string> throws_version(std::FILE*, conversion_settings) {
-    throw exception(error::unsupported_version);
-}
+conversion_report throws_version(std::FILE*, conversion_settings) { throw exception(error::unsupported_version); }
 
 // The result carries the code and the text of the failure; a failure is never reported as code 0.
 TEST(ConversionJob, ReportsTheCodeAndTextOfTheFailure) {

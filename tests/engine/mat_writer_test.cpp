@@ -199,7 +199,7 @@ TEST(MatWriter, CountsEveryByteItWrites) {
         vx_to_mat_s writer;
         conversion_settings settings;
         settings.output_name = dir / "run.mat";
-        const std::vector<std::string> outputs = writer.execute(input.get(), std::move(settings));
+        const std::vector<std::string> outputs = writer.execute(input.get(), std::move(settings)).files;
         ASSERT_EQ(outputs.size(), 1u);
         EXPECT_EQ(writer.counters().bytes_written, read_file(outputs.front()).size());
         EXPECT_EQ(writer.counters().bytes_pending, 0u);
@@ -324,7 +324,7 @@ TEST(MatWriter, NotesOnlyALimitAboveTheMaximum) {
         settings.notes = [&remarks](note_kind kind, const std::string& line) {
             if (kind == note_kind::remark) remarks += line;
         };
-        const std::vector<std::string> outputs = convert_to_mat(input.get(), settings);
+        const std::vector<std::string> outputs = convert_to_mat(input.get(), settings).files;
         EXPECT_EQ(outputs, std::vector<std::string>{dir / "run.mat"});
         EXPECT_EQ(remarks, c.noted ? "Option --mat applies --file-size-limit=1610612736\n" : "");
     }

@@ -49,7 +49,7 @@ std::vector<std::string> run_conversion(conversion_entry& format, std::FILE* inp
     settings.callback_interval = callback_interval;
     settings.slice = slice;
     settings.limits = limits;
-    return format(input, std::move(settings));
+    return format(input, std::move(settings)).files;
 }
 
 vxgen::recording make_recording(const numbered_sample& sample) {

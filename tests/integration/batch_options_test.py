@@ -223,7 +223,7 @@ class ColumnsTest(fx.ConversionCase):
         self.assertEqual(path.with_suffix(".txt").read_text(),
                          "# % Run 12\n# % unnamed_, unnamed\n")
 
-    def test_a_column_the_recording_lacks_is_refused_with_64_and_the_names(self):
+    def test_a_column_the_recording_lacks_is_refused_with_66_and_the_names(self):
         good = self.write(fx.gauge(5), "a.vx")
         other = self.write(fx.supply_v1(5), "b.vx")
         # (--columns, the refusal's text)
@@ -235,9 +235,9 @@ class ColumnsTest(fx.ConversionCase):
         ]
         for columns, why in cases:
             with self.subTest(columns):
-                done = self.convert("-q", "--columns", columns, good, other, expect=64)
+                done = self.convert("-q", "--columns", columns, good, other, expect=66)
                 self.assertEqual(done.stderr.decode().splitlines(),
-                                 ["vxconvert: %s: 64: %s" % (other, why)])
+                                 ["vxconvert: %s: 66: %s" % (other, why)])
                 self.assertEqual(self.files(), ["a.csv", "a.vx", "b.vx"])
                 (self.folder / "a.csv").unlink()
 

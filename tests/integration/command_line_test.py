@@ -195,7 +195,7 @@ class CommandLineTest(fx.ConversionCase):
         path = self.write(fx.gauge(10))
         bad = self.write(damaged(version="7"), "bad.vx")
         cut = ("vxconvert: %s: warning: stopped after 2 output files (--max-output-files); the "
-               "rest of the recording was not converted" % path).encode()
+               "rest of the recording was not converted; 6 rows written" % path).encode()
         mat_note = b"Option --mat applies --file-size-limit=1610612736"
         # (arguments, exit status, standard error with -q, a note that shows without -q)
         cases = [

@@ -256,8 +256,8 @@ class OutputSplittingTest(fx.ConversionCase):
                 path = self.write(recording, "%d/run.vx" % i)
                 # Stopping early is a warning, which -q keeps.
                 warnings = [("vxconvert: %s: warning: stopped after 2 output files "
-                             "(--max-output-files); the rest of the recording was not converted"
-                             % path).encode()] if "--max-output-files" in args else []
+                             "(--max-output-files); the rest of the recording was not converted; "
+                             "2 rows written" % path).encode()] if "--max-output-files" in args else []
                 done = self.convert(*args, path)
                 lines = done.stdout.decode().splitlines()
                 for note in notes:

@@ -1,0 +1,43 @@
+#include "engine/recording_survey.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vxfr {
+
+namespace {
+
+// Row n of the common table (from 0) at the absolute time the time column "T" gives it.
+double absolute_time(const Reader::Header& header, std::uint64_t n) {
+    return header.time_step * static_cast<double>(n) + header.time_offset + static_cast<double>(header.start_time);
+}
+
+}  // namespace
+
+recording_survey survey_recording(Reader& reader, const vx_metrics& metrics) {
+    recording_survey survey;
+    // Rows are pulled in blocks, the way a conversion decodes them, into a block that stays small.
+    constexpr std::size_t block_values = 16384;
+    const std::size_t width = std::max<std::size_t>(1, reader.column_count());
+    const std::size_t block_rows = std::max<std::size_t>(1, block_values / width);
+    std::vector<double> block(width * block_rows);
+    // The first row alone, for its number: rows of one record each are not numbered one by one.
+    if (reader.return_record() != nullptr) {
+        const std::uint64_t first = reader.last_row_number() - 1;
+        survey.first_time = absolute_time(reader.header, first);
+        survey.rows = 1;
+        for (std::size_t got = block_rows; got == block_rows;) {
+            got = reader.return_rows(block.data(), block_rows);
+            survey.rows += got;
+        }
+        const std::uint64_t last = reader.last_row_number() - 1;
+        survey.last_time = absolute_time(reader.header, last);
+        survey.duration = reader.header.time_step * static_cast<double>(last - first);
+    }
+    survey.input_bytes = metrics.bytes_read;
+    if (metrics.file_size != 0) survey.input_size = metrics.file_size;
+    survey.end = reader.how_data_ended();
+    return survey;
+}
+
+}  // namespace vxfr

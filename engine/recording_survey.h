@@ -1,0 +1,29 @@
+#pragma once
+// A recording read to its end without converting it: how many rows it gives, the times they
+// span and how its data ends. An integrity check of an archive costs one read of each file.
+
+#include "reader/data_end.h"
+#include "reader/reader.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace vxfr {
+
+struct recording_survey {
+    std::uint64_t rows = 0;
+    // The absolute times (seconds, as the time column "T" gives them) of the first and last rows.
+    std::optional<double> first_time;
+    std::optional<double> last_time;
+    // Seconds from the first row to the last, from their numbers: the difference of the two times
+    // above would carry the rounding of each.
+    double duration = 0.0;
+    std::uint64_t input_bytes = 0;
+    std::optional<std::uint64_t> input_size;  // when the input can tell it
+    data_end end;
+};
+
+// Reads every row that `reader`, fresh from its header, gives; `metrics` are the reader's.
+recording_survey survey_recording(Reader& reader, const vx_metrics& metrics);
+
+}  // namespace vxfr
