@@ -1,6 +1,8 @@
 #include "engine/hdf5_writer.h"
 
+#include "engine/header_text.h"
 #include "support/core/error.h"
+#include "support/core/utf8.h"
 #include "support/core/version.h"
 
 #include <hdf5.h>
@@ -118,7 +120,7 @@ void h5_handle::close() {
 }  // namespace detail
 
 void vx_to_hdf5_impl::open_file() {
-    refuse_unstorable_rows(get_column_names());
+    refuse_unstorable_rows(member_names());
     const output_claim& claim = begin_output_file();
     const std::string& name = current_file_name();
     // An identifier the library could not close makes its shutdown at exit crash, so it is never
@@ -157,7 +159,7 @@ void vx_to_hdf5_impl::write_header() {
         check(H5Pset_deflate(dcpl_id.get(), settings().hdf5_compression), "H5Pset_deflate");
     }
 
-    const std::vector<std::string> names = get_column_names();
+    const std::vector<std::string> names = member_names();
     columns_in_file = names.size();
     const std::size_t row_size = sizeof(double) * names.size();
     memory_type = owned(H5Tcreate(H5T_COMPOUND, row_size), "H5Tcreate", H5Tclose, "H5Tclose");
@@ -186,6 +188,12 @@ void vx_to_hdf5_impl::write_header() {
     rows_in_hand.reset(columns_in_file, block_rows * chunks_per_handover);
 }
 
+std::vector<std::string> vx_to_hdf5_impl::member_names() const {
+    // Repaired in the whole text before the names are drawn from it, so that names that differ
+    // only in bytes that are not UTF-8 are still made distinct.
+    return column_names(vx::well_formed_utf8(header_text()), column_count());
+}
+
 void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
     detail::h5_handle acpl = owned(H5Pcreate(H5P_ATTRIBUTE_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
     check(H5Pset_char_encoding(acpl.get(), H5T_CSET_UTF8), "H5Pset_char_encoding");
@@ -194,18 +202,18 @@ void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
     // The texts are UTF-8; a string type left at ASCII would misdeclare "°C" in a header.
     check(H5Tset_cset(type.get(), H5T_CSET_UTF8), "H5Tset_cset");
 
-    const std::string timestamp = get_header_timestamp();
-    const std::string version = vx_version_string();
-    const std::pair<const char*, const char*> attributes[] = {
-        {"comment", header_text().c_str()},
-        {"timestamp", timestamp.c_str()},
-        {"version", version.c_str()},
+    // Readers decode the texts as declared; a header in another encoding would make them unreadable.
+    const std::pair<const char*, std::string> attributes[] = {
+        {"comment", vx::well_formed_utf8(header_text())},
+        {"timestamp", vx::well_formed_utf8(get_header_timestamp())},
+        {"version", vx::well_formed_utf8(vx_version_string())},
     };
     for (const auto& [name, text] : attributes) {
         detail::h5_handle attribute =
             owned(H5Acreate2(dataset_id.get(), name, type.get(), space, acpl.get(), H5P_DEFAULT), "H5Acreate2",
                   H5Aclose, "H5Aclose");
-        check(H5Awrite(attribute.get(), type.get(), &text), "H5Awrite");
+        const char* characters = text.c_str();
+        check(H5Awrite(attribute.get(), type.get(), &characters), "H5Awrite");
         attribute.close();
     }
     type.close();

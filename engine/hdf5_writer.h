@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vxfr {
 
@@ -68,6 +70,8 @@ protected:
     void abandon_file() noexcept override;
 
 private:
+    // The column names as UTF-8, which HDF5 readers take member names to be.
+    std::vector<std::string> member_names() const;
     void write_attrs(std::int64_t space) const;
     // Writes the rows chunk after chunk, as one write each.
     void write_chunks(const double* values, std::uint64_t rows, std::uint64_t first_row) const;

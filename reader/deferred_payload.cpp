@@ -38,6 +38,7 @@ auto read_elsewhere(std::FILE* input, std::uint64_t offset, Read read) {
 struct bytes_read_back {
     std::size_t got = 0;
     bool failed = false;  // a read error, not the end of the file, stopped it short
+    int reason = 0;       // errno of that error
 };
 
 // Up to `size` bytes from `offset` into `buffer`, fewer where the file ends or fails. A file is
@@ -45,8 +46,12 @@ struct bytes_read_back {
 bytes_read_back read_up_to(std::FILE* input, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
     const int descriptor = fileno(input);
     if (descriptor < 0) {
-        const std::size_t got = read_elsewhere(input, offset, [&] { return std::fread(buffer, 1, size, input); });
-        return {got, got < size && std::ferror(input) != 0};
+        // Taken before the seek back, which may change errno.
+        return read_elsewhere(input, offset, [&] {
+            const std::size_t got = std::fread(buffer, 1, size, input);
+            const bool failed = got < size && std::ferror(input) != 0;
+            return bytes_read_back{got, failed, failed ? errno : 0};
+        });
     }
     bytes_read_back read;
     while (read.got < size) {
@@ -54,6 +59,7 @@ bytes_read_back read_up_to(std::FILE* input, std::uint64_t offset, unsigned char
             ::pread(descriptor, buffer + read.got, size - read.got, static_cast<off_t>(offset + read.got));
         if (n < 0 && errno == EINTR) continue;
         read.failed = n < 0;
+        read.reason = read.failed ? errno : 0;
         if (n <= 0) break;
         read.got += static_cast<std::size_t>(n);
     }
@@ -84,10 +90,12 @@ std::uint64_t load_small(const payload_run& run, Parsed& state, std::FILE* input
         wanted = std::min(run.count, (read_back_window - run.length) / run.stride + 1);
     const std::uint64_t span = (wanted - 1) * run.stride + run.length;
     unsigned char* bytes = state.queue.may_put(static_cast<std::size_t>(span));
-    const auto [got, failed] = read_up_to(input, run.offset, bytes, static_cast<std::size_t>(span));
-    std::uint64_t whole = got < run.length ? 0 : 1;
-    if (whole == 1 && wanted > 1) whole = std::min(wanted, (got - run.length) / run.stride + 1);
-    if (whole == 0) throw exception(failed ? error::io_failure : error::end_of_file);
+    const bytes_read_back read = read_up_to(input, run.offset, bytes, static_cast<std::size_t>(span));
+    std::uint64_t whole = read.got < run.length ? 0 : 1;
+    if (whole == 1 && wanted > 1) whole = std::min(wanted, (read.got - run.length) / run.stride + 1);
+    if (whole == 0 && read.failed)
+        throw platform_exception(error::io_failure, error_text(error::io_failure), read.reason);
+    if (whole == 0) throw exception(error::end_of_file);
     // A payload moves only towards the front: stride is at least length.
     for (std::uint64_t k = 1; k < whole; ++k) std::memmove(bytes + k * run.length, bytes + k * run.stride, run.length);
     state.queue.did_put(static_cast<std::size_t>(whole * run.length));

@@ -3,6 +3,7 @@
 // underneath, and every byte it delivers counted in bytes_read.
 
 #include "reader/metrics.h"
+#include "support/core/error.h"
 
 #include <kj/io.h>
 
@@ -24,10 +25,14 @@ public:
     std::size_t tryRead(void* buffer, std::size_t min_bytes, std::size_t max_bytes) override;
 
     std::FILE* file() const { return input_; }
+    // What tryRead raised for the last read error. The runtime swallows exceptions while it
+    // unwinds, and errno may have changed since.
+    platform_exception read_failure() const;
 
 private:
     std::FILE* input_;
     vx_metrics* metrics_;
+    int read_error_ = 0;
 };
 
 }  // namespace vxfr

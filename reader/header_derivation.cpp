@@ -7,6 +7,7 @@
 #include "support/core/error.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ namespace {
 
 // Far beyond what the fixed layouts can name (their output specification has at most 65535 bytes).
 constexpr std::size_t largest_column_count = 65536;
+
+// printf writes every character a width or precision asks for, on every row: one column of
+// "%1500000000.3f" made a recording of a few kilobytes a file of tens of gigabytes. 128 is far
+// more than the 17 significant digits of a double need, with room for padded layouts.
+constexpr std::uint64_t largest_format_size = 128;
 
 // The decoding state of one channel, checked against its specifications; its plan is compiled
 // when its first record is decoded. The fields are scanned, not kept: a specification of millions
@@ -59,7 +65,17 @@ std::vector<Replacement> output_columns(std::string_view output_spec) {
                                                     " columns, at most " + std::to_string(largest_column_count));
     std::vector<Replacement> columns = vx_parse_Replacement_list(std::string(output_spec));
     if (columns.empty()) throw exception(error::bad_output_spec);
-    for (Replacement& column : columns) column.format = column.format.empty() ? "%.10e" : "%" + column.format;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        Replacement& column = columns[i];
+        const char* asked = column.width > largest_format_size       ? "width"
+                            : column.precision > largest_format_size ? "precision"
+                                                                     : nullptr;
+        if (asked != nullptr)
+            throw exception(error::bad_output_spec, "Bad output specification: column " + std::to_string(i + 1) + " (" +
+                                                        column.name + ") asks for a " + asked + " above " +
+                                                        std::to_string(largest_format_size));
+        column.format = column.format.empty() ? "%.10e" : "%" + column.format;
+    }
     return columns;
 }
 

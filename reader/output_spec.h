@@ -11,7 +11,9 @@ namespace vxfr {
 struct Replacement {
     std::string name;
     std::int64_t index = 0;
-    std::string format;             // without "%" after parsing; a complete printf format once bound
+    std::string format;       // without "%" after parsing; a complete printf format once bound
+    std::uint64_t width = 0;  // as the format asks, 0 when it names none; too large saturates
+    std::uint64_t precision = 0;
     const double* value = nullptr;  // bound by header derivation
 };
 

@@ -130,7 +130,7 @@ void V2Puller::read_message(const char* what, std::uint64_t limit_mb, std::optio
         read(message);
     } catch (const kj::Exception& e) {
         std::FILE* input = stream_.file();
-        if (std::ferror(input)) throw exception(error::io_failure);
+        if (std::ferror(input)) throw stream_.read_failure();
         if (is_too_large(e) && bound_by_file) {
             // Consumed as a message cut short by the end of the file is, without holding it.
             metrics_->bytes_read += metrics_->file_size - std::min(metrics_->file_size, vx_ftell(input));

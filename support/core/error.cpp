@@ -61,7 +61,10 @@ exception::~exception() = default;
 platform_exception::platform_exception(error code) : platform_exception(code, error_text(code)) {}
 
 platform_exception::platform_exception(error code, const std::string& message)
-    : exception(code, message + " (" + std::to_string(errno) + ": " + std::strerror(errno) + ")") {}
+    : platform_exception(code, message, errno) {}
+
+platform_exception::platform_exception(error code, const std::string& message, int reason)
+    : exception(code, message + " (" + std::to_string(reason) + ": " + std::strerror(reason) + ")") {}
 
 platform_exception::~platform_exception() = default;
 

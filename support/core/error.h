@@ -50,11 +50,13 @@ private:
     std::int32_t code_;
 };
 
-// A failed system call: the message ends with " (errno: strerror)", taken when constructed.
+// A failed system call: the message ends with " (errno: strerror)", taken when constructed or
+// given as `reason` where the failure was met earlier and errno may have changed since.
 class platform_exception : public exception {
 public:
     explicit platform_exception(error code);
     platform_exception(error code, const std::string& message);
+    platform_exception(error code, const std::string& message, int reason);
     ~platform_exception() override;
 };
 

@@ -22,10 +22,13 @@ constexpr std::size_t largest_write = std::size_t{1} << 20;
 
 void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
     auto* cursor = static_cast<unsigned char*>(buffer);
+    errno = 0;
     while (item_count > 0) {
         std::size_t got = std::fread(cursor, item_size, item_count, stream);
         if (got == 0) {
             if (std::feof(stream)) throw exception(error::end_of_file);
+            // The system's reason (a failing disk, a vanished share) is what the user can act on.
+            if (errno != 0) throw platform_exception(error::io_failure);
             throw exception(error::io_failure);
         }
         cursor += got * item_size;
@@ -55,7 +58,7 @@ void read_exact_at(int descriptor, void* buffer, std::size_t size, std::uint64_t
     for (std::size_t got = 0; got < size;) {
         const ssize_t n = ::pread(descriptor, cursor + got, size - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw exception(error::io_failure);
+        if (n < 0) throw platform_exception(error::io_failure);
         if (n == 0) throw exception(error::end_of_file);
         got += static_cast<std::size_t>(n);
     }

@@ -110,7 +110,7 @@ TEST(RecordingInfo, AColumnOfLongEntriesWidensInsteadOfRunningIntoTheName) {
     };
     const row rows[] = {
         {"{t:.3f},{ch0[0]:+#030.12e}", {"  1   t         %.3f       Time", "  2   ch0[0]    %+#030.12e Load"}},
-        {"{t:.3f},{ch0[0]:+#0300.12e}", {"  1   t         %.3f        Time", "  2   ch0[0]    %+#0300.12e Load"}},
+        {"{t:.3f},{ch0[0]:+#0128.12e}", {"  1   t         %.3f        Time", "  2   ch0[0]    %+#0128.12e Load"}},
         {"{t:.3f},{ch0[0]:012.3f}", {"  1   t         %.3f      Time", "  2   ch0[0]    %012.3f   Load"}},
     };
     for (const row& r : rows) EXPECT_EQ(column_lines(r.output_spec), r.lines) << r.output_spec;

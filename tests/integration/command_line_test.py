@@ -54,6 +54,9 @@ READER_FAILURES = [
     ("bad output specification", damaged(output="{t"), 10, "10: Bad output specification"),
     ("unknown identifier", damaged(output="{t},{x}"), 10,
      "10: Invalid identifier in output specification"),
+    # A few kilobytes of recording would otherwise become gigabytes of padding.
+    ("format width past the bound", damaged(output="{t},{T:1500000000.3f}"), 10,
+     "10: Bad output specification: column 2 (T) asks for a width above 128"),
     ("marker holds the wrong value", marker_mismatch(), 7, "7: Input file corrupted"),
 ]
 

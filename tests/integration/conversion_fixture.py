@@ -255,7 +255,8 @@ class ConversionCase(unittest.TestCase):
         path = self.folder / name
         path.parent.mkdir(parents=True, exist_ok=True)
         desc = path.with_name(path.name + ".desc")
-        desc.write_text(recording.description(), encoding="utf-8")
+        # Lone surrogates "\udc80" to "\udcff" stand for bytes that are not UTF-8.
+        desc.write_text(recording.description(), encoding="utf-8", errors="surrogateescape")
         done = subprocess.run([VXGEN, "describe", str(desc), str(path)], capture_output=True)
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
         desc.unlink()

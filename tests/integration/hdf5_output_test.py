@@ -27,6 +27,12 @@ CASES = [
      named(6, 3, ["% Prüfstand: °C und µV", "% Acquired " + fx.ACQUIRED,
                   "% Zeit, Temperatur °C, Spannung µV"],
            ["Zeit", "Temperatur °C", "Spannung µV"]), fx.ACQUIRED),
+    # Latin-1 bytes: each is one U+FFFD in the names and texts, and names alike once repaired
+    # are still made distinct.
+    ("header text that is not UTF-8",
+     named(3, 3, ["% Pr\udcfcfstand", "% Acquired 14.03.2026 11\udcb020",
+                  "% Zeit, Temperatur \udcb0C, Temperatur \udcb1C"],
+           ["Zeit", "Temperatur \ufffdC", "Temperatur \ufffdC_"]), "14.03.2026 11\ufffd20"),
     ("duplicate names made unique", named(4, 3, ["% ch, ch, ch"], ["ch", "ch_", "ch__"]), ""),
     ("no header text", named(3, 2, [], ["unnamed", "unnamed_"]), ""),
 ]
@@ -68,7 +74,9 @@ class Hdf5OutputTest(fx.ConversionCase):
                     self.assertEqual([dataset.dtype.fields[n] for n in recording.names],
                                      [(numpy.dtype("<f8"), 8 * k) for k in range(columns)])
                     self.assertEqual(dataset[()].tobytes(), recording.row_array().tobytes())
-                    self.check_attributes(dataset, [("comment", recording.header_text),
+                    comment = recording.header_text.encode("utf-8", "surrogateescape").decode(
+                        "utf-8", "replace")
+                    self.check_attributes(dataset, [("comment", comment),
                                                     ("timestamp", timestamp),
                                                     ("version", "4.0.0")])
 

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +105,7 @@ std::string file_for(const payload_layout& layout, std::mt19937& random) {
 struct loaded {
     std::string queue;
     std::optional<error> ended_by;  // what stopped the loads before every payload was in
+    std::string failure;            // its what()
 };
 
 // Defers every payload of the layout, then loads them back until none is left or a load raises.
@@ -117,6 +120,7 @@ loaded defer_and_load(const payload_layout& layout, std::FILE* input, std::size_
             load_deferred(state, input);
         } catch (const exception& e) {
             result.ended_by = e.error_code();
+            result.failure = e.what();
             break;
         }
     }
@@ -247,19 +251,52 @@ TEST(DeferredPayload, RunsOfChunksHandBackEveryPayloadInOrder) {
     }
 }
 
-// A read error inside a window read back keeps the payloads before it, as reading them one by one
-// does, and then fails the conversion instead of ending the data.
-TEST(DeferredPayload, ReadErrorInsideARunIsNoEndOfData) {
+// Makes every later read of the stream's file fail, as a failing disk would: its descriptor names
+// a folder from now on, which cannot be read.
+void fail_reads_of(std::FILE* stream) {
+    const int folder = ::open("/", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::dup2(folder, fileno(stream)), fileno(stream));
+    ::close(folder);
+}
+
+// A read error keeps the payloads before it, as reading them one by one does, and then fails the
+// conversion with the system's reason instead of ending the data: within a window read back and
+// within a payload larger than one, from a stream without a descriptor and from a file read by
+// position.
+TEST(DeferredPayload, ReadErrorIsNoEndOfData) {
+    const std::vector<payload_layout> layouts = payload_layouts();
+    const payload_layout& tiny = layouts[0];
+    const payload_layout& large = layouts[6];
+    struct row {
+        const char* what;
+        const payload_layout& layout;
+        std::size_t fail_at;  // the first byte a stream without a descriptor cannot read; 0: a file
+                              // whose every read fails
+        int reason;
+    };
+    const row rows[] = {
+        {"inside the first window", tiny, 116 + 24 * 1000 + 3, EIO},
+        {"inside a later window", tiny, 116 + 24 * 4000, EIO},
+        {"inside a large payload", large, 116 + 70016 * 3 + 5000, EIO},
+        {"a window read by position", tiny, 0, EISDIR},
+        {"a large payload read by position", large, 0, EISDIR},
+    };
     std::mt19937 random(4);
-    const payload_layout layout = payload_layouts().front();
-    const std::string file = file_for(layout, random);
-    for (const std::size_t fail_at : {std::size_t{116} + 24 * 1000 + 3, std::size_t{116} + 24 * 4000}) {
-        SCOPED_TRACE(fail_at);
-        const vx::owned_file input = failing_stream_of(file, fail_at);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string file = file_for(r.layout, random);
+        vx::owned_file input;
+        if (r.fail_at != 0) {
+            input = failing_stream_of(file, r.fail_at);
+        } else {
+            input = stream_of(file);
+            fail_reads_of(input.get());
+        }
         std::size_t runs = 0;
-        const loaded back = defer_and_load(layout, input.get(), runs);
-        EXPECT_TRUE(back.queue == payloads_in(file.substr(0, fail_at), layout));
-        EXPECT_EQ(back.ended_by, std::optional(error::io_failure));
+        const loaded back = defer_and_load(r.layout, input.get(), runs);
+        EXPECT_TRUE(back.queue == payloads_in(file.substr(0, r.fail_at), r.layout));
+        EXPECT_EQ(back.failure, read_error_what(r.reason));
     }
 }
 
@@ -292,6 +329,37 @@ TEST(DeferredPayload, ChunksLeftInTheFileAreReadBackInOrder) {
         EXPECT_EQ(ways.from_file.rows.size(), 500000u);
         EXPECT_LT(ways.from_file.largest_queue, std::size_t{3} << 20);
         EXPECT_LT(ways.from_memory.largest_queue, std::size_t{3} << 20);
+    }
+}
+
+// A disk that fails while chunks wait in the file fails the rows with the system's reason, whether
+// the next read is of a chunk left in the file or of the stream.
+TEST(DeferredPayload, ReadErrorWhileChunksWaitInTheFileFailsTheRows) {
+    std::mt19937 random(6);
+    for (const char version : {'1', '2', '3', '4'}) {
+        for (const std::size_t rows_before : {std::size_t{1000}, std::size_t{280000}}) {
+            SCOPED_TRACE(std::string("version ") + version + ", after " + std::to_string(rows_before) + " rows");
+            // As above: all but about 1 MiB of the second channel waits in the file; after 262144
+            // rows its queue is empty and each row needs reads back from there.
+            vxgen::recording ahead = recording_of(version, {{300000, 4000}, {300000, 4000}}, random);
+            const std::int64_t second = ahead.channels[1].number;
+            std::stable_partition(ahead.chunks.begin(), ahead.chunks.end(),
+                                  [&](const vxgen::chunk& chunk) { return chunk.channel == second; });
+            const vx::owned_file file = stream_of(vxgen::write(ahead));
+            vx_metrics metrics{};
+            const std::unique_ptr<Reader> reader = Reader::from(file.get(), &metrics, nullptr);
+            for (std::size_t i = 0; i < rows_before; ++i) ASSERT_NE(reader->return_record(), nullptr);
+            ASSERT_FALSE(dynamic_cast<ReaderPull&>(*reader).parsed[1].deferred.empty());
+            fail_reads_of(file.get());
+            std::string failure;
+            try {
+                while (reader->return_record() != nullptr) {
+                }
+            } catch (const exception& e) {
+                failure = e.what();
+            }
+            EXPECT_EQ(failure, read_error_what(EISDIR));
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ TEST(FilePointerInputStreamTest, ReadErrorIsCode3AfterCountingWhatArrived) {
         stream.tryRead(buffer.data(), 8, 8);
         FAIL() << "a read error passed for a short read";
     } catch (const exception& e) {
-        EXPECT_STREQ(e.what(), "3: Unknown error reading file");
+        EXPECT_EQ(e.what(), read_error_what(EIO));
     }
     EXPECT_EQ(metrics.bytes_read, 3u);
     EXPECT_EQ(std::string(buffer.data(), 3), "abc");

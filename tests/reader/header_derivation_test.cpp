@@ -68,6 +68,31 @@ TEST(HeaderDerivationTest, UsableAndRefusedHeaders) {
     }
 }
 
+TEST(HeaderDerivationTest, FormatWidthAndPrecisionAreBounded) {
+    const struct {
+        const char* output_spec;
+        const char* expected;
+    } cases[] = {
+        {"{t:128.128f}", ""},
+        {"{t:-+ #0128e},{T:.128lG}", ""},
+        // Leading zeros are flags before a width and plain digits in a precision.
+        {"{t:000128.000128f}", ""},
+        {"{t:129f}", "10: Bad output specification: column 1 (t) asks for a width above 128"},
+        {"{t:.129f}", "10: Bad output specification: column 1 (t) asks for a precision above 128"},
+        {"{t:129.129f}", "10: Bad output specification: column 1 (t) asks for a width above 128"},
+        {"{t:5.3f},{T:1500000000.3f}", "10: Bad output specification: column 2 (T) asks for a width above 128"},
+        {"{t},{n},{ch0[0]:.0129e}", "10: Bad output specification: column 3 (ch0) asks for a precision above 128"},
+        // Digit runs beyond 64 bits neither wrap around nor slip through.
+        {"{t:18446744073709551617f}", "10: Bad output specification: column 1 (t) asks for a width above 128"},
+        {"{t:.99999999999999999999999999g}",
+         "10: Bad output specification: column 1 (t) asks for a precision above 128"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(construction_failure(recording_of({"", 1, "<u8", "", c.output_spec, ""})), c.expected)
+            << c.output_spec;
+    }
+}
+
 TEST(HeaderDerivationTest, FormatsAndBindings) {
     vxgen::recording r;
     r.version = '3';

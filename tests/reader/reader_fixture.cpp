@@ -59,6 +59,10 @@ vx::owned_file failing_stream_of(const std::string& bytes, std::size_t fail_at) 
     return stream;
 }
 
+std::string read_error_what(int reason) {
+    return "3: Unknown error reading file (" + std::to_string(reason) + ": " + std::strerror(reason) + ")";
+}
+
 vx::owned_file stream_without_descriptor_of(const std::string& bytes) {
     return failing_stream_of(bytes, std::numeric_limits<std::size_t>::max());
 }

@@ -17,6 +17,8 @@ vx::owned_file stream_of(const std::string& bytes);
 // A seekable, unbuffered stream over the bytes whose reads fail with EIO from byte `fail_at` on,
 // as a failing disk's would.
 vx::owned_file failing_stream_of(const std::string& bytes, std::size_t fail_at);
+// what() of the failure a read error of the input raises: code 3 and the system's reason.
+std::string read_error_what(int reason);
 // A seekable, unbuffered stream over the bytes with no file descriptor behind it.
 vx::owned_file stream_without_descriptor_of(const std::string& bytes);
 

@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
+
 namespace vxfr::testing {
 namespace {
 
@@ -128,21 +131,35 @@ TEST(ReaderTest, StandardInputHasNoSizeAndIsNotSought) {
     EXPECT_EQ(rows.size(), 2u);
 }
 
+// Wherever in the data the disk fails, the failure is code 3 with the system's reason, never the
+// quiet end of the data: every byte from the end of the header to the end of the file, the end
+// itself included, is tried as the first that cannot be read.
 TEST(ReaderTest, ReadErrorInTheDataIsReportedNotTakenForTheEnd) {
-    vxgen::recording r = basic_recording('3');
-    r.chunks = {vxgen::chunk{0, "\x01\x02", 0}, vxgen::chunk{0, "\x03\x04", 0}};
-    // Reads fail once the header and the first chunk have been delivered.
-    const vx::owned_file stream = failing_stream_of(vxgen::write(r), vxgen::header_size(r) + 24);
-
-    vx_metrics metrics{};
-    auto reader = Reader::from(stream.get(), &metrics, nullptr);
-    EXPECT_NE(reader->return_record(), nullptr);
-    EXPECT_NE(reader->return_record(), nullptr);
-    try {
-        reader->return_record();
-        FAIL() << "a read error passed for the end of the data";
-    } catch (const exception& e) {
-        EXPECT_STREQ(e.what(), "3: Unknown error reading file");
+    for (const char version : {'1', '2', '3', '4'}) {
+        vxgen::recording r = basic_recording(version);
+        const std::int64_t channel = r.channels[0].number;
+        r.chunks = {vxgen::chunk{channel, "\x01\x02", 0}, vxgen::chunk{channel, "\x03", 0},
+                    vxgen::chunk{channel + 1, "\x09", 0}, vxgen::chunk{channel, "\x04\x05\x06", 0}};
+        if (version == '2') r.chunks[1].v2_struct = {2, 2};  // a payload in a second segment
+        // A chunk of a channel the header does not list is passed over; versions 3 and 4 end the
+        // data there instead.
+        if (version == '3' || version == '4') r.chunks.erase(r.chunks.begin() + 2);
+        const std::string bytes = vxgen::write(r);
+        ASSERT_EQ(all_rows(*open_reader(bytes)->reader).size(), 6u);
+        for (std::size_t fail_at = vxgen::header_size(r); fail_at <= bytes.size(); ++fail_at) {
+            SCOPED_TRACE(std::string("version ") + version + ", failing from byte " + std::to_string(fail_at));
+            const vx::owned_file stream = failing_stream_of(bytes, fail_at);
+            vx_metrics metrics{};
+            std::string failure;
+            try {
+                auto reader = Reader::from(stream.get(), &metrics, nullptr);
+                while (reader->return_record() != nullptr) {
+                }
+            } catch (const exception& e) {
+                failure = e.what();
+            }
+            EXPECT_EQ(failure, read_error_what(EIO));
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -641,7 +642,7 @@ TEST(V2PullerTest, ReadErrorIsCode3) {
             reader->return_record();
             ADD_FAILURE() << "the read error passed for the end of the data";
         } catch (const exception& e) {
-            EXPECT_STREQ(e.what(), "3: Unknown error reading file");
+            EXPECT_EQ(e.what(), read_error_what(EIO));
         }
         EXPECT_EQ(metrics.bytes_read, c.fail_at);
     }

@@ -107,7 +107,7 @@ TEST(ExactIoTest, FailuresCarryTheirCodeAndMessage) {
     };
     const row rows[] = {
         {"read past the end", short_file, read_4, "2: Unexpected end of file while reading"},
-        {"read error", write_only, read_4, "3: Unknown error reading file"},
+        {"read error", write_only, read_4, "3: Unknown error reading file (9: Bad file descriptor)"},
         {"write to a full disk", full_disk, write_4, "3: Unknown error writing file (28: No space left on device)"},
     };
     for (const row& r : rows) {
