@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace vxfr::detail {
@@ -29,14 +30,10 @@ constexpr std::uint64_t payload_piece = std::uint64_t{1} << 20;
 
 void read_counted(void* buffer, std::size_t size, std::FILE* input, std::uint64_t& bytes_read) {
     auto* cursor = static_cast<unsigned char*>(buffer);
+    errno = 0;
     while (size > 0) {
         const std::size_t got = std::fread(cursor, 1, size, input);
-        if (got == 0) {
-            // Raises what the stream's state says, unless the input has more after all.
-            read_exact(cursor, 1, size, input);
-            bytes_read += size;
-            return;
-        }
+        if (got == 0) throw_read_failure(input);
         bytes_read += got;
         cursor += got;
         size -= got;

@@ -20,17 +20,19 @@ constexpr std::size_t largest_write = std::size_t{1} << 20;
 
 }  // namespace
 
+void throw_read_failure(std::FILE* stream) {
+    if (std::feof(stream)) throw exception(error::end_of_file);
+    // The system's reason (a failing disk, a vanished share) is what the user can act on.
+    if (errno != 0) throw platform_exception(error::io_failure);
+    throw exception(error::io_failure);
+}
+
 void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
     auto* cursor = static_cast<unsigned char*>(buffer);
     errno = 0;
     while (item_count > 0) {
         std::size_t got = std::fread(cursor, item_size, item_count, stream);
-        if (got == 0) {
-            if (std::feof(stream)) throw exception(error::end_of_file);
-            // The system's reason (a failing disk, a vanished share) is what the user can act on.
-            if (errno != 0) throw platform_exception(error::io_failure);
-            throw exception(error::io_failure);
-        }
+        if (got == 0) throw_read_failure(stream);
         cursor += got * item_size;
         item_count -= got;
     }

@@ -7,6 +7,10 @@
 
 namespace vxfr {
 
+// Why a read of `stream` that got nothing got nothing: the end of the file (code 2) or a read
+// error (code 3, with the system's reason when errno, cleared before the read, holds one).
+[[noreturn]] void throw_read_failure(std::FILE* stream);
+
 void read_exact(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream);
 void write_exact(const void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream);
 // `size` bytes from `offset` of the descriptor's file, without moving its position.
