@@ -2,18 +2,16 @@
 
 #include "reader/reader.h"
 #include "support/core/error.h"
+#include "tools/vxgen/piped_stream.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -90,55 +88,21 @@ pass pull_from_memory(const std::uint8_t* data, std::size_t size) {
     return seen;
 }
 
-bool write_all(int descriptor, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(descriptor, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // A file in memory with a descriptor: it seeks, and chunks left behind are read by position.
 pass pull_from_file(const std::uint8_t* data, std::size_t size) {
     const int descriptor = memfd_create("recording", MFD_CLOEXEC);
-    if (descriptor < 0 || !write_all(descriptor, data, size) || ::lseek(descriptor, 0, SEEK_SET) != 0) std::abort();
-    std::FILE* input = fdopen(descriptor, "rb");
-    if (input == nullptr) std::abort();
+    std::FILE* input = descriptor < 0 ? nullptr : fdopen(descriptor, "w+b");
+    if (input == nullptr || std::fwrite(data, 1, size, input) != size || std::fseek(input, 0, SEEK_SET) != 0)
+        std::abort();
     pass seen = pull(input, pulling::in_blocks, true);
     std::fclose(input);
     return seen;
 }
 
-// A pipe cannot seek: every chunk is read as it comes. An input the pipe holds is written before
-// the reading starts; a larger one by a thread.
+// A pipe cannot seek: every chunk is read as it comes.
 pass pull_from_pipe(const std::uint8_t* data, std::size_t size) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) std::abort();
-    const bool fits = static_cast<std::size_t>(::fcntl(ends[1], F_GETPIPE_SZ)) >= size;
-    std::thread writer;
-    const auto write_and_close = [=] {
-        write_all(ends[1], data, size);
-        ::close(ends[1]);
-    };
-    if (fits) {
-        write_and_close();
-    } else {
-        writer = std::thread(write_and_close);
-    }
-    std::FILE* input = fdopen(ends[0], "rb");
-    if (input == nullptr) std::abort();
-    pass seen = pull(input, pulling::taking_turns, true);
-    // What the reader left unread, so that the writer ends.
-    for (char rest[4096]; writer.joinable();) {
-        const ssize_t n = ::read(ends[0], rest, sizeof rest);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) writer.join();
-    }
-    std::fclose(input);
-    return seen;
+    const vxgen::piped_stream input(std::string_view(reinterpret_cast<const char*>(data), size));
+    return pull(input.get(), pulling::taking_turns, true);
 }
 
 }  // namespace
@@ -146,5 +110,5 @@ pass pull_from_pipe(const std::uint8_t* data, std::size_t size) {
 void pull_every_row(const std::uint8_t* data, std::size_t size) {
     const pass reference = pull_from_memory(data, size);
     expect_same_rows(reference, pull_from_file(data, size), "in blocks from a file");
-    pull_from_pipe(data, size);
+    expect_same_rows(reference, pull_from_pipe(data, size), "in turns from a pipe");
 }
