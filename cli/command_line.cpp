@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -202,7 +203,7 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (only_paths || argument.size() < 2 || argument[0] != '-') {
-            line.paths.emplace_back(argument);
+            line.paths.emplace_back(argument == "-" && !only_paths ? standard_input_path : argument);
             continue;
         }
         if (argument == "--") {
@@ -261,6 +262,10 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
     if (line.hdf5_compression != 0 && line.format != DEVezoVerurizurFormatHDF5) {
         throw usage_error("--hdf5-compression needs -f hdf5");
     }
+    if (line.what == action::convert && !line.output &&
+        std::find(line.paths.begin(), line.paths.end(), standard_input_path) != line.paths.end()) {
+        throw usage_error("a recording from standard input (-) needs -o");
+    }
     if (line.output) {
         if (line.paths.size() > 1) throw usage_error("-o takes a single recording");
         if (line.output_to_stdout() && line.format != DEVezoVerurizurFormatCSV) {
@@ -276,7 +281,9 @@ Converts .vx recordings into )" +
            listed(&vx::convert::output_format::description) + R"( files.
 
   PATH                        a recording, or a folder searched recursively for *.vx (any case;
-                              hidden entries skipped, links to folders not followed)
+                              hidden entries skipped, links to folders not followed); "-" reads
+                              the recording from standard input (with -o); a pipe or FIFO is
+                              read as it comes
   -f, --format FMT            )" +
            listed(&vx::convert::output_format::name, command_line{}.format) + R"(
   -o, --output FILE           output name, only with a single recording; "-" writes CSV to

@@ -13,6 +13,10 @@
 
 namespace vxconvert {
 
+// What "-" among the paths stands for: the conversion opens standard input by this name, as any
+// other recording, and messages name it so.
+inline constexpr const char* standard_input_path = "/dev/stdin";
+
 enum class action { convert, info, help, version };
 
 struct command_line {
@@ -25,7 +29,7 @@ struct command_line {
     vxfr::slice slice;
     bool quiet = false;
     bool strict = false;             // a recording whose data ended early fails
-    std::vector<std::string> paths;  // recordings and folders, in the order given
+    std::vector<std::string> paths;  // recordings and folders, in the order given; "-" as below
     // -O: outputs go below this folder instead of beside their recordings.
     std::optional<std::string> output_dir;
     unsigned jobs = 0;                // recordings converted at the same time; 0 = one per core

@@ -12,13 +12,7 @@
 namespace vxconvert {
 
 held_fifo::~held_fifo() {
-    for (const int fd : {reading_, writing_}) {
-        if (fd >= 0) close(fd);
-    }
-}
-
-void held_fifo::hold_writing_end(const std::string& path) {
-    if (writing_ < 0) writing_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reading_ >= 0) close(reading_);
 }
 
 std::optional<held_fifo> wait_for_fifo_writer(const std::string& path) {
@@ -33,10 +27,7 @@ std::optional<held_fifo> wait_for_fifo_writer(const std::string& path) {
     constexpr int look_again_ms = 50;
     while (!interrupted()) {
         const int ready = poll(&watched, 1, look_again_ms);
-        if (ready > 0 || (ready < 0 && errno != EINTR)) {
-            held.hold_writing_end(path);
-            return held;
-        }
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return held;
     }
     throw fifo_wait_cancelled{};
 }

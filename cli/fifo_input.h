@@ -1,9 +1,10 @@
 #pragma once
 // A recording given as a FIFO. Opening it for reading blocks until a writer comes, where no
 // cancellation reaches; vxconvert waits for the writer itself, watching for Ctrl-C. Once the
-// writer has written, vxconvert holds both ends open until the conversion is over: the reading
-// end keeps the bytes there, and the writing end lets the conversion's own open return even when
-// the writer has already closed. The reader seeks, so it never waits for the end of the stream.
+// writer has written, vxconvert holds the reading end open until the conversion is over, so that
+// the bytes of a writer that has already closed stay there for the conversion's own open, which
+// does not wait (vx::open_input). The conversion reads the FIFO as a stream and ends when the
+// writer has closed: no writing end is held, or the end would never come.
 
 #include <optional>
 #include <string>
@@ -14,22 +15,16 @@ namespace vxconvert {
 class held_fifo {
 public:
     explicit held_fifo(int reading) : reading_(reading) {}
-    held_fifo(held_fifo&& other) noexcept
-        : reading_(std::exchange(other.reading_, -1)), writing_(std::exchange(other.writing_, -1)) {}
+    held_fifo(held_fifo&& other) noexcept : reading_(std::exchange(other.reading_, -1)) {}
     held_fifo& operator=(held_fifo&& other) noexcept {
         std::swap(reading_, other.reading_);
-        std::swap(writing_, other.writing_);
         return *this;
     }
     held_fifo(const held_fifo&) = delete;
     ~held_fifo();
 
-    // Opens the writing end too; with the reading end held this never blocks.
-    void hold_writing_end(const std::string& path);
-
 private:
     int reading_;
-    int writing_ = -1;
 };
 
 // Thrown when interrupted() turns true while waiting.

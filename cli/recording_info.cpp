@@ -5,6 +5,7 @@
 #include "engine/recording_survey.h"
 #include "reader/reader.h"
 #include "support/core/error.h"
+#include "support/core/input_file.h"
 #include "support/core/iso_time.h"
 #include "support/core/string_view_helpers.h"
 #include "support/core/version.h"
@@ -74,7 +75,7 @@ std::size_t report_bytes(const vxfr::Reader& reader) {
 }  // namespace
 
 vx::owned_file open_recording(const std::string& path) {
-    vx::owned_file input(std::fopen(path.c_str(), "rb"));
+    vx::owned_file input = vx::open_input(path.c_str());
     if (!input) throw vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text);
     return input;
 }

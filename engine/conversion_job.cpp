@@ -3,6 +3,7 @@
 #include "engine/output_plan.h"
 #include "reader/reader.h"
 #include "support/core/error.h"
+#include "support/core/input_file.h"
 #include "support/core/main_thread_queue.h"
 #include "support/core/owned_file.h"
 #include "support/core/serial_queue.h"
@@ -57,7 +58,7 @@ batch_result convert_all(conversion_job& job) {
             result.failure = std::move(*refused);
             return result;
         }
-        const vx::owned_file input(std::fopen(path.c_str(), "rb"));
+        const vx::owned_file input = vx::open_input(path.c_str());
         if (!input) {
             result.failed_input = path;
             result.code = vxfr::error::platform;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
@@ -31,8 +32,8 @@ int main(int argc, char** argv) {
             r.start_time = 5;
             r.record_spec = "<u8,0xA5:s12:z4:p8:f32";
             const std::int64_t first = version == '1' ? 1 : 0;
-            r.channels = {vxgen::channel{first, 2, "*C+1:-0.5", std::nullopt},
-                          vxgen::channel{first + 1, 0, "/3:s0", std::nullopt}};
+            r.channels = {vxgen::channel{first, 2, "*C+1:-0.5:+0", std::nullopt},
+                          vxgen::channel{first + 1, 0, "/3:s0:*1", std::nullopt}};
             r.output_spec = per_record ? "{k},{t:.3f},{ch[0]},{ch[1]}"
                                        : "{t},{T},{n},{ch" + std::to_string(first) + "[0]:+.3e},{ch[1]}";
             r.comment = "% Acquired 2026-01-01 00:00:00\r\n% a, b, c, d\r\n";
@@ -43,6 +44,14 @@ int main(int argc, char** argv) {
             for (const vxgen::chunk& c : vxgen::split_into_chunks(first + 1, payload, 11)) r.chunks.push_back(c);
 
             write_seed(r, std::string("seed-v") + version + (per_record ? "-k" : "-set") + ".vx");
+            if (!per_record) {
+                // A channel that never sends a chunk: blocks of rows meet its queue still empty, and
+                // a marker off a byte boundary has them read the records bit by bit.
+                vxgen::recording silent = r;
+                silent.record_spec = "<u8,0xA5:s12:z4:p4:u4,0x0:f32";
+                std::erase_if(silent.chunks, [&](const vxgen::chunk& c) { return c.channel == first + 1; });
+                write_seed(silent, std::string("seed-v") + version + "-silent.vx");
+            }
 
             if (version != '2') continue;
             // Version 2 also comes with structs of other sizes, a channel with its own record

@@ -149,6 +149,8 @@ bool DecodePlan::has_marker_bits(const marker_step& marker) {
 }
 
 std::size_t DecodePlan::intact_records(const std::uint8_t* records, std::size_t count) const {
+    // An empty queue may have no storage yet: no address to step from.
+    if (count == 0) return 0;
     // The records before the first that fails any marker are those before the first that fails
     // each one.
     for (const marker_step& m : markers_) count = holding(m, records, count);

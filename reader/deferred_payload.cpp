@@ -16,6 +16,7 @@ namespace vxfr {
 
 namespace {
 
+#ifndef VX_FUZZ_SMALL_INPUTS
 // Below this a channel's chunks are kept in memory: balanced recordings never seek, and a
 // channel ahead of the others holds at most this much and one chunk.
 constexpr std::size_t deferral_threshold = std::size_t{1} << 20;
@@ -23,6 +24,11 @@ constexpr std::size_t deferral_threshold = std::size_t{1} << 20;
 // Small payloads of a run are read back this much of the file at a time, headers and all, so
 // that a run of tiny chunks does not cost a read for each.
 constexpr std::uint64_t read_back_window = std::uint64_t{1} << 16;
+#else
+// Fuzz inputs are a few KiB: they leave chunks in the file, small and large, only below these.
+constexpr std::size_t deferral_threshold = 32;
+constexpr std::uint64_t read_back_window = 64;
+#endif
 
 // Runs `read` with the stream at `offset`, then puts the stream back where it was: for streams
 // without a descriptor, which cannot be read by position.

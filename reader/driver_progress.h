@@ -11,7 +11,7 @@ namespace vxfr {
 
 // Estimated input bytes done: bytes read, less the share of what is buffered or staged.
 double compute_bytes_progress(const vx_metrics& metrics);
-// The estimate over the recording's size; 0 when the size is unknown (standard input).
+// The estimate over the recording's size; 0 when the size is unknown (a pipe or FIFO).
 double compute_fractional_progress(const vx_metrics& metrics);
 
 struct driver_progress {

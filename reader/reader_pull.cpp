@@ -18,7 +18,7 @@ namespace vxfr {
 
 namespace {
 
-// What standard input may hold back for channels that wait for a slower one.
+// What an input that cannot seek may hold back for channels that wait for a slower one.
 constexpr std::uint64_t largest_stream_backlog = std::uint64_t{256} << 20;
 
 // Taking no bytes gives the read position without consuming anything.
@@ -27,7 +27,7 @@ const std::uint8_t* oldest_record(Parsed& state) { return state.queue.will_get(0
 }  // namespace
 
 ReaderPull::ReaderPull(std::FILE* input, vx_metrics* metrics_, driver_progress* driver_)
-    : Reader(metrics_, driver_), input_(input), seekable_(input != stdin) {
+    : Reader(metrics_, driver_), input_(input), seekable_(can_seek(input)) {
     if (!seekable_) {
         metrics->file_size = 0;
     } else {
@@ -115,9 +115,9 @@ bool ReaderPull::pull_chunk() {
         puller->pull_data(parsed);
         if (!seekable_ && metrics->bytes_buffered > largest_stream_backlog)
             throw exception(error::io_failure,
-                            "Channels too far apart to pair their records from standard input (more than " +
+                            "Channels too far apart to pair their records from an input that cannot seek (more than " +
                                 std::to_string(largest_stream_backlog >> 20) +
-                                " MiB waiting); convert the file itself");
+                                " MiB waiting); convert the recording from a file");
         if (driver != nullptr) driver->throttled_step(*metrics);
     });
 }

@@ -70,7 +70,7 @@ private:
     std::size_t value_count_ = 0;  // V, the value slots of every table
     bool planned_ = false;
     std::FILE* input_;
-    // Standard input cannot be read twice: what waits for a slower channel has to stay in memory.
+    // A pipe or FIFO cannot be read twice: what waits for a slower channel has to stay in memory.
     bool seekable_;
     // Row-set blocks need each channel to own its table: a shared table or the common one would
     // make one channel's record count depend on another's.

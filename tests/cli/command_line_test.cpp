@@ -42,7 +42,10 @@ TEST(CommandLine, ReadsOptionsInEverySpelling) {
         {{"--slice=:50", "a.vx"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, {1, 50, 1}, false, {"a.vx"}},
         {{"--info", "a.vx", "dir"}, action::info, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"a.vx", "dir"}},
         {{"--", "-f", "--help"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"-f", "--help"}},
-        {{"-"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"-"}},
+        // "-" is standard input, except after "--".
+        {{"-o", "-", "-"}, action::convert, DEVezoVerurizurFormatCSV, "-", defaults, every, false, {"/dev/stdin"}},
+        {{"--info", "-"}, action::info, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"/dev/stdin"}},
+        {{"--", "-"}, action::convert, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"-"}},
         {{"--help"}, action::help, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {}},
         {{"--info", "-h", "a.vx"}, action::help, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {"a.vx"}},
         {{"--version"}, action::version, DEVezoVerurizurFormatCSV, {}, defaults, every, false, {}},
@@ -116,6 +119,8 @@ TEST(CommandLine, RefusesWhatCannotRunWithOneLineSayingWhy) {
         {{"-o", "out.csv", "a.vx", "b.vx"}, "-o takes a single recording"},
         {{"--output=", "a.vx"}, "option '--output' needs a file name"},
         {{"-o", "-", "-f", "npy", "a.vx"}, "only CSV can go to standard output (-o -)"},
+        {{"-"}, "a recording from standard input (-) needs -o"},
+        {{"-O", "out", "-"}, "a recording from standard input (-) needs -o"},
     };
     // clang-format on
     expect_each_refused(cases);

@@ -2,6 +2,7 @@
 #include "engine/csv_writer.h"
 #include "support/core/error.h"
 #include "tests/engine/recording_fixture.h"
+#include "tools/vxgen/piped_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -296,16 +297,17 @@ TEST(ConversionDriver, ProgressIsThrottledAndReachesOne) {
     }
 }
 
-TEST(ConversionDriver, ProgressFromStandardInputStaysFinite) {
+// A pipe has no size to measure progress against.
+TEST(ConversionDriver, ProgressFromAPipeStaysFinite) {
     const temp_folder folder;
     numbered_sample sample;
     sample.rows = 6;
-    vxgen::write_file(make_recording(sample), folder / "in.vx");
-    ASSERT_NE(std::freopen((folder / "in.vx").c_str(), "rb", stdin), nullptr);
+    const std::string bytes = vxgen::write(make_recording(sample));
+    const vxgen::piped_stream input(bytes);
     progress_log log;
 
     const auto written =
-        run_conversion(convert_to_csv, stdin, folder / "run.csv", log.callback(), 0, every_record, {0, 2, 0});
+        run_conversion(convert_to_csv, input.get(), folder / "run.csv", log.callback(), 0, every_record, {0, 2, 0});
 
     EXPECT_EQ(written.size(), 4u);
     ASSERT_FALSE(log.fractions.empty());

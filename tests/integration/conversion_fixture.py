@@ -237,6 +237,18 @@ def binary_rows(path, form):
     return scipy.io.loadmat(path, squeeze_me=False)["tarn"]["data"][0, 0]
 
 
+def same_output(form, made, reference):
+    """Whether two outputs of one conversion hold the same: the same bytes, but for the time of
+    writing that HDF5 objects and the MAT header carry."""
+    if form == "hdf5":
+        import h5py
+        with h5py.File(made, "r") as a, h5py.File(reference, "r") as b:
+            return sorted(a) == sorted(b) and all(numpy.array_equal(a[k][()], b[k][()]) for k in a)
+    if form == "mat":
+        return made.read_bytes()[128:] == reference.read_bytes()[128:]
+    return made.read_bytes() == reference.read_bytes()
+
+
 class ConversionCase(unittest.TestCase):
     """A test case with a temporary folder of its own, where recordings are written and
     converted."""

@@ -10,23 +10,10 @@ import subprocess
 import time
 import unittest
 
-import h5py
-import numpy
-
 import conversion_fixture as fx
 
 FORMATS = ["csv", "npy", "hdf5", "mat"]
 CANCELLED = 12
-
-
-def same_output(form, made, reference):
-    if form == "hdf5":
-        with h5py.File(made, "r") as a, h5py.File(reference, "r") as b:
-            return sorted(a) == sorted(b) and all(numpy.array_equal(a[k][()], b[k][()]) for k in a)
-    if form == "mat":
-        # The MAT header carries the time it was written; the rest must match.
-        return made.read_bytes()[128:] == reference.read_bytes()[128:]
-    return made.read_bytes() == reference.read_bytes()
 
 
 class InterruptTest(fx.ConversionCase):
@@ -89,7 +76,7 @@ class InterruptTest(fx.ConversionCase):
                     self.assertFalse(output.exists())
                 else:
                     self.assertEqual(err, b"")
-                    self.assertTrue(same_output(form, output, reference[form]))
+                    self.assertTrue(fx.same_output(form, output, reference[form]))
         self.assertEqual(len(outcomes), runs)
         # Signals that land during the run cancel it (how many the run outlives depends on the
         # build and the load).
@@ -151,7 +138,7 @@ class InterruptTest(fx.ConversionCase):
                     out, err = process.communicate(timeout=20)
                     writer.wait(timeout=20)
                     endings.append((process.returncode, out, err))
-                self.assertGreaterEqual(endings[0][0], 0)
+                self.assertEqual(endings[0][0], 0, endings[0][2])
                 self.assertEqual(endings[1], endings[0])
 
 

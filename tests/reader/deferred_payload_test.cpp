@@ -1,5 +1,5 @@
 // Chunks left in the file while a faster channel waits for the others: the rows are those of a
-// reader that holds every byte (the same recording read as standard input, which cannot seek),
+// reader that holds every byte (the same recording read through a pipe, which cannot seek),
 // and the faster channel's queue stays small. A file is read again by position; a stream without
 // a file descriptor seeks there and back.
 
@@ -7,6 +7,7 @@
 #include "reader/reader_pull.h"
 #include "support/core/error.h"
 #include "tests/reader/reader_fixture.h"
+#include "tools/vxgen/piped_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,7 @@ pulled pull_all(std::FILE* input) {
 struct pulled_ways {
     pulled from_file;    // chunks may stay in the file and are read by position
     pulled from_memory;  // chunks may stay in the stream, which seeks to them and back
-    pulled from_stream;  // standard input: no chunk stays behind
+    pulled from_stream;  // a pipe: no chunk stays behind
 };
 
 pulled_ways read_every_way(const vxgen::recording& recording) {
@@ -216,9 +217,9 @@ pulled_ways read_every_way(const vxgen::recording& recording) {
         std::setvbuf(file.get(), read_buffer.data(), _IOFBF, read_buffer.size());
         ways.from_file = pull_all(file.get());
     }
-    ways.from_memory = pull_all(stream_without_descriptor_of(vxgen::write(recording)).get());
-    if (std::freopen(path, "rb", stdin) == nullptr) throw std::runtime_error("freopen failed");
-    ways.from_stream = pull_all(stdin);
+    const std::string bytes = vxgen::write(recording);
+    ways.from_memory = pull_all(stream_without_descriptor_of(bytes).get());
+    ways.from_stream = pull_all(vxgen::piped_stream(bytes).get());
     std::remove(path);
     EXPECT_EQ(ways.from_file.bytes_read, ways.from_stream.bytes_read);
     EXPECT_EQ(ways.from_memory.bytes_read, ways.from_stream.bytes_read);

@@ -51,6 +51,20 @@ TEST(VxgenDescription, GivesTheRecordingItDescribes) {
     EXPECT_EQ(write(parse_description(text)), write(expected));
 }
 
+// Channels cut into chunks of other sizes, taking turns: channel 1 runs ahead of channel 0.
+TEST(VxgenDescription, AChannelMayHaveChunksOfItsOwnSize) {
+    const recording r = parse_description(
+        "record <u8\nchunk_bytes 2\nchannel_chunk_bytes 1 4\n"
+        "data 0 1\ndata 1 5\ndata 0 2\ndata 1 6\ndata 0 3\ndata 1 7\ndata 0 4\ndata 1 8\n");
+    ASSERT_EQ(r.chunks.size(), 3u);
+    EXPECT_EQ(r.chunks[0].channel, 0);
+    EXPECT_EQ(r.chunks[0].payload, bytes({1, 2}));
+    EXPECT_EQ(r.chunks[1].channel, 1);
+    EXPECT_EQ(r.chunks[1].payload, bytes({5, 6, 7, 8}));
+    EXPECT_EQ(r.chunks[2].channel, 0);
+    EXPECT_EQ(r.chunks[2].payload, bytes({3, 4}));
+}
+
 TEST(VxgenDescription, ValuesArePackedByFieldType) {
     struct row {
         const char* record;
@@ -101,6 +115,9 @@ TEST(VxgenDescription, FaultsNameTheirLine) {
         {"header_length 65536\n", 1},
         {"chunk_bytes 0\n", 1},
         {"chunk_bytes -4\n", 1},
+        {"version 3\nchannel_chunk_bytes 1 0\n", 2},
+        {"channel_chunk_bytes one 4\n", 1},
+        {"channel_chunk_bytes 1\n", 1},
         {"channel 0\n", 1},
         {"channel x 1 *2\n", 1},
         {"data\n", 1},

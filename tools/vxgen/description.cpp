@@ -104,7 +104,7 @@ std::uint64_t field_bits(const field& f, const std::string& token) {
 }
 
 std::vector<chunk> data_chunks(const std::string& record_spec, const std::vector<data_line>& lines,
-                               std::size_t chunk_bytes) {
+                               std::size_t chunk_bytes, const std::map<std::int64_t, std::size_t>& chunk_bytes_of) {
     std::vector<field> fields;
     try {
         fields = parse_record_layout(record_spec);
@@ -130,7 +130,11 @@ std::vector<chunk> data_chunks(const std::string& record_spec, const std::vector
     }
 
     std::vector<std::vector<chunk>> per_channel;
-    for (std::int64_t c : order) per_channel.push_back(split_into_chunks(c, payloads[c], chunk_bytes));
+    for (std::int64_t c : order) {
+        const auto own = chunk_bytes_of.find(c);
+        per_channel.push_back(
+            split_into_chunks(c, payloads[c], own == chunk_bytes_of.end() ? chunk_bytes : own->second));
+    }
     std::vector<chunk> chunks;
     for (std::size_t turn = 0;; ++turn) {
         bool any = false;
@@ -148,9 +152,10 @@ std::vector<chunk> data_chunks(const std::string& record_spec, const std::vector
 recording parse_description(std::string_view text) {
     recording r;
     std::size_t chunk_bytes = 4096;
+    std::map<std::int64_t, std::size_t> chunk_bytes_of;  // channels whose chunks differ
     std::vector<data_line> data;
     std::set<std::string> seen;
-    static const std::set<std::string> repeatable = {"channel", "text", "data"};
+    static const std::set<std::string> repeatable = {"channel", "text", "data", "channel_chunk_bytes"};
 
     std::size_t line_number = 0;
     while (!text.empty()) {
@@ -203,6 +208,12 @@ recording parse_description(std::string_view text) {
             } else if (key == "chunk_bytes") {
                 chunk_bytes = to_unsigned(value, key.c_str());
                 if (chunk_bytes == 0) throw std::invalid_argument("chunk_bytes must be at least 1");
+            } else if (key == "channel_chunk_bytes") {
+                std::string_view rest = value;
+                const std::int64_t number = to_signed(next_word(rest), "a channel number");
+                const std::uint64_t bytes = to_unsigned(next_word(rest), key.c_str());
+                if (bytes == 0) throw std::invalid_argument("channel_chunk_bytes must be at least 1");
+                chunk_bytes_of[number] = bytes;
             } else if (key == "header_length") {
                 r.header_length = static_cast<std::uint16_t>(ranged(value, key.c_str(), 65535));
             } else if (key == "truncate_at") {
@@ -221,7 +232,7 @@ recording parse_description(std::string_view text) {
             throw description_error(line_number, e.what());
         }
     }
-    if (!data.empty()) r.chunks = data_chunks(r.record_spec, data, chunk_bytes);
+    if (!data.empty()) r.chunks = data_chunks(r.record_spec, data, chunk_bytes, chunk_bytes_of);
     return r;
 }
 
