@@ -32,8 +32,6 @@ constexpr hsize_t user_block_size = 512;
 constexpr std::size_t header_text_size = 116;
 // Rows per block handed to the second thread, and per chunk of "data": a block fills whole chunks.
 constexpr std::size_t block_bytes = std::size_t{4} << 20;
-// "data" is chunked in pieces of about this size: columns x rows of the block.
-constexpr std::size_t chunk_bytes = std::size_t{1} << 20;
 
 // "MATLAB 7.3 MAT-file, ..." padded with spaces, then a subsystem offset of zero, the version
 // 0x0200 and the endian indicator "IM" (little-endian, as every value here is written).
@@ -187,12 +185,13 @@ void vx_to_mat73_s::write_header() {
 }
 
 // Made with the first block, or at the end of a file that never filled one, so that the chunks of a
-// small file are no larger than its values.
+// small file are no larger than its values. A chunk is a column of a block: none is partly empty,
+// and a full block goes out as one direct write per column.
 void vx_to_mat73_s::create_data(std::uint64_t chunk_rows) {
     const hsize_t columns = column_count();
-    const hsize_t chunk_columns = std::clamp<hsize_t>(chunk_bytes / (sizeof(double) * chunk_rows), 1, columns);
+    chunk_rows_ = chunk_rows;
     h5_handle creation = h5_owned(H5Pcreate(H5P_DATASET_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
-    const hsize_t chunk[2] = {chunk_columns, chunk_rows};
+    const hsize_t chunk[2] = {1, chunk_rows};
     h5_check(H5Pset_chunk(creation.get(), 2, chunk), "H5Pset_chunk");
     if (settings().hdf5_compression != 0) {
         // As for HDF5 outputs: bytes of the doubles grouped by significance compress well.
@@ -266,6 +265,17 @@ void vx_to_mat73_s::write_block(const double* rows, std::size_t count, std::uint
     errno = 0;
     const hsize_t extent[2] = {columns, first_row + count};
     h5_check(H5Dset_extent(data_id.get(), extent), "H5Dset_extent");
+    if (count == chunk_rows_ && settings().hdf5_compression == 0) {
+        // Each column of the block is one whole chunk, stored as it lies here; the library's own
+        // write would copy it into a chunk buffer first.
+        for (hsize_t column = 0; column < columns; ++column) {
+            const hsize_t chunk_start[2] = {column, first_row};
+            h5_check(H5Dwrite_chunk(data_id.get(), H5P_DEFAULT, 0, chunk_start, count * sizeof(double),
+                                    columns_.get() + column * count),
+                     "H5Dwrite_chunk");
+        }
+        return;
+    }
     h5_handle file_space = h5_owned(H5Dget_space(data_id.get()), "H5Dget_space", H5Sclose, "H5Sclose");
     const hsize_t start[2] = {0, first_row};
     const hsize_t size[2] = {columns, count};

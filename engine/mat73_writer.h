@@ -51,6 +51,7 @@ private:
     detail::h5_handle struct_id;
     detail::h5_handle data_id;  // none before the first rows
     std::size_t block_rows_ = 0;
+    std::uint64_t chunk_rows_ = 0;  // of "data", once made
     std::uint64_t rows_stored_ = 0;
     gathered_rows rows_in_hand;
     // A block turned into columns, the second thread's own.
