@@ -58,6 +58,8 @@ const option options[] = {
     {0, "columns", true, [](command_line& l, std::string_view v, std::string_view) { l.columns = parse_columns(v); }},
     {0, "hdf5-compression", true,
      [](command_line& l, std::string_view v, std::string_view) { l.hdf5_compression = parse_compression_level(v); }},
+    {0, "mat-version", true,
+     [](command_line& l, std::string_view v, std::string_view) { l.options.mat_version = parse_mat_version(v); }},
     {'q', "quiet", false, [](command_line& l, std::string_view, std::string_view) { l.quiet = true; }},
     {0, "strict", false, [](command_line& l, std::string_view, std::string_view) { l.strict = true; }},
     {'h', "help", false, nullptr},
@@ -161,6 +163,12 @@ unsigned parse_compression_level(std::string_view text) {
     return static_cast<unsigned>(level);
 }
 
+vx::convert::mat_version parse_mat_version(std::string_view text) {
+    if (text == "5") return vx::convert::mat_version::level5;
+    if (text == "7.3") return vx::convert::mat_version::v7_3;
+    throw usage_error("invalid version " + quoted(text) + " for --mat-version (5 or 7.3)");
+}
+
 vxfr::slice parse_slice(std::string_view text) {
     std::vector<std::string_view> parts;
     for (std::size_t from = 0;;) {
@@ -259,8 +267,13 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
     if (line.json && line.what != action::info) throw usage_error("--json goes with --info");
     if (line.paths.empty()) throw usage_error("no recording given");
     if (line.output && line.output_dir) throw usage_error("-o and -O cannot be used together");
-    if (line.hdf5_compression != 0 && line.format != DEVezoVerurizurFormatHDF5) {
-        throw usage_error("--hdf5-compression needs -f hdf5");
+    const bool mat73 =
+        line.format == DEVezoVerurizurFormatMATLAB && line.options.mat_version == vx::convert::mat_version::v7_3;
+    if (line.hdf5_compression != 0 && line.format != DEVezoVerurizurFormatHDF5 && !mat73) {
+        throw usage_error("--hdf5-compression needs -f hdf5, or -f mat --mat-version 7.3");
+    }
+    if (line.options.mat_version != vx::convert::mat_version::level5 && line.format != DEVezoVerurizurFormatMATLAB) {
+        throw usage_error("--mat-version needs -f mat");
     }
     if (line.what == action::convert && !line.output &&
         std::find(line.paths.begin(), line.paths.end(), standard_input_path) != line.paths.end()) {
@@ -302,8 +315,10 @@ Converts .vx recordings into )" +
   -j, --jobs N                recordings converted at the same time, default one per core
       --columns LIST          write only these columns, in this order: names as in the names
                               line, or numbers from 1 ("Time,Load" or "1,3")
-      --hdf5-compression N    deflate level 0 to 9 for -f hdf5, with the shuffle filter; default 0
-                              (no compression)
+      --hdf5-compression N    deflate level 0 to 9 for -f hdf5 and MAT 7.3, with the shuffle
+                              filter; default 0 (no compression)
+      --mat-version V         5 (default): MAT Level 5, split at 1.5 GiB; 7.3: one HDF5-based
+                              .mat file of any size
       --info                  print each recording's header, rows, start, end and how its data
                               ends (read to the end) instead of converting
       --json                  with --info: one JSON object per recording, one per line

@@ -6,61 +6,23 @@
 #include "support/core/version.h"
 
 #include <hdf5.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 namespace vxfr {
 
 namespace {
 
-static_assert(std::is_same_v<hid_t, std::int64_t>, "identifiers are kept as 64-bit integers");
-static_assert(std::is_same_v<herr_t, int>, "results are checked as int");
-
 // Rows per chunk and per write: each write fills whole chunks.
 constexpr hsize_t block_rows = 10000;
 // Chunks handed to the second thread at once: each hand-over costs a wake-up of that thread.
 constexpr hsize_t chunks_per_handover = 4;
 
-// Each writer operation clears errno first, so that a call that failed in the system (a file
-// that cannot be created, a full disk) names the system's reason.
-[[noreturn]] void fail(const char* call) {
-    const std::string message = std::string("HDF5: ") + call + " failed";
-    if (errno != 0) throw platform_exception(error::io_failure, message);
-    throw exception(error::io_failure, message);
-}
-
-void check(herr_t result, const char* call) {
-    if (result < 0) fail(call);
-}
-
-detail::h5_handle owned(hid_t id, const char* call, detail::h5_handle::closer release_with, const char* close_name) {
-    if (id < 0) fail(call);
-    return detail::h5_handle(id, release_with, close_name);
-}
-
-// A file whose writes failed may not close: the close writes again and fails again. So a file that
-// is given up has its descriptor pointed at an anonymous memory file first; the close then writes
-// there, and the partial file on disk keeps its temporary name. This cannot help once a metadata
-// write has failed: the library's metadata cache is left unable to flush at all, and the file's
-// identifier stays open (see open_file()).
-void divert_writes(hid_t file) noexcept {
-    const hid_t access = H5Fget_access_plist(file);
-    if (access < 0) return;
-    const bool plain_file = H5Pget_driver(access) == H5FD_SEC2;
-    H5Pclose(access);
-    void* handle = nullptr;
-    if (!plain_file || H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || handle == nullptr) return;
-    const int sink = memfd_create("vx-abandoned-hdf5", MFD_CLOEXEC);
-    if (sink < 0) return;
-    dup2(sink, *static_cast<int*>(handle));
-    close(sink);
-}
+using detail::h5_check;
+using detail::h5_owned;
 
 // An object header message records its size in 16 bits, and the datatype of the rows is one such
 // message in the dataset's header; a larger one makes the dataset's creation fail.
@@ -90,83 +52,32 @@ void refuse_unstorable_rows(const std::vector<std::string>& names) {
 
 }  // namespace
 
-namespace detail {
-
-h5_handle::h5_handle(h5_handle&& other) noexcept
-    : id_(std::exchange(other.id_, -1)), close_(other.close_), close_name_(other.close_name_) {}
-
-h5_handle& h5_handle::operator=(h5_handle&& other) noexcept {
-    if (this != &other) {
-        reset();
-        id_ = std::exchange(other.id_, -1);
-        close_ = other.close_;
-        close_name_ = other.close_name_;
-    }
-    return *this;
-}
-
-h5_handle::~h5_handle() { reset(); }
-
-void h5_handle::reset() noexcept {
-    if (id_ >= 0) close_(std::exchange(id_, -1));
-}
-
-void h5_handle::close() {
-    if (id_ < 0) return;
-    errno = 0;
-    if (close_(std::exchange(id_, -1)) < 0) fail(close_name_);
-}
-
-}  // namespace detail
-
 void vx_to_hdf5_impl::open_file() {
     refuse_unstorable_rows(member_names());
     const output_claim& claim = begin_output_file();
-    const std::string& name = current_file_name();
-    // An identifier the library could not close makes its shutdown at exit crash, so it is never
-    // shut down: the process ends without it. This must precede the library's initialisation and
-    // fails harmlessly when someone else initialised it first.
-    static const herr_t no_shutdown_at_exit = H5dont_atexit();
-    (void)no_shutdown_at_exit;
-    // The version of the headers we were built with; a mismatch with the loaded library is fatal.
-    check(H5check(), "H5check_version");
-    check(H5open(), "H5open");
-    // Failures surface as exceptions; the library's own report on standard error would only
-    // confuse a console user.
-    check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
-    errno = 0;
-    // The claim locks the file already; the library's own lock on it would fail against that one.
-    const detail::h5_handle access = owned(H5Pcreate(H5P_FILE_ACCESS), "H5Pcreate", H5Pclose, "H5Pclose");
-    check(H5Pset_file_locking(access.get(), false, true), "H5Pset_file_locking");
-    file_id =
-        owned(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access.get()), "H5Fcreate", H5Fclose, "H5Fclose");
-    // The library opens by name: should something else stand there now, nothing more goes to it.
-    void* handle = nullptr;
-    if (H5Fget_vfd_handle(file_id.get(), H5P_DEFAULT, &handle) < 0 || handle == nullptr ||
-        !claim.holds(*static_cast<int*>(handle)))
-        throw exception(error::io_failure, name + " was replaced while it was being opened");
+    file_id = detail::h5_create_claimed(current_file_name(), claim, H5P_DEFAULT);
 }
 
 void vx_to_hdf5_impl::write_header() {
     errno = 0;
-    dcpl_id = owned(H5Pcreate(H5P_DATASET_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
+    dcpl_id = h5_owned(H5Pcreate(H5P_DATASET_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
     const hsize_t chunk[1] = {block_rows};
-    check(H5Pset_chunk(dcpl_id.get(), 1, chunk), "H5Pset_chunk");
+    h5_check(H5Pset_chunk(dcpl_id.get(), 1, chunk), "H5Pset_chunk");
     if (settings().hdf5_compression != 0) {
         // Shuffle before deflate: with the bytes of the doubles grouped by significance, the
         // sign, exponent and high mantissa bytes of neighbouring rows repeat and compress well.
-        check(H5Pset_shuffle(dcpl_id.get()), "H5Pset_shuffle");
-        check(H5Pset_deflate(dcpl_id.get(), settings().hdf5_compression), "H5Pset_deflate");
+        h5_check(H5Pset_shuffle(dcpl_id.get()), "H5Pset_shuffle");
+        h5_check(H5Pset_deflate(dcpl_id.get(), settings().hdf5_compression), "H5Pset_deflate");
     }
 
     const std::vector<std::string> names = member_names();
     columns_in_file = names.size();
     const std::size_t row_size = sizeof(double) * names.size();
-    memory_type = owned(H5Tcreate(H5T_COMPOUND, row_size), "H5Tcreate", H5Tclose, "H5Tclose");
-    file_type = owned(H5Tcreate(H5T_COMPOUND, row_size), "H5Tcreate", H5Tclose, "H5Tclose");
+    memory_type = h5_owned(H5Tcreate(H5T_COMPOUND, row_size), "H5Tcreate", H5Tclose, "H5Tclose");
+    file_type = h5_owned(H5Tcreate(H5T_COMPOUND, row_size), "H5Tcreate", H5Tclose, "H5Tclose");
     for (std::size_t i = 0; i < names.size(); ++i) {
-        check(H5Tinsert(memory_type.get(), names[i].c_str(), sizeof(double) * i, H5T_NATIVE_DOUBLE), "H5Tinsert");
-        check(H5Tinsert(file_type.get(), names[i].c_str(), sizeof(double) * i, H5T_IEEE_F64LE), "H5Tinsert");
+        h5_check(H5Tinsert(memory_type.get(), names[i].c_str(), sizeof(double) * i, H5T_NATIVE_DOUBLE), "H5Tinsert");
+        h5_check(H5Tinsert(file_type.get(), names[i].c_str(), sizeof(double) * i, H5T_IEEE_F64LE), "H5Tinsert");
     }
 
     // The dataset starts empty: one element made at creation would read as a recorded row of
@@ -174,14 +85,14 @@ void vx_to_hdf5_impl::write_header() {
     const hsize_t maximum[1] = {H5S_UNLIMITED};
     const hsize_t no_rows[1] = {0};
     detail::h5_handle dataset_space =
-        owned(H5Screate_simple(1, no_rows, maximum), "H5Screate_simple", H5Sclose, "H5Sclose");
-    dataset_id = owned(H5Dcreate2(file_id.get(), "tarn", file_type.get(), dataset_space.get(), H5P_DEFAULT,
-                                  dcpl_id.get(), H5P_DEFAULT),
-                       "H5Dcreate2", H5Dclose, "H5Dclose");
+        h5_owned(H5Screate_simple(1, no_rows, maximum), "H5Screate_simple", H5Sclose, "H5Sclose");
+    dataset_id = h5_owned(H5Dcreate2(file_id.get(), "tarn", file_type.get(), dataset_space.get(), H5P_DEFAULT,
+                                     dcpl_id.get(), H5P_DEFAULT),
+                          "H5Dcreate2", H5Dclose, "H5Dclose");
     dataset_space.close();
     const hsize_t one[1] = {1};
     detail::h5_handle attribute_space =
-        owned(H5Screate_simple(1, one, maximum), "H5Screate_simple", H5Sclose, "H5Sclose");
+        h5_owned(H5Screate_simple(1, one, maximum), "H5Screate_simple", H5Sclose, "H5Sclose");
     write_attrs(attribute_space.get());
     attribute_space.close();
 
@@ -195,12 +106,12 @@ std::vector<std::string> vx_to_hdf5_impl::member_names() const {
 }
 
 void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
-    detail::h5_handle acpl = owned(H5Pcreate(H5P_ATTRIBUTE_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
-    check(H5Pset_char_encoding(acpl.get(), H5T_CSET_UTF8), "H5Pset_char_encoding");
-    detail::h5_handle type = owned(H5Tcopy(H5T_C_S1), "H5Tcopy", H5Tclose, "H5Tclose");
-    check(H5Tset_size(type.get(), H5T_VARIABLE), "H5Tset_size");
+    detail::h5_handle acpl = h5_owned(H5Pcreate(H5P_ATTRIBUTE_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
+    h5_check(H5Pset_char_encoding(acpl.get(), H5T_CSET_UTF8), "H5Pset_char_encoding");
+    detail::h5_handle type = h5_owned(H5Tcopy(H5T_C_S1), "H5Tcopy", H5Tclose, "H5Tclose");
+    h5_check(H5Tset_size(type.get(), H5T_VARIABLE), "H5Tset_size");
     // The texts are UTF-8; a string type left at ASCII would misdeclare "°C" in a header.
-    check(H5Tset_cset(type.get(), H5T_CSET_UTF8), "H5Tset_cset");
+    h5_check(H5Tset_cset(type.get(), H5T_CSET_UTF8), "H5Tset_cset");
 
     // Readers decode the texts as declared; a header in another encoding would make them unreadable.
     const std::pair<const char*, std::string> attributes[] = {
@@ -210,10 +121,10 @@ void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
     };
     for (const auto& [name, text] : attributes) {
         detail::h5_handle attribute =
-            owned(H5Acreate2(dataset_id.get(), name, type.get(), space, acpl.get(), H5P_DEFAULT), "H5Acreate2",
-                  H5Aclose, "H5Aclose");
+            h5_owned(H5Acreate2(dataset_id.get(), name, type.get(), space, acpl.get(), H5P_DEFAULT), "H5Acreate2",
+                     H5Aclose, "H5Aclose");
         const char* characters = text.c_str();
-        check(H5Awrite(attribute.get(), type.get(), &characters), "H5Awrite");
+        h5_check(H5Awrite(attribute.get(), type.get(), &characters), "H5Awrite");
         attribute.close();
     }
     type.close();
@@ -230,25 +141,26 @@ void vx_to_hdf5_impl::write_chunks(const double* values, std::uint64_t rows, std
 void vx_to_hdf5_impl::write_buffer(const double* values, std::uint64_t rows, std::uint64_t first_row) const {
     errno = 0;
     const hsize_t extent[1] = {first_row + rows};
-    check(H5Dset_extent(dataset_id.get(), extent), "H5Dset_extent");
+    h5_check(H5Dset_extent(dataset_id.get(), extent), "H5Dset_extent");
     if (rows == block_rows && settings().hdf5_compression == 0) {
         // A whole chunk without filters is stored as the rows are laid out here. The library's own
         // write would clear a chunk buffer, copy the rows into it and then store that.
         const hsize_t chunk_start[1] = {first_row};
-        check(H5Dwrite_chunk(dataset_id.get(), H5P_DEFAULT, 0, chunk_start, rows * columns_in_file * sizeof(double),
-                             values),
-              "H5Dwrite_chunk");
+        h5_check(H5Dwrite_chunk(dataset_id.get(), H5P_DEFAULT, 0, chunk_start, rows * columns_in_file * sizeof(double),
+                                values),
+                 "H5Dwrite_chunk");
         return;
     }
 
-    detail::h5_handle file_space = owned(H5Dget_space(dataset_id.get()), "H5Dget_space", H5Sclose, "H5Sclose");
+    detail::h5_handle file_space = h5_owned(H5Dget_space(dataset_id.get()), "H5Dget_space", H5Sclose, "H5Sclose");
     const hsize_t start[1] = {first_row};
     const hsize_t count[1] = {rows};
-    check(H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr), "H5Sselect_hyperslab");
+    h5_check(H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr),
+             "H5Sselect_hyperslab");
     detail::h5_handle memory_space =
-        owned(H5Screate_simple(1, count, nullptr), "H5Screate_simple", H5Sclose, "H5Sclose");
-    check(H5Dwrite(dataset_id.get(), memory_type.get(), memory_space.get(), file_space.get(), H5P_DEFAULT, values),
-          "H5Dwrite");
+        h5_owned(H5Screate_simple(1, count, nullptr), "H5Screate_simple", H5Sclose, "H5Sclose");
+    h5_check(H5Dwrite(dataset_id.get(), memory_type.get(), memory_space.get(), file_space.get(), H5P_DEFAULT, values),
+             "H5Dwrite");
     memory_space.close();
     file_space.close();
 }
@@ -263,8 +175,8 @@ std::span<double> vx_to_hdf5_impl::rows_space() { return rows_in_hand.free_space
 
 void vx_to_hdf5_impl::hand_over() {
     rows_in_hand.hand_over(writes, [this, first_row = rows_stored](const double* values, std::size_t rows) {
-        // The library keeps this setting per thread; see open_file().
-        check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
+        // The library keeps this setting per thread; see detail::h5_create_claimed().
+        h5_check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
         write_chunks(values, rows, first_row);
     });
     rows_stored += block_rows * chunks_per_handover;
@@ -279,7 +191,7 @@ void vx_to_hdf5_impl::write_footer() {}
 void vx_to_hdf5_impl::abandon_file() noexcept {
     writes.drain();
     // Before anything is closed: closing the dataset writes its cached chunks too.
-    if (file_id.get() >= 0) divert_writes(file_id.get());
+    if (file_id.get() >= 0) detail::h5_divert_writes(file_id.get());
     // Objects before the file, as close_file() does.
     dcpl_id.reset();
     dataset_id.reset();
@@ -293,14 +205,14 @@ void vx_to_hdf5_impl::close_file() {
     writes.finish();
     write_chunks(rows_in_hand.data(), rows_in_hand.rows(), rows_stored);
     errno = 0;
-    check(H5Dflush(dataset_id.get()), "H5Dflush");
+    h5_check(H5Dflush(dataset_id.get()), "H5Dflush");
     dcpl_id.close();
     dataset_id.close();
     file_type.close();
     memory_type.close();
     // Everything reaches the disk before the close, so that a failing write is met while the file
     // can still be given up; the close itself then only rewrites the superblock in place.
-    check(H5Fflush(file_id.get(), H5F_SCOPE_LOCAL), "H5Fflush");
+    h5_check(H5Fflush(file_id.get(), H5F_SCOPE_LOCAL), "H5Fflush");
     file_id.close();
     rows_stored = 0;
 }

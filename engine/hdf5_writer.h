@@ -15,6 +15,7 @@
 
 #include "engine/conversion_driver.h"
 #include "engine/gathered_rows.h"
+#include "engine/h5_handle.h"
 #include "engine/write_behind.h"
 
 #include <cstdint>
@@ -23,37 +24,6 @@
 #include <vector>
 
 namespace vxfr {
-
-namespace detail {
-
-// An HDF5 identifier that releases itself. The header stays free of the library's own headers, so
-// identifiers and results appear by their underlying types (hid_t, herr_t).
-class h5_handle {
-public:
-    using closer = int (*)(std::int64_t);
-
-    h5_handle() noexcept = default;
-    h5_handle(std::int64_t id, closer release_with, const char* close_name) noexcept
-        : id_(id), close_(release_with), close_name_(close_name) {}
-    h5_handle(h5_handle&& other) noexcept;
-    h5_handle& operator=(h5_handle&& other) noexcept;
-    h5_handle(const h5_handle&) = delete;
-    h5_handle& operator=(const h5_handle&) = delete;
-    ~h5_handle();
-
-    std::int64_t get() const noexcept { return id_; }
-    // Releases the identifier and raises when the library reports a failure.
-    void close();
-    // Releases without checking: for a failure already on its way out.
-    void reset() noexcept;
-
-private:
-    std::int64_t id_ = -1;
-    closer close_ = nullptr;
-    const char* close_name_ = nullptr;
-};
-
-}  // namespace detail
 
 class vx_to_hdf5_impl : public vx_to_something_s {
 public:

@@ -2,6 +2,7 @@
 
 #include "support/core/string_view_helpers.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -100,6 +101,17 @@ std::string header_timestamp(std::string_view header_text) {
     stamp = stamp.substr(0, stamp.find_first_of(line_ends));
     constexpr std::string_view ascii_space = " \t\n\v\f\r";
     return std::string(string_view_rstrip(string_view_lstrip(stamp, ascii_space), ascii_space));
+}
+
+std::vector<std::string> legend_names(std::string_view header_text, std::size_t count) {
+    const std::vector<std::string_view> fields = names_fields(header_text, count, {});
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (std::size_t i = 0; i < std::min(count, fields.size()); ++i) {
+        names.emplace_back(string_view_rstrip(string_view_lstrip(fields[i], comment_leaders), " \t"));
+    }
+    names.resize(count, "?");
+    return names;
 }
 
 }  // namespace vxfr

@@ -21,6 +21,11 @@ std::vector<std::string_view> names_fields(std::string_view header_text, std::si
 // (else of the first line), padded with "unnamed"; a repeated name gets "_" appended until unique.
 std::vector<std::string> column_names(std::string_view header_text, std::size_t count);
 
+// One name per column for a MATLAB legend, from the names line as found before its comment
+// characters are stripped, padded with "?". Unlike column_names these stay as written,
+// duplicates included.
+std::vector<std::string> legend_names(std::string_view header_text, std::size_t count);
+
 // The header text with its names line, the one column_names reads for `count` columns, naming
 // `names` instead, so that column_names reads them back for names.size() columns. The line keeps
 // its leading comment characters; without such a line, or when a later line would be read

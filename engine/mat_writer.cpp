@@ -1,7 +1,9 @@
 #include "engine/mat_writer.h"
 
 #include "engine/header_text.h"
+#include "engine/mat73_writer.h"
 #include "engine/mat_elements.h"
+#include "engine/rows_to_columns.h"
 #include "support/core/error.h"
 #include "support/core/exact_io.h"
 #include "support/core/file_position.h"
@@ -39,43 +41,6 @@ constexpr std::size_t progress_segment_bytes = std::size_t{1} << 20;
 constexpr std::size_t copy_block_bytes = std::size_t{256} << 10;
 
 constexpr std::uint32_t field_name_length = 16;
-constexpr std::array<std::string_view, 5> field_names{"comment", "data", "legend", "version", "timestamp"};
-
-// One name per column, from the names line as found before its comment characters are stripped,
-// padded with "?". Unlike the driver's column names these stay as written, duplicates included.
-std::vector<std::string> legend_names(std::string_view header_text, std::size_t count) {
-    const std::vector<std::string_view> fields = names_fields(header_text, count, {});
-    std::vector<std::string> names;
-    names.reserve(count);
-    for (std::size_t i = 0; i < std::min(count, fields.size()); ++i) {
-        names.emplace_back(string_view_rstrip(string_view_lstrip(fields[i], comment_leaders), " \t"));
-    }
-    names.resize(count, "?");
-    return names;
-}
-
-// Rows a tile at a time, so that the rows being read stay in the first-level cache while each
-// column takes its values from them; four values per turn of the loop, which the stride between
-// them keeps the compiler from doing itself.
-void copy_into_columns(const double* __restrict rows, std::size_t count, std::size_t columns,
-                       double* __restrict first_column, std::size_t column_stride) {
-    constexpr std::size_t tile_rows = 64;
-    for (std::size_t tile = 0; tile < count; tile += tile_rows) {
-        const std::size_t tile_end = std::min(count, tile + tile_rows);
-        for (std::size_t j = 0; j < columns; ++j) {
-            double* const column = first_column + j * column_stride;
-            const double* const values = rows + j;
-            std::size_t r = tile;
-            for (; r + 4 <= tile_end; r += 4) {
-                column[r] = values[r * columns];
-                column[r + 1] = values[(r + 1) * columns];
-                column[r + 2] = values[(r + 2) * columns];
-                column[r + 3] = values[(r + 3) * columns];
-            }
-            for (; r < tile_end; ++r) column[r] = values[r * columns];
-        }
-    }
-}
 
 }  // namespace
 
@@ -221,9 +186,9 @@ std::uint64_t vx_to_mat_s::write_leading_fields(open_elements& open, std::uint64
     written += mat_array_write_dims2(file, 1, 1);
     written += mat_array_write_name(file, "tarn");
     written += mat_array_write(file, mat_type_int32, sizeof field_name_length, &field_name_length);
-    std::array<char, field_names.size() * field_name_length> names{};
-    for (std::size_t i = 0; i < field_names.size(); ++i) {
-        std::copy(field_names[i].begin(), field_names[i].end(), names.begin() + i * field_name_length);
+    std::array<char, tarn_field_names.size() * field_name_length> names{};
+    for (std::size_t i = 0; i < tarn_field_names.size(); ++i) {
+        std::copy(tarn_field_names[i].begin(), tarn_field_names[i].end(), names.begin() + i * field_name_length);
     }
     written += mat_array_write(file, mat_type_int8, names.size(), names.data());
     written += mat_matrix_write_utf8(file, comment);
@@ -316,6 +281,8 @@ void vx_to_mat_s::write_legend_field() {
 }
 
 conversion_report convert_to_mat(std::FILE* input, conversion_settings settings) {
+    if (settings.limits.mat_version == vx::convert::mat_version::v7_3)
+        return convert_to_mat73(input, std::move(settings));
     std::uint64_t& file_size_limit = settings.limits.file_size_limit;
     if (file_size_limit == 0) {
         file_size_limit = mat_file_size_limit;

@@ -7,6 +7,7 @@
 //                     1610612736, so every element size fits its 32-bit count
 //   row_count_limit   rows per file, 0 = none
 //   max_output_files  files per recording, 0 = none
+//   mat_version       level5 here; v7_3 hands the recording to convert_to_mat73
 //
 // A MAT matrix is stored column by column while rows arrive one at a time. Where the driver
 // foresees how many rows the file takes, each column is written straight to its place in the
@@ -18,14 +19,19 @@
 #include "support/core/large_block.h"
 #include "support/core/owned_file.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace vxfr {
 
 inline constexpr std::uint64_t mat_file_size_limit = 1610612736;
+
+// The fields of "tarn", in their order in the file, for every MAT-file version.
+inline constexpr std::array<std::string_view, 5> tarn_field_names{"comment", "data", "legend", "version", "timestamp"};
 
 class vx_to_mat_s : public vx_to_something_s_stdfile {
 public:
@@ -83,6 +89,7 @@ private:
     std::uint64_t data_offset_ = 0;
 };
 
+// The MAT-file of the version the limits ask for.
 conversion_entry convert_to_mat;
 
 }  // namespace vxfr

@@ -6,6 +6,7 @@
 #include "vx_converter_window/TNValueField.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -64,11 +65,11 @@ QString fixupCount(const QString& entry) {
 }  // namespace
 
 VXConverterOptionsWindow::VXConverterOptionsWindow(vx::convert::options_t initial, QWidget* parent)
-    : QDialog(parent), options(initial), verticalLayout(new QVBoxLayout) {
+    : QDialog(parent), options(initial), verticalLayout(new QVBoxLayout), mat73Box(new QCheckBox) {
     setWindowTitle(tr("File Converter options"));
     // Selects the dialog rules of the application style sheet.
     setObjectName(QStringLiteral("container"));
-    setFixedSize(360, 390);
+    setFixedSize(360, 420);
     setAttribute(Qt::WA_DeleteOnClose);
 
     if (options.file_size_limit == 0) {
@@ -108,6 +109,10 @@ VXConverterOptionsWindow::VXConverterOptionsWindow(vx::convert::options_t initia
     connect(filesField, &QLineEdit::editingFinished, this, [this] {
         if (const auto value = filesField->toDouble()) options.max_output_files = roundToCount(*value);
     });
+
+    mat73Box->setText(tr("Write .mat files as MAT 7.3: one file of any size"));
+    mat73Box->setContentsMargins(15, 0, 0, 0);
+    verticalLayout->addWidget(mat73Box);
 
     auto* buttons = new QHBoxLayout;
     auto* reset = new QPushButton(tr("Reset"));
@@ -193,6 +198,7 @@ void VXConverterOptionsWindow::refreshFields() {
     sizeField->fixup();
     rowsField->setText(formatCount(options.row_count_limit));
     filesField->setText(formatCount(options.max_output_files));
+    mat73Box->setChecked(options.mat_version == vx::convert::mat_version::v7_3);
 }
 
 void VXConverterOptionsWindow::synchroniseRadioButtons() {
@@ -231,5 +237,6 @@ void VXConverterOptionsWindow::handleAccept() {
         const auto files = filesField->toInteger();
         options.max_output_files = files ? countOf(*files) : displayDefaults[2];
     }
+    options.mat_version = mat73Box->isChecked() ? vx::convert::mat_version::v7_3 : vx::convert::mat_version::level5;
     emit optionsSubmitted(options);
 }

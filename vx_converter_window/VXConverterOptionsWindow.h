@@ -10,14 +10,15 @@
 #include <functional>
 #include <vector>
 
+class QCheckBox;
 class QRadioButton;
 class QValidator;
 class QVBoxLayout;
 class TNValueField;
 
 // The Preferences dialog: the maximum output file size, rows per file and files per recording,
-// each either "Unlimited" or a number. "Accept" emits the edited options; the receiver stores them
-// and closes the dialog, which deletes itself when closed.
+// each either "Unlimited" or a number, and whether .mat files are MAT 7.3. "Accept" emits the edited options; the
+// receiver stores them and closes the dialog, which deletes itself when closed.
 class VXConverterOptionsWindow : public QDialog {
     Q_OBJECT
 
@@ -59,5 +60,6 @@ private:
     TNValueField* sizeField;
     TNValueField* rowsField;
     TNValueField* filesField;
+    QCheckBox* mat73Box;
     std::vector<LimitButtons> limitButtons;
 };

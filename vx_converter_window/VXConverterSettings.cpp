@@ -16,6 +16,8 @@ const QString rowCountLimitKey = QStringLiteral("row_count_limit");
 const QString maxOutputFilesKey = QStringLiteral("max_output_files");
 const QString formatGroup = QStringLiteral("File Format");
 const QString formatKey = QStringLiteral("format-id");
+const QString matVersionKey = QStringLiteral("mat-version");
+const QString matVersion73 = QStringLiteral("7.3");
 
 // Stream extraction, as the value has always been read: text without a number gives 0.
 std::uint64_t parseFileSizeLimit(const QVariant& stored) {
@@ -63,6 +65,11 @@ vx::convert::options_t loadStoredOptions(vx::convert::options_t options) {
         options.row_count_limit = widenCount(stored);
     if (const QVariant stored = settings.value(maxOutputFilesKey); stored.isValid())
         options.max_output_files = widenCount(stored);
+    settings.endGroup();
+    settings.beginGroup(formatGroup);
+    if (const QVariant stored = settings.value(matVersionKey); stored.isValid())
+        options.mat_version =
+            stored.toString() == matVersion73 ? vx::convert::mat_version::v7_3 : vx::convert::mat_version::level5;
     return options;
 }
 
@@ -72,5 +79,9 @@ void storeOptions(const vx::convert::options_t& options) {
     settings.setValue(fileSizeLimitKey, QString::number(options.file_size_limit));
     settings.setValue(rowCountLimitKey, static_cast<qint32>(options.row_count_limit));
     settings.setValue(maxOutputFilesKey, static_cast<qint32>(options.max_output_files));
+    settings.endGroup();
+    settings.beginGroup(formatGroup);
+    settings.setValue(matVersionKey,
+                      options.mat_version == vx::convert::mat_version::v7_3 ? matVersion73 : QStringLiteral("5"));
     settings.endGroup();
 }

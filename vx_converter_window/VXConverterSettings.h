@@ -11,7 +11,8 @@ DEVezoVerurizurFormat loadStoredFormat();
 // Stores the format under its enumerator's name; a value outside the table stores CSV.
 void storeFormat(DEVezoVerurizurFormat format);
 
-// `options` with each stored limit in place of its own; a limit not stored keeps its value.
+// `options` with each stored limit, and the MAT version stored beside the format ("5" or "7.3";
+// any other text is Level 5), in place of its own; a value not stored keeps its own.
 vx::convert::options_t loadStoredOptions(vx::convert::options_t options);
-// The size limit as decimal text, the two counts as 32-bit numbers.
+// The size limit as decimal text, the two counts as 32-bit numbers, the MAT version as text.
 void storeOptions(const vx::convert::options_t& options);

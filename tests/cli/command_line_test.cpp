@@ -168,6 +168,32 @@ TEST(CommandLine, ReadsTheBatchOptions) {
     }
 }
 
+struct mat_version_case {
+    std::vector<std::string> arguments;
+    vx::convert::mat_version version;
+    unsigned hdf5_compression;
+};
+
+TEST(CommandLine, ReadsTheMatVersion) {
+    using vx::convert::mat_version;
+    const mat_version_case cases[] = {
+        {{"-f", "mat", "a.vx"}, mat_version::level5, 0},
+        {{"-f", "mat", "--mat-version", "5", "a.vx"}, mat_version::level5, 0},
+        {{"-f", "mat", "--mat-version=7.3", "a.vx"}, mat_version::v7_3, 0},
+        {{"--mat-version", "7.3", "-f", "mat", "--hdf5-compression", "6", "a.vx"}, mat_version::v7_3, 6},
+        {{"-f", "mat", "--mat-version", "7.3", "--mat-version", "5", "a.vx"}, mat_version::level5, 0},
+        {{"--mat-version", "5", "a.vx"}, mat_version::level5, 0},
+    };
+    for (const mat_version_case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.arguments) trace += a + " ";
+        SCOPED_TRACE(trace);
+        const command_line line = parse_command_line(c.arguments);
+        EXPECT_EQ(line.options.mat_version, c.version);
+        EXPECT_EQ(line.hdf5_compression, c.hdf5_compression);
+    }
+}
+
 TEST(CommandLine, RefusesBatchOptionsThatCannotRun) {
     const refused_case cases[] = {
         {{"-O", "", "a.vx"}, "option '-O' needs a folder"},
@@ -180,8 +206,15 @@ TEST(CommandLine, RefusesBatchOptionsThatCannotRun) {
         {{"--columns=0", "a.vx"}, "invalid column number '0' for --columns (counted from 1)"},
         {{"-f", "hdf5", "--hdf5-compression", "10", "a.vx"}, "invalid level '10' for --hdf5-compression (0 to 9)"},
         {{"-f", "hdf5", "--hdf5-compression", "-1", "a.vx"}, "invalid level '-1' for --hdf5-compression (0 to 9)"},
-        {{"--hdf5-compression", "4", "a.vx"}, "--hdf5-compression needs -f hdf5"},
-        {{"-f", "npy", "--hdf5-compression=1", "a.vx"}, "--hdf5-compression needs -f hdf5"},
+        {{"--hdf5-compression", "4", "a.vx"}, "--hdf5-compression needs -f hdf5, or -f mat --mat-version 7.3"},
+        {{"-f", "npy", "--hdf5-compression=1", "a.vx"},
+         "--hdf5-compression needs -f hdf5, or -f mat --mat-version 7.3"},
+        {{"-f", "mat", "--hdf5-compression=1", "a.vx"},
+         "--hdf5-compression needs -f hdf5, or -f mat --mat-version 7.3"},
+        {{"-f", "mat", "--mat-version", "7", "a.vx"}, "invalid version '7' for --mat-version (5 or 7.3)"},
+        {{"-f", "mat", "--mat-version=", "a.vx"}, "invalid version '' for --mat-version (5 or 7.3)"},
+        {{"--mat-version", "7.3", "a.vx"}, "--mat-version needs -f mat"},
+        {{"-f", "hdf5", "--mat-version", "7.3", "a.vx"}, "--mat-version needs -f mat"},
         {{"--json", "a.vx"}, "--json goes with --info"},
         {{"--info=yes", "a.vx"}, "option '--info' takes no value"},
         {{"--json=1", "--info", "a.vx"}, "option '--json' takes no value"},
@@ -267,9 +300,10 @@ TEST(CommandLine, LimitOptionsAreNotedEvenAtTheirDefaults) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = usage_text();
-    for (const char* option : {"-f, --format", "-o, --output", "--file-size-limit", "--row-count-limit",
-                               "--max-output-files", "--slice", "--info", "-q, --quiet", "-h, --help", "--version",
-                               "-O, --output-dir", "-j, --jobs", "--columns", "--hdf5-compression", "--json"}) {
+    for (const char* option :
+         {"-f, --format", "-o, --output", "--file-size-limit", "--row-count-limit", "--max-output-files", "--slice",
+          "--info", "-q, --quiet", "-h, --help", "--version", "-O, --output-dir", "-j, --jobs", "--columns",
+          "--hdf5-compression", "--mat-version", "--json"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "vx_converter_window/TNValueField.h"
 
+#include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -92,6 +93,8 @@ private slots:
     void fieldsOnOpening();
     void userActions_data();
     void userActions();
+    void mat73Box_data();
+    void mat73Box();
     void deletesItselfWhenClosed();
 };
 
@@ -199,6 +202,43 @@ void VXConverterOptionsWindowTest::userActions() {
     }
     QVERIFY(f.dialog);
     QVERIFY(f.dialog->isVisible());  // the receiver closes it, not "Accept"
+}
+
+void VXConverterOptionsWindowTest::mat73Box_data() {
+    QTest::addColumn<bool>("openedWith73");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("emitted73");
+
+    QTest::newRow("opened with 7.3") << true << QStringList{"Accept"} << true << true;
+    QTest::newRow("opened with Level 5") << false << QStringList{"Accept"} << false << false;
+    QTest::newRow("checked") << false << QStringList{"toggle", "Accept"} << true << true;
+    QTest::newRow("unchecked") << true << QStringList{"toggle", "Accept"} << false << false;
+    QTest::newRow("Reset goes back to Level 5") << true << QStringList{"Reset", "Accept"} << false << false;
+}
+
+void VXConverterOptionsWindowTest::mat73Box() {
+    QFETCH(bool, openedWith73);
+    QFETCH(QStringList, actions);
+    QFETCH(bool, checked);
+    QFETCH(bool, emitted73);
+
+    Options start{0, 0, 1000};
+    if (openedWith73) start.mat_version = vx::convert::mat_version::v7_3;
+    Fixture f(start);
+    QVERIFY(f.show());
+    QCheckBox* box = f.dialog->findChild<QCheckBox*>();
+    QVERIFY(box);
+    QCOMPARE(box->isChecked(), openedWith73);
+    for (const QString& action : actions) {
+        if (action == "toggle")
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        else
+            f.perform(action);
+    }
+    QCOMPARE(box->isChecked(), checked);
+    QCOMPARE(f.emitted.size(), std::size_t{1});
+    QCOMPARE(f.emitted[0].mat_version == vx::convert::mat_version::v7_3, emitted73);
 }
 
 void VXConverterOptionsWindowTest::deletesItselfWhenClosed() {

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <string_view>
+#include <utility>
 
 Q_DECLARE_METATYPE(vx::convert::options_t)
 
@@ -31,6 +32,9 @@ private slots:
     void loadedOptions();
     void storedOptionsReadBack_data();
     void storedOptionsReadBack();
+    void storedMatVersion_data();
+    void storedMatVersion();
+    void matVersionReadsBack();
 
 private:
     QTemporaryDir settingsFolder;
@@ -145,6 +149,40 @@ void VXConverterSettingsTest::storedOptionsReadBack() {
     QCOMPARE(quint64(loaded.file_size_limit), quint64(options.file_size_limit));
     QCOMPARE(quint64(loaded.row_count_limit), quint64(options.row_count_limit));
     QCOMPARE(quint64(loaded.max_output_files), quint64(options.max_output_files));
+}
+
+void VXConverterSettingsTest::storedMatVersion_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("version");
+
+    QTest::newRow("nothing stored keeps the version") << QVariant() << int(vx::convert::mat_version::v7_3);
+    QTest::newRow("7.3") << QVariant("7.3") << int(vx::convert::mat_version::v7_3);
+    QTest::newRow("5") << QVariant("5") << int(vx::convert::mat_version::level5);
+    QTest::newRow("any other text is Level 5") << QVariant("7.30") << int(vx::convert::mat_version::level5);
+}
+
+void VXConverterSettingsTest::storedMatVersion() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, version);
+
+    if (stored.isValid()) QSettings().setValue(QStringLiteral("File Format/mat-version"), stored);
+    vx::convert::options_t options = before;
+    options.mat_version = vx::convert::mat_version::v7_3;
+    const vx::convert::options_t loaded = loadStoredOptions(options);
+    QCOMPARE(int(loaded.mat_version), version);
+    QCOMPARE(quint64(loaded.file_size_limit), quint64(before.file_size_limit));
+}
+
+// Stored beside the format, as the text --mat-version takes.
+void VXConverterSettingsTest::matVersionReadsBack() {
+    for (const auto& [version, text] :
+         {std::pair{vx::convert::mat_version::v7_3, "7.3"}, std::pair{vx::convert::mat_version::level5, "5"}}) {
+        vx::convert::options_t options = before;
+        options.mat_version = version;
+        storeOptions(options);
+        QCOMPARE(QSettings().value(QStringLiteral("File Format/mat-version")).toString(), QString::fromLatin1(text));
+        QCOMPARE(loadStoredOptions(vx::convert::options_t{}).mat_version, version);
+    }
 }
 
 QTEST_GUILESS_MAIN(VXConverterSettingsTest)

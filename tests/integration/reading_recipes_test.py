@@ -31,13 +31,17 @@ class ReadingRecipesTest(fx.ConversionCase):
         path = self.write(self.recording)
         for form in ["csv", "npy", "mat", "hdf5"]:
             self.convert("-q", "-f", form, path)
+        # The MAT 7.3 recipes read a run.mat of their own.
+        self.mat73_folder = self.folder / "mat73"
+        self.mat73_folder.mkdir()
+        self.convert("-q", "-f", "mat", "--mat-version", "7.3", "-O", self.mat73_folder, path)
         self.recipes = recipes()
 
-    def run_python(self, name):
+    def run_python(self, name, folder=None):
         language, code = self.recipes[name]
         self.assertEqual(language, "python")
         names = {}
-        with contextlib.chdir(self.folder):
+        with contextlib.chdir(folder or self.folder):
             exec(compile(code, "README recipe " + name, "exec"), names)
         return names
 
@@ -46,7 +50,7 @@ class ReadingRecipesTest(fx.ConversionCase):
         self.assertEqual(rows.tobytes(), self.recording.row_array().tobytes())
 
     def test_every_output_has_a_recipe(self):
-        self.assertEqual(sorted(self.recipes), ["csv", "hdf5", "mat", "mat-octave", "npy"])
+        self.assertEqual(sorted(self.recipes), ["csv", "hdf5", "mat", "mat-octave", "mat73", "mat73-octave", "npy"])
 
     def test_pandas_reads_the_csv_with_named_columns(self):
         frame = self.run_python("csv")["frame"]
@@ -68,8 +72,20 @@ class ReadingRecipesTest(fx.ConversionCase):
         self.assertEqual(names["names"], fx.GAUGE_NAMES)
         self.assertEqual(names["comment"], self.recording.header_text)
 
+    def test_hdf5storage_reads_the_mat73_file(self):
+        names = self.run_python("mat73", self.mat73_folder)
+        self.assertEqual(names["data"].tobytes(), self.recording.value_matrix().tobytes())
+        self.assertEqual(names["names"], fx.GAUGE_NAMES)
+        self.assertEqual(names["comment"], self.recording.header_text)
+
     def test_octave_reads_the_mat_file(self):
-        language, code = self.recipes["mat-octave"]
+        self.assert_octave_reads("mat-octave", self.folder)
+
+    def test_octave_reads_the_mat73_file(self):
+        self.assert_octave_reads("mat73-octave", self.mat73_folder)
+
+    def assert_octave_reads(self, recipe, folder):
+        language, code = self.recipes[recipe]
         self.assertEqual(language, "octave")
         # What the recipe leaves behind, written out for the comparison.
         report = code + """
@@ -81,9 +97,9 @@ class ReadingRecipesTest(fx.ConversionCase):
         """
         done = subprocess.run(["octave-cli", "--norc", "--quiet", "--no-window-system",
                                "--eval", report],
-                              cwd=self.folder, capture_output=True, timeout=120)
+                              cwd=folder, capture_output=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr)
-        lines = (self.folder / "octave-read").read_bytes().decode("utf-8").split("\n")
+        lines = (folder / "octave-read").read_bytes().decode("utf-8").split("\n")
         values = self.recording.value_matrix()
         count = values.size
         self.assertEqual([float(v) for v in lines[:count]], values.ravel(order="F").tolist())
