@@ -57,6 +57,10 @@ const option options[] = {
     {0, "columns", true, [](command_line& l, std::string_view v, std::string_view) { l.columns = parse_columns(v); }},
     {0, "hdf5-compression", true,
      [](command_line& l, std::string_view v, std::string_view) { l.hdf5_compression = parse_compression_level(v); }},
+    {0, "parquet-compression", true,
+     [](command_line& l, std::string_view v, std::string_view) {
+         l.parquet_compression = parse_parquet_compression(v);
+     }},
     {'q', "quiet", false, [](command_line& l, std::string_view, std::string_view) { l.quiet = true; }},
     {'h', "help", false, nullptr},
     {0, "version", false, nullptr},
@@ -157,6 +161,12 @@ unsigned parse_compression_level(std::string_view text) {
         throw usage_error("invalid level " + quoted(text) + " for --hdf5-compression (0 to 9)");
     }
     return static_cast<unsigned>(level);
+}
+
+vxfr::parquet_codec parse_parquet_compression(std::string_view text) {
+    if (text == "zstd") return vxfr::parquet_codec::zstd;
+    if (text == "none") return vxfr::parquet_codec::none;
+    throw usage_error("invalid compression " + quoted(text) + " for --parquet-compression (zstd or none)");
 }
 
 vxfr::slice parse_slice(std::string_view text) {
@@ -260,6 +270,9 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
     if (line.hdf5_compression != 0 && line.format != DEVezoVerurizurFormatHDF5) {
         throw usage_error("--hdf5-compression needs -f hdf5");
     }
+    if (line.parquet_compression && line.format != DEVezoVerurizurFormatParquet) {
+        throw usage_error("--parquet-compression needs -f parquet");
+    }
     if (line.output) {
         if (line.paths.size() > 1) throw usage_error("-o takes a single recording");
         if (line.output_to_stdout() && line.format != DEVezoVerurizurFormatCSV) {
@@ -296,6 +309,8 @@ Converts .vx recordings into )" +
                               line, or numbers from 1 ("Time,Load" or "1,3")
       --hdf5-compression N    deflate level 0 to 9 for -f hdf5, with the shuffle filter; default 0
                               (no compression)
+      --parquet-compression CODEC
+                              zstd or none, for -f parquet; default zstd
       --info                  print each recording's header instead of converting
       --json                  with --info: one JSON object per recording, one per line
   -q, --quiet                 no progress bar and no notes; errors and warnings still appear
