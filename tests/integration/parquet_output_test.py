@@ -141,29 +141,33 @@ class ParquetOutputTest(fx.ConversionCase):
         self.convert("-q", "-f", "parquet", *args, path)
 
     def test_random_recordings_of_every_version(self):
+        # (version, compression, channels, records): the widest with more rows than a group holds.
+        cases = [
+            ("1", "zstd", 8, 130000), ("1", "none", 3, 30000),
+            ("2", "zstd", 5, 40000), ("2", "none", 8, 70000),
+            ("3", "zstd", 2, 60000), ("3", "none", 6, 25000),
+            ("4", "zstd", 4, 50000), ("4", "none", 1, 80000),
+        ]
         seeds = random.Random(26)
-        for version in "1234":
-            for compression in ("zstd", "none"):
-                seed = seeds.randrange(1, 1 << 30)
-                with self.subTest(version=version, compression=compression, seed=seed):
-                    folder = self.folder / ("v%s-%s" % (version, compression))
-                    folder.mkdir()
-                    path = folder / "run.vx"
-                    channels = seeds.randrange(1, 9)
-                    # More rows than one group holds for the larger widths.
-                    fx.synth_recording(path, seeds.randrange(20000, 160000), channels=channels,
-                                       chunk_bytes=60000, version=version, seed=seed)
-                    self.convert("-q", "-f", "npy", path)
-                    self.convert("-q", "-f", "parquet", "--parquet-compression", compression, path)
-                    table = numpy.load(folder / "run.npy")
-                    found = read_parquet(folder / "run.parquet")
-                    self.check_values(found, table)
-                    codecs = self.check_groups(found, table, compression)
-                    if compression == "zstd":
-                        self.assertIn("ZSTD", codecs)
-                    header = "".join(line[2:] + "\r\n" for line in
-                                     (folder / "run.txt").read_text(encoding="utf-8").splitlines())
-                    self.check_metadata(found, self.expected_metadata(path, header))
+        for version, compression, channels, records in cases:
+            seed = seeds.randrange(1, 1 << 30)
+            with self.subTest(version=version, compression=compression, seed=seed):
+                folder = self.folder / ("v%s-%s" % (version, compression))
+                folder.mkdir()
+                path = folder / "run.vx"
+                fx.synth_recording(path, records, channels=channels, chunk_bytes=60000, version=version,
+                                   seed=seed)
+                self.convert("-q", "-f", "npy", path)
+                self.convert("-q", "-f", "parquet", "--parquet-compression", compression, path)
+                table = numpy.load(folder / "run.npy")
+                found = read_parquet(folder / "run.parquet")
+                self.check_values(found, table)
+                codecs = self.check_groups(found, table, compression)
+                if compression == "zstd":
+                    self.assertIn("ZSTD", codecs)
+                header = "".join(line[2:] + "\r\n" for line in
+                                 (folder / "run.txt").read_text(encoding="utf-8").splitlines())
+                self.check_metadata(found, self.expected_metadata(path, header))
 
     def test_described_recordings(self):
         cases = [
