@@ -176,6 +176,7 @@ private:
             };
         }
         job.settings.hdf5_compression = line_.hdf5_compression;
+        if (line_.parquet_compression) job.settings.parquet_compression = *line_.parquet_compression;
         if (line_.output) job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
         if (line_.output_dir) job.output_dir = vx::convert::output_folder{*line_.output_dir, r.output_source};
         if (!line_.columns.empty()) {

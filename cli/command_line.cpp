@@ -60,6 +60,10 @@ const option options[] = {
      [](command_line& l, std::string_view v, std::string_view) { l.hdf5_compression = parse_compression_level(v); }},
     {0, "mat-version", true,
      [](command_line& l, std::string_view v, std::string_view) { l.options.mat_version = parse_mat_version(v); }},
+    {0, "parquet-compression", true,
+     [](command_line& l, std::string_view v, std::string_view) {
+         l.parquet_compression = parse_parquet_compression(v);
+     }},
     {'q', "quiet", false, [](command_line& l, std::string_view, std::string_view) { l.quiet = true; }},
     {0, "strict", false, [](command_line& l, std::string_view, std::string_view) { l.strict = true; }},
     {'h', "help", false, nullptr},
@@ -167,6 +171,12 @@ vx::convert::mat_version parse_mat_version(std::string_view text) {
     if (text == "5") return vx::convert::mat_version::level5;
     if (text == "7.3") return vx::convert::mat_version::v7_3;
     throw usage_error("invalid version " + quoted(text) + " for --mat-version (5 or 7.3)");
+}
+
+vxfr::parquet_codec parse_parquet_compression(std::string_view text) {
+    if (text == "zstd") return vxfr::parquet_codec::zstd;
+    if (text == "none") return vxfr::parquet_codec::none;
+    throw usage_error("invalid compression " + quoted(text) + " for --parquet-compression (zstd or none)");
 }
 
 vxfr::slice parse_slice(std::string_view text) {
@@ -279,6 +289,9 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
         std::find(line.paths.begin(), line.paths.end(), standard_input_path) != line.paths.end()) {
         throw usage_error("a recording from standard input (-) needs -o");
     }
+    if (line.parquet_compression && line.format != DEVezoVerurizurFormatParquet) {
+        throw usage_error("--parquet-compression needs -f parquet");
+    }
     if (line.output) {
         if (line.paths.size() > 1) throw usage_error("-o takes a single recording");
         if (line.output_to_stdout() && line.format != DEVezoVerurizurFormatCSV) {
@@ -319,6 +332,8 @@ Converts .vx recordings into )" +
                               filter; default 0 (no compression)
       --mat-version V         5 (default): MAT Level 5, split at 1.5 GiB; 7.3: one HDF5-based
                               .mat file of any size
+      --parquet-compression CODEC
+                              zstd or none, for -f parquet; default zstd
       --info                  print each recording's header, rows, start, end and how its data
                               ends (read to the end) instead of converting
       --json                  with --info: one JSON object per recording, one per line

@@ -32,10 +32,11 @@ struct command_line {
     std::vector<std::string> paths;  // recordings and folders, in the order given; "-" as below
     // -O: outputs go below this folder instead of beside their recordings.
     std::optional<std::string> output_dir;
-    unsigned jobs = 0;                // recordings converted at the same time; 0 = one per core
-    std::vector<column_ref> columns;  // empty: every column of the output specification
-    unsigned hdf5_compression = 0;    // deflate level; 0 = the plain layout
-    bool json = false;                // --info as one JSON object per recording
+    unsigned jobs = 0;                                       // recordings converted at the same time; 0 = one per core
+    std::vector<column_ref> columns;                         // empty: every column of the output specification
+    unsigned hdf5_compression = 0;                           // deflate level; 0 = the plain layout
+    bool json = false;                                       // --info as one JSON object per recording
+    std::optional<vxfr::parquet_codec> parquet_compression;  // given: only with -f parquet
 
     bool output_to_stdout() const { return output == "-"; }
 };
@@ -56,6 +57,7 @@ std::uint64_t parse_byte_size(std::string_view text, std::string_view option);  
 unsigned parse_jobs(std::string_view text);
 unsigned parse_compression_level(std::string_view text);
 vx::convert::mat_version parse_mat_version(std::string_view text);
+vxfr::parquet_codec parse_parquet_compression(std::string_view text);
 vxfr::slice parse_slice(std::string_view text);
 DEVezoVerurizurFormat parse_format(std::string_view text);
 

@@ -87,6 +87,8 @@ protected:
     const std::vector<Replacement>& columns() const { return reader_->outputs; }
     // The recording's header text, as each output file starts with it.
     const std::string& header_text() const { return reader_->header_text(); }
+    // The recording's header: its time base among others.
+    const Reader::Header& recording_header() const { return reader_->header; }
     std::vector<std::string> get_column_names() const;
     std::string get_header_timestamp() const;
     // The record number of the (last) row being written.

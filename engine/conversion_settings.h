@@ -38,6 +38,9 @@ struct slice {
     std::uint64_t step = 1;
 };
 
+// How the values of a Parquet output are compressed.
+enum class parquet_codec { zstd, none };
+
 using progress_callback = std::function<bool(double)>;
 
 // A line the conversion has to say: its account of how the output ended ("    ...reached row limit
@@ -63,6 +66,7 @@ struct conversion_settings {
     std::vector<std::size_t> columns;
     // Deflate level of HDF5 outputs, with the shuffle filter; 0: no filters, the plain layout.
     unsigned hdf5_compression = 0;
+    parquet_codec parquet_compression = parquet_codec::zstd;
     // Off: every row is decoded on its own, the reference the block decoding must match.
     bool block_decoding = true;
 };

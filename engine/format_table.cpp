@@ -6,18 +6,21 @@
 #include "engine/mat_writer.h"
 #include "engine/npy_writer.h"
 #include "engine/output_format.h"
+#include "engine/parquet_writer.h"
 
 #include <array>
 
 namespace vx::convert {
 
 std::span<const output_format> output_formats() {
-    static constexpr std::array<output_format, 4> table{{
+    static constexpr std::array<output_format, 5> table{{
         {DEVezoVerurizurFormatCSV, "DEVezoVerurizurFormatCSV", "csv", "csv", vxfr::convert_to_csv, "CSV"},
         {DEVezoVerurizurFormatHDF5, "DEVezoVerurizurFormatHDF5", "hdf5", "hdf5", vxfr::convert_to_hdf5, "HDF5"},
         {DEVezoVerurizurFormatMATLAB, "DEVezoVerurizurFormatMATLAB", "mat", "mat", vxfr::convert_to_mat,
          "MATLAB MAT (Level 5)"},
         {DEVezoVerurizurFormatNumPy, "DEVezoVerurizurFormatNumPy", "npy", "npy", vxfr::convert_to_npy, "NumPy .npy"},
+        {DEVezoVerurizurFormatParquet, "DEVezoVerurizurFormatParquet", "parquet", "parquet", vxfr::convert_to_parquet,
+         "Parquet"},
     }};
     return table;
 }

@@ -14,6 +14,7 @@ enum DEVezoVerurizurFormat : int {
     DEVezoVerurizurFormatHDF5 = 1,
     DEVezoVerurizurFormatMATLAB = 2,
     DEVezoVerurizurFormatNumPy = 3,
+    DEVezoVerurizurFormatParquet = 4,
 };
 
 namespace vx::convert {
@@ -33,7 +34,7 @@ std::span<const output_format> output_formats();
 // The row of `format`; null for a value outside the table.
 const output_format* find_format(DEVezoVerurizurFormat format);
 
-// "csv", "hdf5", "mat" or "npy"; empty for a value outside the table.
+// "csv", "hdf5", "mat", "npy" or "parquet"; empty for a value outside the table.
 std::string extension_for_format(DEVezoVerurizurFormat format);
 
 }  // namespace vx::convert

@@ -4,22 +4,22 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 VXConverterFormatView::VXConverterFormatView(QWidget* parent)
     : QWidget(parent),
       verticalLayout(new QVBoxLayout),
-      horizontalLayout(new QHBoxLayout),
+      buttonRows(new QGridLayout),
       groupBox(new QGroupBox(this)),
       buttonGroup(new QButtonGroup(this)) {
     auto* caption = new QLabel(tr("Choose output format"));
     caption->setObjectName(QStringLiteral("choose"));
     verticalLayout->addWidget(caption, 0, Qt::AlignHCenter);
 
-    groupBox->setLayout(horizontalLayout);
+    groupBox->setLayout(buttonRows);
     verticalLayout->addWidget(groupBox);
     setLayout(verticalLayout);
 
@@ -29,7 +29,8 @@ VXConverterFormatView::VXConverterFormatView(QWidget* parent)
 
 void VXConverterFormatView::addFormat(const QString& text, DEVezoVerurizurFormat format) {
     auto* button = new TNRadioButton(QLatin1Char('.') + text);
-    horizontalLayout->addWidget(button);
+    const int placed = static_cast<int>(buttonGroup->buttons().size());
+    buttonRows->addWidget(button, placed / buttonsPerRow, placed % buttonsPerRow);
     buttonGroup->addButton(button, format);
 }
 

@@ -7,19 +7,19 @@
 
 class QButtonGroup;
 class QGroupBox;
-class QHBoxLayout;
+class QGridLayout;
 class QVBoxLayout;
 
 Q_DECLARE_METATYPE(DEVezoVerurizurFormat)
 
-// The "Choose output format" caption over a row of radio buttons, one per output format.
+// The "Choose output format" caption over rows of radio buttons, one per output format.
 class VXConverterFormatView : public QWidget {
     Q_OBJECT
 
 public:
     explicit VXConverterFormatView(QWidget* parent = nullptr);
 
-    // Appends a button labelled "." + text for `format`.
+    // Appends a button labelled "." + text for `format`, after the others, in rows of three.
     void addFormat(const QString& text, DEVezoVerurizurFormat format);
     // Checks the button of `format`; a value outside the formats checks CSV.
     void setFormat(DEVezoVerurizurFormat format);
@@ -29,8 +29,11 @@ signals:
     void eventFormatChanged(DEVezoVerurizurFormat format);
 
 private:
+    // As many as fit the window's width with the longest extensions.
+    static constexpr int buttonsPerRow = 3;
+
     QVBoxLayout* verticalLayout;
-    QHBoxLayout* horizontalLayout;
+    QGridLayout* buttonRows;
     QGroupBox* groupBox;
     QButtonGroup* buttonGroup;
 };

@@ -51,6 +51,24 @@ std::string well_formed_utf8(std::string_view text) {
     return result;
 }
 
+// A stray byte is at least 0x80, so its character takes two bytes: 110000xx 10xxxxxx.
+std::string utf8_with_latin1_strays(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8_sequence sequence = next_utf8_sequence(text, at);
+        if (sequence.well_formed) {
+            result.append(text.substr(at, sequence.length));
+            at += sequence.length;
+        } else {
+            const auto stray = static_cast<unsigned char>(text[at++]);
+            result += static_cast<char>(0xC0 | (stray >> 6));
+            result += static_cast<char>(0x80 | (stray & 0x3F));
+        }
+    }
+    return result;
+}
+
 // The code points of well-formed UTF-8: a lead byte keeps 7, 5, 4 or 3 payload bits for sequences
 // of 1 to 4 bytes, each continuation byte 6 more.
 std::u32string code_points(std::string_view well_formed) {

@@ -22,6 +22,10 @@ utf8_sequence next_utf8_sequence(std::string_view text, std::size_t at);
 // readers that insist on UTF-8 (MATLAB's char arrays, JSON parsers).
 std::string well_formed_utf8(std::string_view text);
 
+// The text with every byte outside a well-formed sequence read as the Latin-1 character of that
+// value, as NumPy reads the escapes the .npy writer gives such bytes: the same names in both.
+std::string utf8_with_latin1_strays(std::string_view text);
+
 // The code points of text that is already well-formed UTF-8.
 std::u32string code_points(std::string_view well_formed);
 

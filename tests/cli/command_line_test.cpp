@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,8 +104,8 @@ TEST(CommandLine, RefusesWhatCannotRunWithOneLineSayingWhy) {
         {{"--bogus", "a.vx"}, "unknown option '--bogus'"},
         {{"-x", "a.vx"}, "unknown option '-x'"},
         {{"a.vx", "-f"}, "option '-f' needs a value"},
-        {{"-f", "xls", "a.vx"}, "unknown format 'xls' (csv, hdf5, mat or npy)"},
-        {{"-f", "CSV", "a.vx"}, "unknown format 'CSV' (csv, hdf5, mat or npy)"},
+        {{"-f", "xls", "a.vx"}, "unknown format 'xls' (csv, hdf5, mat, npy or parquet)"},
+        {{"-f", "CSV", "a.vx"}, "unknown format 'CSV' (csv, hdf5, mat, npy or parquet)"},
         {{"--quiet=yes", "a.vx"}, "option '--quiet' takes no value"},
         {{"-qx", "a.vx"}, "unknown option '-x'"},
         {{"-qf"}, "option '-f' needs a value"},
@@ -194,6 +195,25 @@ TEST(CommandLine, ReadsTheMatVersion) {
     }
 }
 
+TEST(CommandLine, ReadsTheParquetCompression) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<vxfr::parquet_codec> codec;
+    } cases[] = {
+        {{"-f", "parquet", "a.vx"}, std::nullopt},
+        {{"-f", "parquet", "--parquet-compression", "none", "a.vx"}, vxfr::parquet_codec::none},
+        {{"--parquet-compression=zstd", "-f", "parquet", "a.vx"}, vxfr::parquet_codec::zstd},
+        {{"-f", "parquet", "--parquet-compression=none", "--parquet-compression=zstd", "a.vx"},
+         vxfr::parquet_codec::zstd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const command_line line = parse_command_line(c.arguments);
+        EXPECT_EQ(line.format, DEVezoVerurizurFormatParquet);
+        EXPECT_EQ(line.parquet_compression, c.codec);
+    }
+}
+
 TEST(CommandLine, RefusesBatchOptionsThatCannotRun) {
     const refused_case cases[] = {
         {{"-O", "", "a.vx"}, "option '-O' needs a folder"},
@@ -215,6 +235,12 @@ TEST(CommandLine, RefusesBatchOptionsThatCannotRun) {
         {{"-f", "mat", "--mat-version=", "a.vx"}, "invalid version '' for --mat-version (5 or 7.3)"},
         {{"--mat-version", "7.3", "a.vx"}, "--mat-version needs -f mat"},
         {{"-f", "hdf5", "--mat-version", "7.3", "a.vx"}, "--mat-version needs -f mat"},
+        {{"-f", "parquet", "--parquet-compression", "gzip", "a.vx"},
+         "invalid compression 'gzip' for --parquet-compression (zstd or none)"},
+        {{"-f", "parquet", "--parquet-compression=", "a.vx"},
+         "invalid compression '' for --parquet-compression (zstd or none)"},
+        {{"--parquet-compression", "none", "a.vx"}, "--parquet-compression needs -f parquet"},
+        {{"-f", "hdf5", "--parquet-compression=zstd", "a.vx"}, "--parquet-compression needs -f parquet"},
         {{"--json", "a.vx"}, "--json goes with --info"},
         {{"--info=yes", "a.vx"}, "option '--info' takes no value"},
         {{"--json=1", "--info", "a.vx"}, "option '--json' takes no value"},
@@ -303,7 +329,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
     for (const char* option :
          {"-f, --format", "-o, --output", "--file-size-limit", "--row-count-limit", "--max-output-files", "--slice",
           "--info", "-q, --quiet", "-h, --help", "--version", "-O, --output-dir", "-j, --jobs", "--columns",
-          "--hdf5-compression", "--mat-version", "--json"}) {
+          "--hdf5-compression", "--mat-version", "--parquet-compression", "--json"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
@@ -311,8 +337,9 @@ TEST(CommandLine, HelpNamesEveryOption) {
 // The lines the table of formats writes, as they have always read.
 TEST(CommandLine, HelpNamesEveryFormat) {
     const std::string help = usage_text();
-    for (const char* line : {"\nConverts .vx recordings into CSV, HDF5, MATLAB MAT (Level 5) or NumPy .npy files.\n",
-                             "\n  -f, --format FMT            csv (default), hdf5, mat or npy\n"}) {
+    for (const char* line : {"\nConverts .vx recordings into CSV, HDF5, MATLAB MAT (Level 5), NumPy .npy or Parquet "
+                             "files.\n",
+                             "\n  -f, --format FMT            csv (default), hdf5, mat, npy or parquet\n"}) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
 }

@@ -12,6 +12,7 @@
 #include "engine/hdf5_writer.h"
 #include "engine/mat_writer.h"
 #include "engine/npy_writer.h"
+#include "engine/parquet_writer.h"
 #include "recording_fixture.h"
 #include "support/core/error.h"
 #include "tests/engine/hdf5_library_leaks.h"
@@ -214,8 +215,11 @@ vxgen::recording sample_recording() {
 }
 
 TEST(IoFaultHarness, EveryOutputCallFailsInTurn) {
-    const format_case formats[] = {
-        {"csv", convert_to_csv}, {"npy", convert_to_npy}, {"mat", convert_to_mat}, {"hdf5", convert_to_hdf5}};
+    const format_case formats[] = {{"csv", convert_to_csv},
+                                   {"npy", convert_to_npy},
+                                   {"mat", convert_to_mat},
+                                   {"hdf5", convert_to_hdf5},
+                                   {"parquet", convert_to_parquet}};
     const vxgen::recording recording = sample_recording();
     for (const format_case& format : formats) {
         SCOPED_TRACE(format.extension);

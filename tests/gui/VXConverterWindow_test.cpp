@@ -232,7 +232,7 @@ void VXConverterWindowTest::windowLayout() {
     QStringList labels;
     for (QLabel* label : window->findChildren<QLabel*>()) labels << label->text();
     QVERIFY(labels.contains(QStringLiteral("Drag files or folders here")));
-    QCOMPARE(radioLabels(*window), (QStringList{".csv", ".hdf5", ".mat", ".npy"}));
+    QCOMPARE(radioLabels(*window), (QStringList{".csv", ".hdf5", ".mat", ".npy", ".parquet"}));
     QCOMPARE(checkedLabel(*window), QStringLiteral(".csv"));
     QVERIFY(!window->findChild<TNProgressBar*>()->isVisible());
     QVERIFY(!window->findChild<QPushButton*>()->isVisible());
@@ -575,7 +575,7 @@ void VXConverterWindowTest::runningBatchLocksControls() {
     };
 
     window->prepareFiles({QUrl::fromLocalFile(recording)});
-    QCOMPARE(enabledStates(), QList<bool>(5, false));
+    QCOMPARE(enabledStates(), QList<bool>(6, false));
     QVERIFY(bar->isVisible());
     QVERIFY(cancel->isVisible());
 
@@ -584,7 +584,7 @@ void VXConverterWindowTest::runningBatchLocksControls() {
     QVERIFY(batches.calls[0].flag->load());
 
     batches.calls[0].finish(vxfr::error::cancelled);
-    QCOMPARE(enabledStates(), QList<bool>(5, true));
+    QCOMPARE(enabledStates(), QList<bool>(6, true));
     QVERIFY(!bar->isVisible());
     QVERIFY(!cancel->isVisible());
     QCOMPARE(stateOf(*window), VXConverterStatusView::VXConverterUIStateIdle);
@@ -822,8 +822,9 @@ void VXConverterWindowTest::storedFormat_data() {
     QTest::newRow("numpy") << QVariant("DEVezoVerurizurFormatNumPy") << int(DEVezoVerurizurFormatNumPy);
     QTest::newRow("hdf5") << QVariant("DEVezoVerurizurFormatHDF5") << int(DEVezoVerurizurFormatHDF5);
     QTest::newRow("matlab") << QVariant("DEVezoVerurizurFormatMATLAB") << int(DEVezoVerurizurFormatMATLAB);
+    QTest::newRow("parquet") << QVariant("DEVezoVerurizurFormatParquet") << int(DEVezoVerurizurFormatParquet);
     QTest::newRow("other letter case") << QVariant("devezoverurizurformatnumpy") << int(DEVezoVerurizurFormatCSV);
-    QTest::newRow("no such format") << QVariant("DEVezoVerurizurFormatParquet") << int(DEVezoVerurizurFormatCSV);
+    QTest::newRow("no such format") << QVariant("DEVezoVerurizurFormatExcel") << int(DEVezoVerurizurFormatCSV);
     QTest::newRow("a number") << QVariant(3) << int(DEVezoVerurizurFormatCSV);
 }
 

@@ -215,9 +215,10 @@ def special(count):
     )
 
 
-def synth_recording(path, records, channels=4, chunk_bytes=65536):
+def synth_recording(path, records, channels=4, chunk_bytes=65536, version="3", seed=1):
     """A large recording written by vxgen's own synthesiser: `channels` channels of <s16:u16>."""
-    made = subprocess.run([VXGEN, "synth", "--channels", str(channels), "--records", str(records),
+    made = subprocess.run([VXGEN, "synth", "--version", version, "--seed", str(seed),
+                           "--channels", str(channels), "--records", str(records),
                            "--chunk-bytes", str(chunk_bytes), str(path)], capture_output=True)
     assert made.returncode == 0, made.stderr
 

@@ -2,6 +2,8 @@
 outputs of one recording, and what they give compared with what the recording holds."""
 
 import contextlib
+import json
+import os
 import pathlib
 import re
 import subprocess
@@ -12,6 +14,7 @@ import numpy
 import conversion_fixture as fx
 
 README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
+PARQUET_READERS = pathlib.Path(os.environ.get("VX_PARQUET_READERS", "/nonexistent"))
 
 
 def recipes():
@@ -29,7 +32,7 @@ class ReadingRecipesTest(fx.ConversionCase):
                                             "% Acquired " + fx.ACQUIRED,
                                             "% " + ", ".join(fx.GAUGE_NAMES)])
         path = self.write(self.recording)
-        for form in ["csv", "npy", "mat", "hdf5"]:
+        for form in ["csv", "npy", "mat", "hdf5", "parquet"]:
             self.convert("-q", "-f", form, path)
         # The MAT 7.3 recipes read a run.mat of their own.
         self.mat73_folder = self.folder / "mat73"
@@ -50,7 +53,8 @@ class ReadingRecipesTest(fx.ConversionCase):
         self.assertEqual(rows.tobytes(), self.recording.row_array().tobytes())
 
     def test_every_output_has_a_recipe(self):
-        self.assertEqual(sorted(self.recipes), ["csv", "hdf5", "mat", "mat-octave", "mat73", "mat73-octave", "npy"])
+        self.assertEqual(sorted(self.recipes),
+                         ["csv", "hdf5", "mat", "mat-octave", "mat73", "mat73-octave", "npy", "parquet"])
 
     def test_pandas_reads_the_csv_with_named_columns(self):
         frame = self.run_python("csv")["frame"]
@@ -111,6 +115,19 @@ class ReadingRecipesTest(fx.ConversionCase):
         names = self.run_python("hdf5")
         self.assert_rows(names["rows"])
         self.assertEqual(names["comment"], self.recording.header_text)
+
+    def test_duckdb_reads_the_parquet_file(self):
+        if not (PARQUET_READERS / "node_modules").is_dir():
+            self.skipTest("DuckDB's Node package is not installed in %s: scripts/bootstrap installs it "
+                          "with npm, which needs the network once" % PARQUET_READERS)
+        language, code = self.recipes["parquet"]
+        self.assertEqual(language, "sql")
+        done = subprocess.run(["node", str(PARQUET_READERS / "duckdb_sql.mjs")], input=code.encode(),
+                              cwd=self.folder, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        rows, comment = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+        self.assertEqual(rows, self.recording.value_matrix().tolist())
+        self.assertEqual(comment, [[self.recording.header_text]])
 
 
 if __name__ == "__main__":

@@ -39,5 +39,25 @@ TEST(Utf8Test, NextSequence) {
     }
 }
 
+// What NumPy makes of the \xNN escapes the .npy writer gives stray bytes: U+0080 to U+00FF.
+TEST(Utf8Test, StrayBytesAsLatin1) {
+    struct row {
+        std::string_view text;
+        std::string_view expected;
+    };
+    const row rows[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // well-formed stays
+        {"caf\xE9", "caf\xC3\xA9"},                  // a Latin-1 e-acute on its own
+        {"\x80\xFF", "\xC2\x80\xC3\xBF"},            // the first and the last stray byte
+        {"\xE2\x82\x41", "\xC3\xA2\xC2\x82\x41"},    // a cut-off sequence: each of its bytes
+        {"\xF0\x9F\x98\x80\xC0", "\xF0\x9F\x98\x80\xC3\x80"},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(utf8_with_latin1_strays(r.text), r.expected) << testing::PrintToString(r.text);
+    }
+}
+
 }  // namespace
 }  // namespace vx
