@@ -108,7 +108,8 @@ TEST(BatchRun, NotesOfConversionsAtOnceStayWholeLines) {
     }
     const console seen = run({"-j", "4", "--row-count-limit", "3"}, recordings);
     EXPECT_EQ(seen.status, 0);
-    EXPECT_EQ(seen.err, "vxconvert: 24 recordings: 24 converted, 0 with warnings, 0 failed; outputs beside the recordings\n");
+    EXPECT_EQ(seen.err,
+              "vxconvert: 24 recordings: 24 converted, 0 with warnings, 0 failed; outputs beside the recordings\n");
     const std::set<std::string> known = {"    ...reached row limit (--row-count-limit=3)",
                                          "    ...renaming output files...", "Done."};
     std::istringstream lines(seen.out);
