@@ -210,9 +210,9 @@ std::size_t row_blocks::decode_released(double* rows, std::size_t max_rows) {
     }
 }
 
-py::array row_blocks::as_array(std::unique_ptr<double[]> values, std::size_t rows) {
+py::array row_blocks::as_array(vx::large_block<double> values, std::size_t rows) {
     double* data = values.get();
-    const py::capsule owner(values.release(), [](void* block) { delete[] static_cast<double*>(block); });
+    const py::capsule owner(values.release(), [](void* block) { vx::large_block_deleter{}(block); });
     return py::array(dtype_, {static_cast<py::ssize_t>(rows)}, {static_cast<py::ssize_t>(width_ * sizeof(double))},
                      data, owner);
 }
@@ -225,11 +225,11 @@ void row_blocks::finish() {
 
 py::array row_blocks::next(std::size_t max_rows) {
     max_rows = std::max<std::size_t>(1, max_rows);
-    auto values = std::make_unique_for_overwrite<double[]>(max_rows * width_);
+    auto values = vx::make_large_block<double>(max_rows * width_);
     std::size_t got = decode_released(values.get(), max_rows);
     if (got < max_rows / 2) {
         // The last block: no more room held than its rows.
-        auto exact = std::make_unique_for_overwrite<double[]>(std::max<std::size_t>(1, got * width_));
+        auto exact = vx::make_large_block<double>(std::max<std::size_t>(1, got * width_));
         std::memcpy(exact.get(), values.get(), got * width_ * sizeof(double));
         values = std::move(exact);
     }
@@ -241,18 +241,18 @@ py::array row_blocks::rest() {
     const std::optional<std::uint64_t> foreseen = owner_->foreseen_rows();
     // One row more than foreseen, so that a recording of the rows foreseen ends in the first call.
     std::size_t capacity = choice_.every_row && foreseen ? static_cast<std::size_t>(*foreseen) + 1 : first_capacity;
-    auto values = std::make_unique_for_overwrite<double[]>(capacity * width_);
+    auto values = vx::make_large_block<double>(capacity * width_);
     std::size_t filled = 0;
     for (;;) {
         filled += decode_released(values.get() + filled * width_, capacity - filled);
         if (over_) break;
         capacity *= 2;
-        auto grown = std::make_unique_for_overwrite<double[]>(capacity * width_);
+        auto grown = vx::make_large_block<double>(capacity * width_);
         std::memcpy(grown.get(), values.get(), filled * width_ * sizeof(double));
         values = std::move(grown);
     }
     if (capacity - filled > filled / 4 + 1) {
-        auto exact = std::make_unique_for_overwrite<double[]>(std::max<std::size_t>(1, filled * width_));
+        auto exact = vx::make_large_block<double>(std::max<std::size_t>(1, filled * width_));
         std::memcpy(exact.get(), values.get(), filled * width_ * sizeof(double));
         values = std::move(exact);
     }

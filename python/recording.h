@@ -4,6 +4,7 @@
 
 #include "engine/conversion_settings.h"
 #include "reader/reader.h"
+#include "support/core/large_block.h"
 #include "support/core/owned_file.h"
 
 #include <pybind11/numpy.h>
@@ -98,7 +99,9 @@ private:
     std::size_t decode(double* rows, std::size_t max_rows);
     // The same without the interpreter, which other threads may have meanwhile.
     std::size_t decode_released(double* rows, std::size_t max_rows);
-    py::array as_array(std::unique_ptr<double[]> values, std::size_t rows);
+    // The rows on huge pages where they fill some: a page fault per 4 KiB page of an array of
+    // gigabytes took longer than decoding its rows.
+    py::array as_array(vx::large_block<double> values, std::size_t rows);
     // Warns once of an early end after the last row.
     void finish();
 

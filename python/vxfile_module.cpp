@@ -7,8 +7,6 @@
 #include "python/recording.h"
 #include "support/core/version.h"
 
-#include <pybind11/stl.h>
-
 #include <memory>
 
 namespace py = pybind11;
@@ -80,6 +78,14 @@ py::object to_pandas(const std::shared_ptr<recording>& rec, const py::object& co
     return frame;
 }
 
+// A named tuple of the module's own.
+void add_record_type(py::module_& module, const char* name, const char* fields, const char* doc) {
+    py::object type = py::module_::import("collections").attr("namedtuple")(name, fields);
+    type.attr("__doc__") = doc;
+    type.attr("__module__") = "vxfile";
+    module.attr(name) = type;
+}
+
 constexpr const char* module_doc = R"(Recordings read straight into NumPy and pandas, and converted from scripts.
 
 The reader and the conversion engine of vxconvert, compiled in:
@@ -141,26 +147,16 @@ PYBIND11_MODULE(vxfile, module) {
     module.attr("__version__") = vxfr::vx_version_string();
     vxfile::add_errors(module);
 
-    const py::object namedtuple = py::module_::import("collections").attr("namedtuple");
-    py::object column = namedtuple("Column", "name format source");
-    column.attr("__doc__") =
-        "An output column: its name (as read() names its field), its printf format and what "
-        "the output specification takes it from (\"t\", \"ch0[1]\", ...).";
-    column.attr("__module__") = "vxfile";
-    module.attr("Column") = column;
-    py::object time_base = namedtuple("TimeBase", "step start offset");
-    time_base.attr("__doc__") =
-        "The header's time base: seconds per record, the start (seconds since 1970, UTC) "
-        "and the offset of the first record in seconds.";
-    time_base.attr("__module__") = "vxfile";
-    module.attr("TimeBase") = time_base;
-    py::object report = namedtuple("Report", "path files rows input_bytes input_size data_end");
-    report.attr("__doc__") =
-        "What converting one recording did: its files in order, the rows over all of them, "
-        "the input bytes consumed and the input's size (or None), and data_end, how the data "
-        "ended (the fields of info()['data_end']).";
-    report.attr("__module__") = "vxfile";
-    module.attr("Report") = report;
+    add_record_type(module, "Column", "name format source",
+                    "An output column: its name (as read() names its field), its printf format and what the output "
+                    "specification takes it from (\"t\", \"ch0[1]\", ...).");
+    add_record_type(module, "TimeBase", "step start offset",
+                    "The header's time base: seconds per record, the start (seconds since 1970, UTC) and the offset "
+                    "of the first record in seconds.");
+    add_record_type(module, "Report", "path files rows input_bytes input_size data_end",
+                    "What converting one recording did: its files in order, the rows over all of them, the input "
+                    "bytes consumed and the input's size (or None), and data_end, how the data ended (the fields of "
+                    "info()['data_end']).");
 
     py::class_<block_iterator>(module, "_Blocks")
         .def("__iter__", [](py::object self) { return self; })

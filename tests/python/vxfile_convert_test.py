@@ -18,17 +18,6 @@ SOURCE = pathlib.Path(os.environ["VX_SOURCE_DIR"]).resolve()
 FORMATS = ["csv", "hdf5", "mat", "npy"]
 
 
-def described(folder, recording, name="run.vx"):
-    path = folder / name
-    path.parent.mkdir(parents=True, exist_ok=True)
-    desc = folder / (name + ".desc")
-    desc.write_text(recording.description(), encoding="utf-8")
-    made = subprocess.run([fx.VXGEN, "describe", str(desc), str(path)], capture_output=True)
-    assert made.returncode == 0, made.stderr
-    desc.unlink()
-    return path
-
-
 def tree(folder):
     """Every file below the folder with its bytes."""
     return {str(p.relative_to(folder)): p.read_bytes() for p in sorted(folder.rglob("*")) if p.is_file()}
@@ -47,8 +36,8 @@ CASES = [(f, {}, []) for f in FORMATS] + [
 
 @pytest.mark.parametrize("form,keywords,options", CASES)
 def test_convert_writes_the_bytes_vxconvert_writes(tmp_path, form, keywords, options):
-    recordings = [described(tmp_path / "in", fx.gauge(200), "a.vx"),
-                  described(tmp_path / "in", fx.supply_v1(150) if "columns" not in keywords else fx.gauge(90),
+    recordings = [fx.write_recording(tmp_path / "in", fx.gauge(200), "a.vx"),
+                  fx.write_recording(tmp_path / "in", fx.supply_v1(150) if "columns" not in keywords else fx.gauge(90),
                             "b.vx")]
     done = subprocess.run([fx.VXCONVERT, "-q", "-f", form, "-O", str(tmp_path / "cli"), *options,
                            *map(str, recordings)], capture_output=True)
@@ -68,7 +57,7 @@ def test_convert_writes_the_bytes_vxconvert_writes(tmp_path, form, keywords, opt
 
 
 def test_a_report_tells_files_rows_and_how_the_data_ended(tmp_path):
-    path = described(tmp_path, fx.gauge(200))
+    path = fx.write_recording(tmp_path, fx.gauge(200))
     with pytest.warns(vxfile.DataWarning, match="stopped after 2 output files"):
         (report,) = vxfile.convert(path, format="npy", output=tmp_path / "out.npy", row_count_limit=60,
                                    max_output_files=2)
@@ -158,7 +147,7 @@ def _raw(folder, data):
 @pytest.mark.parametrize("case,source,keywords,kind,code", FAILURES, ids=[f[0] for f in FAILURES])
 def test_each_failure_raises_the_class_of_its_side(tmp_path, case, source, keywords, kind, code):
     if source is None:
-        path = described(tmp_path, fx.gauge(5))
+        path = fx.write_recording(tmp_path, fx.gauge(5))
         keywords = output_failure(tmp_path, path)
     else:
         path = source(tmp_path)
@@ -176,7 +165,7 @@ def test_each_failure_raises_the_class_of_its_side(tmp_path, case, source, keywo
     ({"output": "x.csv", "paths": ["a.vx", "b.vx"]}, ValueError),
 ])
 def test_a_request_that_cannot_be_met_is_refused_before_any_work(tmp_path, keywords, failure):
-    keywords.setdefault("paths", described(tmp_path, fx.gauge(5)))
+    keywords.setdefault("paths", fx.write_recording(tmp_path, fx.gauge(5)))
     with pytest.raises(failure):
         vxfile.convert(**keywords)
     assert not list(tmp_path.glob("*.xls")) and not list(tmp_path.glob("*.csv"))

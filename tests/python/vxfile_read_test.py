@@ -6,7 +6,6 @@ import io
 import json
 import os
 import pathlib
-import shutil
 import subprocess
 import threading
 import warnings
@@ -52,15 +51,6 @@ def synthesise(folder, case):
     return path
 
 
-def described(folder, recording, name="run.vx"):
-    path = folder / name
-    desc = folder / (name + ".desc")
-    desc.write_text(recording.description(), encoding="utf-8")
-    made = subprocess.run([fx.VXGEN, "describe", str(desc), str(path)], capture_output=True)
-    assert made.returncode == 0, made.stderr
-    return path
-
-
 def vxconvert_npy(folder, recording, *options):
     """numpy.load of vxconvert's .npy output of the recording, with the options given."""
     out = folder / "out.npy"
@@ -101,7 +91,7 @@ def test_read_of_an_example_is_the_npy_output_bit_for_bit(folder, path):
 
 def test_values_that_are_no_ordinary_numbers_keep_their_bits(folder):
     recording = fx.special(12)
-    path = described(folder, recording)
+    path = fx.write_recording(folder, recording)
     table = vxfile.open(path).read()
     assert_same_array(table, recording.row_array())
     assert_same_array(table, vxconvert_npy(folder, path))
@@ -137,7 +127,7 @@ SELECTIONS = [
 
 @pytest.mark.parametrize("columns,rows,cli_columns,cli_slice", SELECTIONS)
 def test_columns_and_rows_choose_what_vxconvert_chooses(folder, columns, rows, cli_columns, cli_slice):
-    path = described(folder, fx.gauge(200))
+    path = fx.write_recording(folder, fx.gauge(200))
     options = (["--columns", cli_columns] if cli_columns else []) + (["--slice", cli_slice] if cli_slice else [])
     expected = vxconvert_npy(folder, path, *options)
     rec = vxfile.open(path)
@@ -155,7 +145,7 @@ def test_columns_and_rows_choose_what_vxconvert_chooses(folder, columns, rows, c
     (None, [1, 2], TypeError),
 ])
 def test_a_choice_the_recording_cannot_meet_is_refused(folder, columns, rows, failure):
-    rec = vxfile.open(described(folder, fx.gauge(20)))
+    rec = vxfile.open(fx.write_recording(folder, fx.gauge(20)))
     with pytest.raises(failure):
         rec.read(columns=columns, rows=rows)
 
@@ -210,7 +200,7 @@ def test_a_closed_recording_refuses_reads(folder):
 
 def cut_recording(folder):
     """The gauge recording cut inside a chunk, and what vxconvert makes of it."""
-    whole = described(folder, fx.gauge(300), "whole.vx")
+    whole = fx.write_recording(folder, fx.gauge(300), "whole.vx")
     data = whole.read_bytes()
     cut = folder / "cut.vx"
     cut.write_bytes(data[:len(data) - 37])
@@ -240,32 +230,18 @@ def test_a_whole_recording_does_not_warn(folder):
         vxfile.open(EXAMPLES[0]).read()
 
 
-def damaged(**changes):
-    r = fx.ramp(4, text=["% Time, Level"])
-    for key, value in changes.items():
-        setattr(r, key, value)
-    return r
-
-
-def marker_mismatch():
-    r = fx.gauge(6)
-    channel, _, *values = r.data[7]
-    r.data[7] = (channel, 0x5A, *values)
-    return r
-
-
 # (case, recording or raw bytes, code, the text after "<code>: "); every one is the input's.
 READ_FAILURES = [
     ("no such file", None, 1, "Failed to open input file"),
     ("empty file", b"", 2, "Unexpected end of file while reading"),
-    ("header cut short", damaged(extra=["truncate_at 20"]), 2, "Unexpected end of file while reading"),
-    ("unsupported version", damaged(version="7"), 5, "Unsupported file version"),
-    ("bad magic", damaged(extra=["magic VY"]), 6, "Unrecognised file format"),
-    ("record specification without '<'", damaged(record="s16", data=[]), 7, "Bad record specification"),
-    ("marker holds the wrong value", marker_mismatch(), 7, "Input file corrupted"),
-    ("record not whole bytes", damaged(record="<s12", data=[]), 8, "Bad record size"),
-    ("bad processing specification", damaged(channels=[(0, 0.0, "x1")]), 9, "Bad processing specification"),
-    ("bad output specification", damaged(output="{t"), 10, "Bad output specification"),
+    ("header cut short", fx.damaged(extra=["truncate_at 20"]), 2, "Unexpected end of file while reading"),
+    ("unsupported version", fx.damaged(version="7"), 5, "Unsupported file version"),
+    ("bad magic", fx.damaged(extra=["magic VY"]), 6, "Unrecognised file format"),
+    ("record specification without '<'", fx.damaged(record="s16", data=[]), 7, "Bad record specification"),
+    ("marker holds the wrong value", fx.marker_mismatch(), 7, "Input file corrupted"),
+    ("record not whole bytes", fx.damaged(record="<s12", data=[]), 8, "Bad record size"),
+    ("bad processing specification", fx.damaged(channels=[(0, 0.0, "x1")]), 9, "Bad processing specification"),
+    ("bad output specification", fx.damaged(output="{t"), 10, "Bad output specification"),
 ]
 
 
@@ -277,7 +253,7 @@ def test_a_recording_that_cannot_be_read_raises_an_input_error(folder, case, rec
         path = folder / "raw.vx"
         path.write_bytes(recording)
     else:
-        path = described(folder, recording)
+        path = fx.write_recording(folder, recording)
     with pytest.raises(vxfile.InputError) as raised:
         vxfile.open(path).read()
     assert raised.value.code == code
@@ -314,7 +290,7 @@ def test_two_threads_read_two_recordings_at_once(folder):
 
 def test_to_pandas_indexes_by_time(folder):
     pandas = pytest.importorskip("pandas")
-    path = described(folder, fx.gauge(50))
+    path = fx.write_recording(folder, fx.gauge(50))
     rec = vxfile.open(path)
     table = rec.read()
     frame = rec.to_pandas()
