@@ -2,6 +2,7 @@
 (vxgen synth: version 3, every channel "<s16:u16" scaled by 0.001, the default output
 specification) to .npy the way someone with NumPy and no converter would: gather each channel's
 chunks, view them as records, scale, and np.save one structured array. Prints "ROWS SECONDS".
+An OUTPUT of "-" keeps the array in memory: the decoding alone, as vxfile's read() does it.
 
 usage: numpy_convert.py RECORDING OUTPUT.npy
 """
@@ -62,7 +63,8 @@ def main(recording, output):
     for c, stream in enumerate(streams):
         table[names[1 + 2 * c]] = stream["first"][:rows] * 0.001
         table[names[2 + 2 * c]] = stream["second"][:rows] * 0.001
-    np.save(output, table)
+    if output != "-":
+        np.save(output, table)
     print(rows, "%.3f" % (time.perf_counter() - start))
 
 

@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "engine/row_slice.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -190,21 +192,12 @@ vxfr::slice parse_slice(std::string_view text) {
     if (parts.size() < 2 || parts.size() > 3) {
         throw usage_error("invalid slice " + quoted(text) + " for --slice (START:STOP:STEP, any part may be empty)");
     }
-    constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t start = parts[0].empty() ? 0 : parse_count(parts[0], "--slice");
     const std::optional<std::uint64_t> stop =
         parts[1].empty() ? std::nullopt : std::optional(parse_count(parts[1], "--slice"));
     const std::uint64_t step = parts.size() < 3 || parts[2].empty() ? 1 : parse_count(parts[2], "--slice");
     if (step == 0) throw usage_error("the step of --slice must be at least 1");
-
-    // The driver counts records from 1 and ends after the first record it writes at or past its
-    // stop, so row index i is record i + 1 and the driver's stop is the last record selected.
-    // No record reaches a start of all bits set: that is the empty selection, which still gives
-    // a file with the header and no rows.
-    if ((stop && *stop <= start) || start == none) return {none, none, 1};
-    vxfr::slice slice{start + 1, none, step};
-    if (stop) slice.stop = start + (*stop - 1 - start) / step * step + 1;
-    return slice;
+    return vxfr::slice_of_rows(start, stop, step);
 }
 
 DEVezoVerurizurFormat parse_format(std::string_view text) {

@@ -31,12 +31,6 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
-// How the output specification names the column: channel values with their index.
-std::string column_source(const vxfr::Replacement& column) {
-    if (!column.name.starts_with('c')) return column.name;
-    return column.name + "[" + std::to_string(column.index) + "]";
-}
-
 // The header as the reader derives it, with the names the writers give the columns.
 struct recording_header {
     explicit recording_header(std::FILE* input)
@@ -47,19 +41,6 @@ struct recording_header {
     std::unique_ptr<vxfr::Reader> reader;
     std::vector<std::string> names;
 };
-
-// What "kind" says of each end in the JSON report.
-const char* end_kind(vxfr::data_end::kind how) {
-    switch (how) {
-    case vxfr::data_end::kind::whole: return "whole";
-    case vxfr::data_end::kind::cut_in_chunk: return "cut_in_chunk";
-    case vxfr::data_end::kind::unlisted_channel: return "unlisted_channel";
-    case vxfr::data_end::kind::malformed_message: return "malformed_message";
-    case vxfr::data_end::kind::file_limit: return "file_limit";
-    case vxfr::data_end::kind::slice: return "slice";
-    }
-    return "?";
-}
 
 // Room for a report at once, or nearly: the specifications, output specification and header text
 // it shows whole, the header text once more for the names, and a line of each channel and column.
@@ -119,13 +100,13 @@ std::string describe_recording(std::FILE* input) {
     std::size_t source_width = 10;
     std::size_t format_width = 10;
     for (const vxfr::Replacement& column : reader->outputs) {
-        source_width = std::max(source_width, column_source(column).size() + 1);
+        source_width = std::max(source_width, vxfr::column_source(column).size() + 1);
         format_width = std::max(format_width, column.format.size() + 1);
     }
     const std::size_t number_width = std::max<std::size_t>(4, std::to_string(reader->outputs.size()).size() + 1);
     for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
         const vxfr::Replacement& column = reader->outputs[i];
-        text += "  " + padded(std::to_string(i + 1), number_width) + padded(column_source(column), source_width) +
+        text += "  " + padded(std::to_string(i + 1), number_width) + padded(vxfr::column_source(column), source_width) +
                 padded(column.format, format_width) + names[i] + "\n";
     }
     text += "Header text:\n";
@@ -160,7 +141,7 @@ std::string describe_recording_json(std::FILE* input, std::string_view path) {
     }
     json += ",\"input_bytes\":" + std::to_string(survey.input_bytes);
     if (survey.input_size) json += ",\"input_size\":" + std::to_string(*survey.input_size);
-    json += ",\"data_end\":{\"kind\":\"" + std::string(end_kind(survey.end.how)) + "\"";
+    json += ",\"data_end\":{\"kind\":\"" + std::string(vxfr::kind_name(survey.end.how)) + "\"";
     json += ",\"early\":" + std::string(vxfr::ended_early(survey.end) ? "true" : "false");
     json += ",\"at_byte\":" + std::to_string(survey.end.at_byte);
     if (survey.end.chunk_end) json += ",\"chunk_end\":" + std::to_string(*survey.end.chunk_end);
@@ -185,7 +166,8 @@ std::string describe_recording_json(std::FILE* input, std::string_view path) {
         const vxfr::Replacement& column = reader->outputs[i];
         json += i == 0 ? "{" : ",{";
         json += "\"number\":" + std::to_string(i + 1) + ",\"name\":" + json_string(read.names[i]) +
-                ",\"format\":" + json_string(column.format) + ",\"source\":" + json_string(column_source(column)) + "}";
+                ",\"format\":" + json_string(column.format) +
+                ",\"source\":" + json_string(vxfr::column_source(column)) + "}";
     }
     json += "],\"header_text\":";
     json += json_string(header.comment);

@@ -25,4 +25,16 @@ std::string describe(const data_end& end) {
     return {};
 }
 
+const char* kind_name(data_end::kind how) {
+    switch (how) {
+    case data_end::kind::whole: return "whole";
+    case data_end::kind::cut_in_chunk: return "cut_in_chunk";
+    case data_end::kind::unlisted_channel: return "unlisted_channel";
+    case data_end::kind::malformed_message: return "malformed_message";
+    case data_end::kind::file_limit: return "file_limit";
+    case data_end::kind::slice: return "slice";
+    }
+    return "?";
+}
+
 }  // namespace vxfr

@@ -35,6 +35,9 @@ struct data_end {
 // Whether data the recording holds was left out without the user asking for it.
 bool ended_early(const data_end& end);
 
+// The kind as scripts see it: "whole", "cut_in_chunk", ...; the enumerator's name.
+const char* kind_name(data_end::kind how);
+
 // The end as a clause of a sentence: "the file ends inside a chunk at byte 5640 of 5656".
 std::string describe(const data_end& end);
 

@@ -86,4 +86,9 @@ std::vector<Replacement> vx_parse_Replacement_list(std::string_view text) {
     }
 }
 
+std::string column_source(const Replacement& column) {
+    if (!column.name.starts_with('c')) return column.name;
+    return column.name + "[" + std::to_string(column.index) + "]";
+}
+
 }  // namespace vxfr

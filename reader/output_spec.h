@@ -20,4 +20,7 @@ struct Replacement {
 // Empty when the text is unusable.
 std::vector<Replacement> vx_parse_Replacement_list(std::string_view text);
 
+// How the output specification names the column: "t", or a channel value with its index, "c0[1]".
+std::string column_source(const Replacement& column);
+
 }  // namespace vxfr

@@ -51,6 +51,19 @@ const char* error_text(error code) {
     return texts[index].text;
 }
 
+error_side side_of(std::int32_t code, std::string_view what) {
+    const std::size_t colon = what.find(": ");
+    const std::string_view message = colon == std::string_view::npos ? what : what.substr(colon + 2);
+    switch (static_cast<error>(code)) {
+    case error::cancelled: return error_side::cancelled;
+    case error::platform: return message.starts_with(input_open_failure_text) ? error_side::input : error_side::output;
+    case error::io_failure:
+        return message.starts_with(error_text(error::io_failure)) ? error_side::input : error_side::output;
+    case error::temporary_file: return error_side::output;
+    default: return error_side::input;
+    }
+}
+
 exception::exception(error code) : exception(code, error_text(code)) {}
 
 exception::exception(error code, const std::string& message)

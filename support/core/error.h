@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vxfr {
 
@@ -35,6 +36,12 @@ const char* error_text(error code);
 // raised in more than one place.
 inline constexpr const char* write_failure_text = "Unknown error writing file";
 inline constexpr const char* input_open_failure_text = "Failed to open input file";
+
+// Which side of a conversion a failure lies on: the recording, the outputs, or neither, when the
+// user cancelled. Codes 1 and 3 lie on either: the input's when opening or reading it failed.
+enum class error_side { input, output, cancelled };
+// `what` is the failure's "<code>: <message>".
+error_side side_of(std::int32_t code, std::string_view what);
 
 // Thrown by the reader and the engine; what() reads "<code>: <message>".
 class exception : public std::runtime_error {

@@ -17,19 +17,8 @@ import conversion_fixture as fx
 FORMATS = ["csv", "hdf5", "mat", "npy"]
 
 
-def damaged(**changes):
-    """A small recording with some of its settings changed."""
-    r = fx.ramp(4, text=["% Time, Level"])
-    for key, value in changes.items():
-        setattr(r, key, value)
-    return r
-
-
-def marker_mismatch():
-    r = fx.gauge(6)
-    channel, _, *values = r.data[7]
-    r.data[7] = (channel, 0x5A, *values)
-    return r
+damaged = fx.damaged
+marker_mismatch = fx.marker_mismatch
 
 
 # (case, recording or raw bytes, exit status, text after "vxconvert: PATH: " on standard error).

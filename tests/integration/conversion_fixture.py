@@ -189,6 +189,22 @@ def ramp(count, columns=2, text=None, names=None):
     )
 
 
+def damaged(**changes):
+    """A small recording with some of its settings changed."""
+    r = ramp(4, text=["% Time, Level"])
+    for key, value in changes.items():
+        setattr(r, key, value)
+    return r
+
+
+def marker_mismatch():
+    """The gauge with one marker byte holding the wrong value: a corrupt record."""
+    r = gauge(6)
+    channel, _, *values = r.data[7]
+    r.data[7] = (channel, 0x5A, *values)
+    return r
+
+
 def special(count):
     """Values that are not ordinary numbers: infinities and NaN from a division by zero, negative
     zero, and the NaN of a negative square root."""
@@ -250,6 +266,19 @@ def same_output(form, made, reference):
     return made.read_bytes() == reference.read_bytes()
 
 
+def write_recording(folder, recording, name="run.vx"):
+    """Writes the recording into the folder with `vxgen describe` and returns its path."""
+    path = pathlib.Path(folder) / name
+    path.parent.mkdir(parents=True, exist_ok=True)
+    desc = path.with_name(path.name + ".desc")
+    # Lone surrogates "\udc80" to "\udcff" stand for bytes that are not UTF-8.
+    desc.write_text(recording.description(), encoding="utf-8", errors="surrogateescape")
+    done = subprocess.run([VXGEN, "describe", str(desc), str(path)], capture_output=True)
+    assert done.returncode == 0, done.stderr.decode(errors="replace")
+    desc.unlink()
+    return path
+
+
 class ConversionCase(unittest.TestCase):
     """A test case with a temporary folder of its own, where recordings are written and
     converted."""
@@ -265,15 +294,7 @@ class ConversionCase(unittest.TestCase):
 
     def write(self, recording, name="run.vx"):
         """Writes the recording with `vxgen describe` and returns its path."""
-        path = self.folder / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        desc = path.with_name(path.name + ".desc")
-        # Lone surrogates "\udc80" to "\udcff" stand for bytes that are not UTF-8.
-        desc.write_text(recording.description(), encoding="utf-8", errors="surrogateescape")
-        done = subprocess.run([VXGEN, "describe", str(desc), str(path)], capture_output=True)
-        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
-        desc.unlink()
-        return path
+        return write_recording(self.folder, recording, name)
 
     def convert(self, *args, expect=0, timeout=60, cwd=None):
         """Runs vxconvert with the arguments and checks its exit status."""

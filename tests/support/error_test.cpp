@@ -47,6 +47,40 @@ TEST(ErrorTest, WhatIsCodeColonMessage) {
     }
 }
 
+TEST(ErrorTest, EveryCodeLiesOnTheSideOfTheErrorTable) {
+    struct row {
+        error code;
+        std::string what;
+        error_side side;
+    };
+    errno = ENOENT;
+    const row rows[] = {
+        {error::platform, platform_exception(error::platform, input_open_failure_text).what(), error_side::input},
+        {error::platform, exception(error::platform).what(), error_side::output},
+        {error::platform, "1: Not converted: run.csv is the output of a.vx", error_side::output},
+        {error::end_of_file, exception(error::end_of_file).what(), error_side::input},
+        {error::io_failure, exception(error::io_failure).what(), error_side::input},
+        {error::io_failure, exception(error::io_failure, write_failure_text).what(), error_side::output},
+        {error::io_failure, platform_exception(error::io_failure, "Failed to open output file").what(),
+         error_side::output},
+        {error::temporary_file, exception(error::temporary_file).what(), error_side::output},
+        {error::unsupported_version, exception(error::unsupported_version).what(), error_side::input},
+        {error::unrecognised_format, exception(error::unrecognised_format).what(), error_side::input},
+        {error::bad_record_spec, exception(error::bad_record_spec, "Input file corrupted").what(), error_side::input},
+        {error::bad_record_size, exception(error::bad_record_size).what(), error_side::input},
+        {error::bad_processing_spec, exception(error::bad_processing_spec).what(), error_side::input},
+        {error::bad_output_spec, exception(error::bad_output_spec).what(), error_side::input},
+        {error::unexpected_channel, exception(error::unexpected_channel).what(), error_side::input},
+        {error::cancelled, exception(error::cancelled).what(), error_side::cancelled},
+    };
+    std::set<int> covered;
+    for (const row& r : rows) {
+        EXPECT_EQ(side_of(static_cast<std::int32_t>(r.code), r.what), r.side) << r.what;
+        covered.insert(static_cast<int>(r.code));
+    }
+    EXPECT_EQ(covered.size(), static_cast<std::size_t>(error_code_count - 1));
+}
+
 TEST(ErrorTest, PlatformExceptionAppendsErrno) {
     errno = ENOSPC;
     const platform_exception e(error::io_failure, "Failed to open output file");

@@ -1,0 +1,15 @@
+#pragma once
+// A NumPy slice of a recording's rows (0-based, stop excluded) as the driver's slice of record
+// numbers. vxconvert's --slice and vxfile's rows= both take rows that way.
+
+#include "engine/conversion_settings.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace vxfr {
+
+// `step` at least 1; no stop: to the end of the data.
+slice slice_of_rows(std::uint64_t start, std::optional<std::uint64_t> stop, std::uint64_t step);
+
+}  // namespace vxfr

@@ -1,0 +1,161 @@
+#include "python/python_conversion.h"
+
+#include "engine/conversion_job.h"
+#include "engine/output_plan.h"
+#include "engine/output_tree.h"
+#include "python/python_errors.h"
+#include "python/recording.h"
+#include "support/core/main_thread_queue.h"
+#include "support/core/serial_queue.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+namespace vxfile {
+
+namespace {
+
+// What the worker tells the calling thread. The worker's calls come through the main-thread
+// queue, which any thread may drain; they touch nothing of Python's.
+struct job_state {
+    std::mutex mutex;
+    std::optional<vx::convert::batch_result> result;  // guarded by mutex
+    std::atomic<double> fraction = 0.0;
+};
+
+std::string path_text(const py::handle& path) {
+    return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+}
+
+std::vector<std::string> recording_paths(const py::object& paths) {
+    if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths) || py::hasattr(paths, "__fspath__"))
+        return {path_text(paths)};
+    std::vector<std::string> listed;
+    for (const py::handle path : paths) listed.push_back(path_text(path));
+    return listed;
+}
+
+const vx::convert::output_format& format_named(const std::string& name) {
+    std::string known;
+    for (const vx::convert::output_format& row : vx::convert::output_formats()) {
+        if (row.name == name) return row;
+        known += (known.empty() ? "" : ", ") + std::string(row.name);
+    }
+    throw py::value_error("unknown format '" + name + "' (the formats are " + known + ")");
+}
+
+py::dict end_fields(const vxfr::data_end& end) {
+    py::dict fields;
+    fields["kind"] = vxfr::kind_name(end.how);
+    fields["early"] = vxfr::ended_early(end);
+    fields["at_byte"] = end.at_byte;
+    if (end.chunk_end) fields["chunk_end"] = *end.chunk_end;
+    if (end.how == vxfr::data_end::kind::unlisted_channel) fields["channel"] = end.channel;
+    fields["text"] = vxfr::describe(end);
+    return fields;
+}
+
+py::object report_of(const std::string& path, const vxfr::conversion_report& report) {
+    py::list files;
+    for (const std::string& file : report.files)
+        files.append(py::module_::import("os").attr("fsdecode")(py::bytes(file)));
+    return py::module_::import("vxfile").attr("Report")(
+        py::module_::import("os").attr("fsdecode")(py::bytes(path)), files, report.rows, report.input_bytes,
+        report.input_size ? py::object(py::int_(*report.input_size)) : py::object(py::none()), end_fields(report.end));
+}
+
+// Runs the job on a queue of its own and waits, the interpreter released but for the progress
+// calls and a look for signals every 50 ms. A KeyboardInterrupt or an exception of the progress
+// callback cancels the job and is raised once the job has stopped.
+// Recording k of n reports its fraction f as (k + f) / n of the whole run.
+vx::convert::batch_result run(vx::convert::conversion_job job, const py::object& progress, std::size_t k,
+                              std::size_t n) {
+    const auto whole = [k, n](double fraction) { return (static_cast<double>(k) + fraction) / static_cast<double>(n); };
+    auto state = std::make_shared<job_state>();
+    job.progress = [state](int, double fraction) { state->fraction = fraction; };
+    job.done = [state](vx::convert::batch_result result) {
+        const std::lock_guard lock(state->mutex);
+        state->result = std::move(result);
+    };
+    const vx::convert::cancellation_flag cancelled = job.cancelled;
+    vx::serial_queue queue("vxfile.convert");
+    vx::convert::start_job(std::move(job), queue);
+    std::optional<py::error_already_set> raised;
+    double reported = -1.0;
+    for (;;) {
+        {
+            const py::gil_scoped_release released;
+            vx::main_thread_queue& posted = vx::main_thread_queue::shared();
+            posted.wait_for_task(std::chrono::milliseconds(50));
+            posted.drain();
+        }
+        {
+            const std::lock_guard lock(state->mutex);
+            if (state->result) break;
+        }
+        if (raised) continue;
+        try {
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+            if (const double fraction = state->fraction; !progress.is_none() && fraction != reported) {
+                reported = fraction;
+                // False cancels, as the engine's own progress hook does; None goes on.
+                if (progress(whole(fraction)).is(py::bool_(false))) cancelled->store(true);
+            }
+        } catch (py::error_already_set& failure) {
+            raised = std::move(failure);
+            cancelled->store(true);
+        }
+    }
+    if (raised) throw std::move(*raised);
+    if (!progress.is_none() && state->result->code == vxfr::error::none) progress(whole(1.0));
+    return std::move(*state->result);
+}
+
+}  // namespace
+
+py::list convert(const conversion_request& request) {
+    const vx::convert::output_format& format = format_named(request.format);
+    const std::vector<std::string> paths = recording_paths(request.paths);
+    if (!request.output.is_none() && paths.size() > 1)
+        throw py::value_error("output names one file: give output_dir for several recordings");
+    vx::convert::output_plan plan(paths);
+    py::list reports;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const std::string& path = paths[k];
+        vx::convert::conversion_job job = vx::convert::make_job(format.value);
+        job.files = {vx::string(path)};
+        job.settings.limits = {request.file_size_limit, request.row_count_limit, request.max_output_files};
+        job.settings.hdf5_compression = request.hdf5_compression;
+        if (!request.output.is_none()) job.output_name = vx::string(path_text(request.output));
+        if (!request.output_dir.is_none())
+            job.output_dir = vx::convert::output_folder{path_text(request.output_dir), {}};
+        // Names differ from recording to recording, so each is resolved against its own; the
+        // recording's header is read here, as vxconvert reads it.
+        if (!request.columns.is_none() || !request.rows.is_none()) {
+            const recording opened(py::module_::import("os").attr("fsdecode")(py::bytes(path)));
+            const row_choice choice = opened.choose(request.columns, request.rows);
+            job.settings.columns = choice.columns;
+            job.settings.slice = choice.rows;
+        }
+        const vx::string output = vx::convert::output_name_for(job, vx::string(path));
+        if (std::optional<std::string> refused = plan.claim(path, output.str())) raise_error(1, *refused, path);
+        if (job.output_dir) {
+            std::error_code failure;
+            const std::filesystem::path folder = std::filesystem::path(output.str()).parent_path();
+            if (!folder.empty()) vx::convert::make_folders(folder, failure);
+            if (failure)
+                raise_error(3, "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")", path);
+        }
+        vx::convert::batch_result result = run(std::move(job), request.progress, k, paths.size());
+        if (result.code != vxfr::error::none) raise_error(static_cast<int>(result.code), result.failure, path);
+        const vxfr::conversion_report& report = result.converted.front().report;
+        warn_of_end(report.end, path);
+        reports.append(report_of(path, report));
+    }
+    return reports;
+}
+
+}  // namespace vxfile

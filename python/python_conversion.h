@@ -1,0 +1,31 @@
+#pragma once
+// vxfile.convert: recordings converted by the engine's batch worker, as vxconvert converts them,
+// with the interpreter released while it works.
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vxfile {
+
+namespace py = pybind11;
+
+struct conversion_request {
+    py::object paths;
+    std::string format = "csv";
+    py::object output;
+    py::object output_dir;
+    py::object columns;
+    py::object rows;
+    std::uint64_t file_size_limit = 0;
+    std::uint64_t row_count_limit = 0;
+    std::uint64_t max_output_files = 0;
+    unsigned hdf5_compression = 0;
+    py::object progress;
+};
+
+// The report of each recording, in order; raises vxfile.Error for the first that fails.
+py::list convert(const conversion_request& request);
+
+}  // namespace vxfile

@@ -1,0 +1,263 @@
+#include "python/recording.h"
+
+#include "engine/column_selection.h"
+#include "engine/header_text.h"
+#include "engine/row_slice.h"
+#include "python/python_errors.h"
+#include "support/core/error.h"
+
+#include <unistd.h>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace vxfile {
+
+namespace {
+
+// Rows a whole read starts with when the layout foresees none.
+constexpr std::size_t first_capacity = 65536;
+
+[[noreturn]] void raise_open_failure(const std::string& name) {
+    raise_error(vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text), name);
+}
+
+std::size_t column_position(const py::handle& entry, const std::vector<std::string>& names) {
+    if (py::isinstance<py::str>(entry)) {
+        const std::string name = entry.cast<std::string>();
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found != names.end()) return static_cast<std::size_t>(found - names.begin());
+        std::string listed;
+        for (const std::string& each : names) listed += (listed.empty() ? "" : ", ") + each;
+        throw py::key_error("no column '" + name + "' (the columns are " + listed + ")");
+    }
+    if (PyIndex_Check(entry.ptr()) == 0) throw py::type_error("a column is a name or a position");
+    const auto count = static_cast<Py_ssize_t>(names.size());
+    Py_ssize_t position = PyNumber_AsSsize_t(entry.ptr(), PyExc_IndexError);
+    if (position == -1 && PyErr_Occurred() != nullptr) throw py::error_already_set();
+    if (position < 0) position += count;
+    if (position < 0 || position >= count)
+        throw py::index_error("column " + py::str(entry).cast<std::string>() + " out of range for " +
+                              std::to_string(count) + " columns");
+    return static_cast<std::size_t>(position);
+}
+
+}  // namespace
+
+recording::recording(const py::object& source) {
+    const py::module_ os = py::module_::import("os");
+    if (py::isinstance<py::str>(source) || py::isinstance<py::bytes>(source) || py::hasattr(source, "__fspath__")) {
+        path_ = os.attr("fsencode")(source).cast<std::string>();
+        name_ = path_;
+    } else if (py::hasattr(source, "read")) {
+        if (py::hasattr(source, "name") && py::isinstance<py::str>(source.attr("name")))
+            name_ = source.attr("name").cast<std::string>();
+        int descriptor = -1;
+        try {
+            // The reader takes a recording from the start of its stream: one further on is read
+            // into memory, as one without a descriptor is.
+            if (source.attr("seekable")().cast<bool>() && source.attr("tell")().cast<std::int64_t>() == 0)
+                descriptor = source.attr("fileno")().cast<int>();
+        } catch (const py::error_already_set&) {
+            // No descriptor (an in-memory stream): its bytes are read below.
+        }
+        if (descriptor >= 0) {
+            descriptor_ = dup(descriptor);
+            if (descriptor_ < 0) raise_open_failure(name_);
+        } else {
+            const py::object bytes = source.attr("read")();
+            if (!py::isinstance<py::bytes>(bytes)) throw py::type_error("vxfile.open needs a binary file object");
+            bytes_ = bytes.cast<std::string>();
+        }
+    } else {
+        throw py::type_error("vxfile.open takes a path or a binary file object");
+    }
+    const std::unique_ptr<reading_pass> first = start_pass({});
+    vxfr::Reader& reader = *first->reader;
+    version_ = reader.version;
+    header_ = reader.header;
+    outputs_ = reader.outputs;
+    names_ = vxfr::column_names(reader.header.comment, reader.outputs.size());
+    foreseen_rows_ = reader.rows_in_recording();
+}
+
+vx::owned_file recording::open_stream() {
+    if (closed_) throw py::value_error("I/O operation on a closed recording");
+    vx::owned_file input;
+    if (!path_.empty()) {
+        input.reset(std::fopen(path_.c_str(), "rb"));
+    } else if (descriptor_ >= 0) {
+        // A file description of its own, so that two reads of one recording keep their own place.
+        input.reset(std::fopen(("/proc/self/fd/" + std::to_string(descriptor_)).c_str(), "rb"));
+    } else if (!bytes_.empty()) {
+        input.reset(fmemopen(bytes_.data(), bytes_.size(), "rb"));
+    } else {
+        // An empty recording: a stream with nothing in it.
+        input.reset(std::fopen("/dev/null", "rb"));
+    }
+    if (!input) raise_open_failure(name_);
+    return input;
+}
+
+std::unique_ptr<reading_pass> recording::start_pass(const row_choice& choice) {
+    auto pass = std::make_unique<reading_pass>();
+    pass->input = open_stream();
+    pass->read_buffer.resize(vxfr::input_buffer_bytes);
+    std::setvbuf(pass->input.get(), pass->read_buffer.data(), _IOFBF, pass->read_buffer.size());
+    try {
+        pass->reader = vxfr::Reader::from(pass->input.get(), &pass->metrics, nullptr);
+        vxfr::select_columns(*pass->reader, choice.columns);
+    } catch (const vxfr::exception& failure) {
+        raise_error(failure, name_);
+    }
+    return pass;
+}
+
+row_choice recording::choose(const py::object& columns, const py::object& rows) const {
+    row_choice choice;
+    if (!columns.is_none()) {
+        if (py::isinstance<py::str>(columns) || py::isinstance<py::int_>(columns)) {
+            choice.columns.push_back(column_position(columns, names_));
+        } else {
+            for (const py::handle entry : columns) choice.columns.push_back(column_position(entry, names_));
+        }
+    }
+    if (rows.is_none()) return choice;
+    if (!py::isinstance<py::slice>(rows)) throw py::type_error("rows must be a slice, such as slice(100, 200)");
+    Py_ssize_t start = 0;
+    Py_ssize_t stop = 0;
+    Py_ssize_t step = 0;
+    if (PySlice_Unpack(rows.ptr(), &start, &stop, &step) != 0) throw py::error_already_set();
+    const py::slice given = py::reinterpret_borrow<py::slice>(rows);
+    const bool open_stop = given.attr("stop").is_none();
+    if (step < 1) throw py::value_error("the step of rows must be at least 1");
+    if (start < 0 || (!open_stop && stop < 0)) {
+        if (!foreseen_rows_)
+            throw py::value_error(
+                "rows counted from the end need the number of rows, which this recording cannot tell");
+        PySlice_AdjustIndices(static_cast<Py_ssize_t>(*foreseen_rows_), &start, &stop, step);
+    }
+    choice.rows = vxfr::slice_of_rows(static_cast<std::uint64_t>(start),
+                                      open_stop ? std::nullopt : std::optional(static_cast<std::uint64_t>(stop)),
+                                      static_cast<std::uint64_t>(step));
+    choice.every_row = choice.rows.start == 1 && choice.rows.step == 1 &&
+                       choice.rows.stop == std::numeric_limits<std::uint64_t>::max();
+    return choice;
+}
+
+void recording::close() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    closed_ = true;
+}
+
+row_blocks::row_blocks(std::shared_ptr<recording> owner, std::unique_ptr<reading_pass> pass, row_choice choice)
+    : owner_(std::move(owner)), pass_(std::move(pass)), choice_(std::move(choice)) {
+    const vxfr::Reader& reader = *pass_->reader;
+    width_ = reader.column_count();
+    // The names the .npy writer gives the same columns.
+    names_ = vxfr::column_names(reader.header.comment, width_);
+    py::list fields;
+    for (const std::string& name : names_) fields.append(py::make_tuple(py::str(name), "<f8"));
+    dtype_ = py::dtype::from_args(fields);
+    for (const vxfr::Replacement& column : reader.outputs) sources_.push_back(vxfr::column_source(column));
+    // The empty selection: no record reaches its start.
+    over_ = choice_.rows.start == std::numeric_limits<std::uint64_t>::max();
+    slice_ended_ = over_.load();
+}
+
+std::size_t row_blocks::decode(double* rows, std::size_t max_rows) {
+    vxfr::Reader& reader = *pass_->reader;
+    // The reader lays blocks out for the columns of its header; a selection of columns made after
+    // that is read row by row, as the conversion driver reads it.
+    if (choice_.every_row && choice_.columns.empty()) {
+        const std::size_t got = reader.return_rows(rows, max_rows);
+        if (got < max_rows) over_ = true;
+        return got;
+    }
+    // A slice takes rows by their record numbers, as the conversion driver does; without one,
+    // every record number passes.
+    const vxfr::slice& slice = choice_.rows;
+    std::size_t got = 0;
+    while (got < max_rows) {
+        if (!reader.next_row(rows + got * width_)) {
+            over_ = true;
+            break;
+        }
+        const std::uint64_t latest = reader.last_row_number();
+        if (latest < slice.start || (latest - slice.start) % slice.step != 0) continue;
+        ++got;
+        if (latest >= slice.stop) {
+            over_ = true;
+            slice_ended_ = true;
+            break;
+        }
+    }
+    return got;
+}
+
+std::size_t row_blocks::decode_released(double* rows, std::size_t max_rows) {
+    try {
+        const py::gil_scoped_release released;
+        const std::lock_guard lock(decoding_);
+        return over_ ? 0 : decode(rows, max_rows);
+    } catch (const vxfr::exception& failure) {
+        over_ = true;
+        slice_ended_ = true;
+        raise_error(failure, owner_->name());
+    }
+}
+
+py::array row_blocks::as_array(vx::large_block<double> values, std::size_t rows) {
+    double* data = values.get();
+    const py::capsule owner(values.release(), [](void* block) { vx::large_block_deleter{}(block); });
+    return py::array(dtype_, {static_cast<py::ssize_t>(rows)}, {static_cast<py::ssize_t>(width_ * sizeof(double))},
+                     data, owner);
+}
+
+void row_blocks::finish() {
+    if (!over_ || warned_) return;
+    warned_ = true;
+    if (!slice_ended_) warn_of_end(pass_->reader->how_data_ended(), owner_->name());
+}
+
+py::array row_blocks::next(std::size_t max_rows) {
+    max_rows = std::max<std::size_t>(1, max_rows);
+    auto values = vx::make_large_block<double>(max_rows * width_);
+    std::size_t got = decode_released(values.get(), max_rows);
+    if (got < max_rows / 2) {
+        // The last block: no more room held than its rows.
+        auto exact = vx::make_large_block<double>(std::max<std::size_t>(1, got * width_));
+        std::memcpy(exact.get(), values.get(), got * width_ * sizeof(double));
+        values = std::move(exact);
+    }
+    finish();
+    return as_array(std::move(values), got);
+}
+
+py::array row_blocks::rest() {
+    const std::optional<std::uint64_t> foreseen = owner_->foreseen_rows();
+    // One row more than foreseen, so that a recording of the rows foreseen ends in the first call.
+    std::size_t capacity = choice_.every_row && foreseen ? static_cast<std::size_t>(*foreseen) + 1 : first_capacity;
+    auto values = vx::make_large_block<double>(capacity * width_);
+    std::size_t filled = 0;
+    for (;;) {
+        filled += decode_released(values.get() + filled * width_, capacity - filled);
+        if (over_) break;
+        capacity *= 2;
+        auto grown = vx::make_large_block<double>(capacity * width_);
+        std::memcpy(grown.get(), values.get(), filled * width_ * sizeof(double));
+        values = std::move(grown);
+    }
+    if (capacity - filled > filled / 4 + 1) {
+        auto exact = vx::make_large_block<double>(std::max<std::size_t>(1, filled * width_));
+        std::memcpy(exact.get(), values.get(), filled * width_ * sizeof(double));
+        values = std::move(exact);
+    }
+    finish();
+    return as_array(std::move(values), filled);
+}
+
+}  // namespace vxfile

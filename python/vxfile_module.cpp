@@ -1,0 +1,239 @@
+// The vxfile module: what Python sees of the reader and the engine, and its documentation.
+
+#include "cli/recording_info.h"
+#include "engine/conversion_settings.h"
+#include "python/python_conversion.h"
+#include "python/python_errors.h"
+#include "python/recording.h"
+#include "support/core/version.h"
+
+#include <memory>
+
+namespace py = pybind11;
+using vxfile::recording;
+using vxfile::row_blocks;
+
+namespace {
+
+// Text of the recording as Python str; bytes that are not UTF-8 become U+FFFD, as in --info.
+py::str text_of(const std::string& text) {
+    return py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+}
+
+// The blocks() iterator.
+struct block_iterator {
+    std::shared_ptr<row_blocks> blocks;
+    std::size_t rows = 0;
+
+    bool done = false;
+
+    py::array next() {
+        if (done) throw py::stop_iteration();
+        py::array block = blocks->next(rows);
+        done = blocks->over();
+        if (block.shape(0) == 0) throw py::stop_iteration();
+        return block;
+    }
+};
+
+std::shared_ptr<row_blocks> start_rows(const std::shared_ptr<recording>& rec, const py::object& columns,
+                                       const py::object& rows) {
+    const vxfile::row_choice choice = rec->choose(columns, rows);
+    return std::make_shared<row_blocks>(rec, rec->start_pass(choice), choice);
+}
+
+py::object columns_of(const recording& rec) {
+    const py::object column = py::module_::import("vxfile").attr("Column");
+    py::list columns;
+    for (std::size_t i = 0; i < rec.outputs().size(); ++i) {
+        const vxfr::Replacement& output = rec.outputs()[i];
+        columns.append(column(text_of(rec.names()[i]), output.format, vxfr::column_source(output)));
+    }
+    return columns;
+}
+
+py::dict info_of(recording& rec) {
+    const vx::owned_file input = rec.open_stream();
+    std::string json;
+    try {
+        const py::gil_scoped_release released;
+        json = vxconvert::describe_recording_json(input.get(), rec.name());
+    } catch (const vxfr::exception& failure) {
+        vxfile::raise_error(failure, rec.name());
+    }
+    return py::module_::import("json").attr("loads")(json);
+}
+
+py::object to_pandas(const std::shared_ptr<recording>& rec, const py::object& columns, const py::object& rows) {
+    const py::module_ pandas = py::module_::import("pandas");
+    const std::shared_ptr<row_blocks> taken = start_rows(rec, columns, rows);
+    py::object frame = pandas.attr("DataFrame")(taken->rest());
+    // The relative time "t" indexes the rows, else the absolute "T".
+    for (const char* time : {"t", "T"}) {
+        for (std::size_t i = 0; i < taken->sources().size(); ++i) {
+            if (taken->sources()[i] == time) return frame.attr("set_index")(text_of(taken->names()[i]));
+        }
+    }
+    return frame;
+}
+
+// A named tuple of the module's own.
+void add_record_type(py::module_& module, const char* name, const char* fields, const char* doc) {
+    py::object type = py::module_::import("collections").attr("namedtuple")(name, fields);
+    type.attr("__doc__") = doc;
+    type.attr("__module__") = "vxfile";
+    module.attr(name) = type;
+}
+
+constexpr const char* module_doc = R"(Recordings read straight into NumPy and pandas, and converted from scripts.
+
+The reader and the conversion engine of vxconvert, compiled in:
+
+    import vxfile
+    with vxfile.open("run.vx") as rec:
+        table = rec.read()               # a structured array, one float64 field per column
+        print(rec.columns, len(table))
+    vxfile.convert(["run.vx"], format="npy", output_dir="out")
+
+Decoding and converting release the interpreter, so other threads run meanwhile.
+)";
+
+constexpr const char* open_doc =
+    R"(Opens a recording and reads its header. `source` is a path (str, bytes or path-like) or a binary
+file object; a seekable one at its start with a descriptor is read through it, any other is read
+into memory first, from where it stands. Raises InputError (code 1, 2, 5 to 10) when the recording
+cannot be opened or its header is damaged. Use it as a context manager to close it.
+)";
+
+constexpr const char* read_doc =
+    R"(The rows as a one-dimensional structured array with one float64 field per column, named as the
+.npy output of vxconvert names them, and the same values bit for bit.
+
+columns: None for every column, or a sequence of names and positions (from 0; negative from the
+end), in the order wanted; a column may come twice. A name the recording lacks raises KeyError.
+rows: None for every row, or a slice of 0-based rows as vxconvert's --slice takes them
+(slice(100, 200, 2)); counting from the end needs len(rec).
+
+Warns with DataWarning when the data ended early (a cut file); the rows before stand. Raises
+InputError for damaged data.
+)";
+
+constexpr const char* blocks_doc =
+    R"(The rows of read() in arrays of at most `rows` rows each, so that a recording larger than memory
+streams; put together (numpy.concatenate) they equal read(). `columns` and `row_slice` are
+read()'s columns and rows.
+)";
+
+constexpr const char* convert_doc =
+    R"(Converts recordings as vxconvert does, byte for byte: `format` is "csv", "hdf5", "mat" or "npy";
+each output goes beside its recording unless `output` (one recording only) or `output_dir` names
+its place. `columns` and `rows` are read()'s, resolved against each recording; the limits are
+vxconvert's --file-size-limit, --row-count-limit and --max-output-files (0: none).
+
+progress(fraction) is called with the fraction of the whole run done, from 0 to 1; returning
+False cancels the conversion (CancelledError), anything else goes on. KeyboardInterrupt, or an
+exception of the callback, cancels it too and is raised once it has stopped.
+
+Returns a Report per recording (path, files, rows, input_bytes, input_size, data_end). Raises
+InputError, OutputError or CancelledError for the first recording that fails; warns with
+DataWarning for each whose data ended early.
+)";
+
+}  // namespace
+
+PYBIND11_MODULE(vxfile, module) {
+    module.doc() = module_doc;
+    module.attr("__version__") = vxfr::vx_version_string();
+    vxfile::add_errors(module);
+
+    add_record_type(module, "Column", "name format source",
+                    "An output column: its name (as read() names its field), its printf format and what the output "
+                    "specification takes it from (\"t\", \"ch0[1]\", ...).");
+    add_record_type(module, "TimeBase", "step start offset",
+                    "The header's time base: seconds per record, the start (seconds since 1970, UTC) and the offset "
+                    "of the first record in seconds.");
+    add_record_type(module, "Report", "path files rows input_bytes input_size data_end",
+                    "What converting one recording did: its files in order, the rows over all of them, the input "
+                    "bytes consumed and the input's size (or None), and data_end, how the data ended (the fields of "
+                    "info()['data_end']).");
+
+    py::class_<block_iterator>(module, "_Blocks")
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &block_iterator::next);
+
+    py::class_<recording, std::shared_ptr<recording>>(module, "Recording",
+                                                      "A recording open for reading; made by vxfile.open().")
+        .def_property_readonly(
+            "version", [](const recording& rec) { return rec.version() - '0'; }, "The version of the layout, 1 to 4.")
+        .def_property_readonly(
+            "header_text", [](const recording& rec) { return text_of(rec.header().comment); },
+            "The header text, lines ending in \\r\\n.")
+        .def_property_readonly("columns", &columns_of, "The output columns in order, as Column(name, format, source).")
+        .def_property_readonly(
+            "time_base",
+            [](const recording& rec) {
+                const vxfr::Reader::Header& header = rec.header();
+                return py::module_::import("vxfile").attr("TimeBase")(header.time_step, header.start_time,
+                                                                      header.time_offset);
+            },
+            "The time base, as TimeBase(step, start, offset).")
+        .def_property_readonly(
+            "path", [](const recording& rec) { return text_of(rec.name()); },
+            "The path or the file object's name; empty when there is none.")
+        .def_property_readonly("closed", &recording::closed, "Whether close() was called.")
+        .def("info", &info_of,
+             "The fields of `vxconvert --info --json` as a dict: version, time base, channels, columns, header "
+             "text, and from reading the data to its end: rows, start, end, duration and data_end.")
+        .def(
+            "__len__",
+            [](const recording& rec) {
+                if (!rec.foreseen_rows()) throw py::type_error("this recording cannot tell its rows before it is read");
+                return static_cast<std::size_t>(*rec.foreseen_rows());
+            },
+            "The rows the recording holds, foreseen from its layout; TypeError where it cannot tell.")
+        .def(
+            "read",
+            [](const std::shared_ptr<recording>& rec, const py::object& columns, const py::object& rows) {
+                return start_rows(rec, columns, rows)->rest();
+            },
+            py::arg("columns") = py::none(), py::arg("rows") = py::none(), read_doc)
+        .def(
+            "blocks",
+            [](const std::shared_ptr<recording>& rec, std::size_t rows, const py::object& columns,
+               const py::object& row_slice) {
+                if (rows == 0) throw py::value_error("blocks need at least one row");
+                return block_iterator{start_rows(rec, columns, row_slice), rows};
+            },
+            py::arg("rows") = 65536, py::arg("columns") = py::none(), py::arg("row_slice") = py::none(), blocks_doc)
+        .def("to_pandas", &to_pandas, py::arg("columns") = py::none(), py::arg("rows") = py::none(),
+             "read() as a pandas DataFrame, indexed by the time column when one is chosen (the relative time t, "
+             "else the absolute T). Needs pandas.")
+        .def("close", &recording::close, "Closes the recording; its reads fail afterwards.")
+        .def("__enter__", [](py::object self) { return self; })
+        .def(
+            "__exit__", [](recording& rec, const py::args&) { rec.close(); }, "Closes the recording.")
+        .def("__repr__", [](const recording& rec) {
+            return "<vxfile.Recording " + py::repr(text_of(rec.name())).cast<std::string>() + " version " +
+                   std::string(1, rec.version()) + ", " + std::to_string(rec.outputs().size()) + " columns>";
+        });
+
+    module.def(
+        "open", [](const py::object& source) { return std::make_shared<recording>(source); }, py::arg("source"),
+        open_doc);
+
+    module.def(
+        "convert",
+        [](py::object paths, std::string format, py::object output, py::object output_dir, py::object columns,
+           py::object rows, std::uint64_t file_size_limit, std::uint64_t row_count_limit,
+           std::uint64_t max_output_files, unsigned hdf5_compression, py::object progress) {
+            if (hdf5_compression > 9) throw py::value_error("hdf5_compression is a level from 0 to 9");
+            return vxfile::convert({std::move(paths), std::move(format), std::move(output), std::move(output_dir),
+                                    std::move(columns), std::move(rows), file_size_limit, row_count_limit,
+                                    max_output_files, hdf5_compression, std::move(progress)});
+        },
+        py::arg("paths"), py::arg("format") = "csv", py::arg("output") = py::none(), py::arg("output_dir") = py::none(),
+        py::arg("columns") = py::none(), py::arg("rows") = py::none(), py::arg("file_size_limit") = 0,
+        py::arg("row_count_limit") = 0, py::arg("max_output_files") = vx::convert::default_max_output_files,
+        py::arg("hdf5_compression") = 0, py::arg("progress") = py::none(), convert_doc);
+}

@@ -1,0 +1,189 @@
+"""vxfile.convert: the same files as vxconvert, its reports, its progress, cancelling, the side of
+each failure, and the README's example run as written."""
+
+import _thread
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import warnings
+
+import pytest
+
+import conversion_fixture as fx
+import vxfile
+
+SOURCE = pathlib.Path(os.environ["VX_SOURCE_DIR"]).resolve()
+FORMATS = ["csv", "hdf5", "mat", "npy"]
+
+
+def tree(folder):
+    """Every file below the folder with its bytes."""
+    return {str(p.relative_to(folder)): p.read_bytes() for p in sorted(folder.rglob("*")) if p.is_file()}
+
+
+# (format, vxfile keywords, the same as vxconvert options).
+CASES = [(f, {}, []) for f in FORMATS] + [
+    ("csv", {"columns": ["Force", 0], "rows": slice(3, 150, 4)}, ["--columns", "Force,1", "--slice", "3:150:4"]),
+    ("npy", {"row_count_limit": 70, "max_output_files": 0}, ["--row-count-limit", "70", "--max-output-files", "0"]),
+    ("csv", {"file_size_limit": 4000, "max_output_files": 3},
+     ["--file-size-limit", "4000", "--max-output-files", "3"]),
+    ("hdf5", {"hdf5_compression": 6}, ["--hdf5-compression", "6"]),
+    ("mat", {"columns": [8, "Time"]}, ["--columns", "9,Time"]),
+]
+
+
+@pytest.mark.parametrize("form,keywords,options", CASES)
+def test_convert_writes_the_bytes_vxconvert_writes(tmp_path, form, keywords, options):
+    recordings = [fx.write_recording(tmp_path / "in", fx.gauge(200), "a.vx"),
+                  fx.write_recording(tmp_path / "in", fx.supply_v1(150) if "columns" not in keywords else fx.gauge(90),
+                            "b.vx")]
+    done = subprocess.run([fx.VXCONVERT, "-q", "-f", form, "-O", str(tmp_path / "cli"), *options,
+                           *map(str, recordings)], capture_output=True)
+    with warnings.catch_warnings():
+        # A file limit that leaves rows out warns, as vxconvert does.
+        warnings.simplefilter("ignore", vxfile.DataWarning)
+        reports = vxfile.convert(recordings, format=form, output_dir=tmp_path / "py", **keywords)
+    expected = tree(tmp_path / "cli")
+    assert expected and tree(tmp_path / "py") == expected, done.stderr
+    assert [r.path for r in reports] == [str(p) for p in recordings]
+    for report in reports:
+        assert all(pathlib.Path(f).parent == tmp_path / "py" for f in report.files)
+        assert report.input_size == pathlib.Path(report.path).stat().st_size
+        whole = report.data_end["kind"] == "whole"
+        assert report.input_bytes == report.input_size if whole else report.input_bytes < report.input_size
+    assert sum(len(r.files) for r in reports) == len([n for n in expected if n.endswith("." + form)])
+
+
+def test_a_report_tells_files_rows_and_how_the_data_ended(tmp_path):
+    path = fx.write_recording(tmp_path, fx.gauge(200))
+    with pytest.warns(vxfile.DataWarning, match="stopped after 2 output files"):
+        (report,) = vxfile.convert(path, format="npy", output=tmp_path / "out.npy", row_count_limit=60,
+                                   max_output_files=2)
+    assert report.files == [str(tmp_path / "out-1.npy"), str(tmp_path / "out-2.npy")]
+    assert report.rows == 120
+    assert report.data_end["kind"] == "file_limit" and report.data_end["early"]
+    whole = path.read_bytes()
+    cut = tmp_path / "cut.vx"
+    cut.write_bytes(whole[:len(whole) - 37])
+    with pytest.warns(vxfile.DataWarning, match="ends inside a chunk"):
+        (report,) = vxfile.convert(cut, output=tmp_path / "cut.csv")
+    assert report.data_end["kind"] == "cut_in_chunk"
+    assert 0 < report.rows < 200
+
+
+def test_progress_rises_to_one(tmp_path):
+    paths = [tmp_path / ("%d.vx" % k) for k in range(3)]
+    for path in paths:
+        fx.synth_recording(path, 100000)
+    seen = []
+    vxfile.convert(paths, format="csv", progress=seen.append)
+    assert seen == sorted(seen)
+    assert all(0.0 <= f <= 1.0 for f in seen)
+    # Steps inside each recording's share, and each share's end.
+    for k in range(3):
+        assert any(k / 3 < f < (k + 1) / 3 for f in seen), seen
+        assert any(abs(f - (k + 1) / 3) < 1e-12 for f in seen), seen
+
+
+def big_recording(folder):
+    path = folder / "big.vx"
+    fx.synth_recording(path, 2000000)
+    return path
+
+
+def test_a_keyboard_interrupt_cancels_and_leaves_no_output(tmp_path):
+    path = big_recording(tmp_path)
+
+    def interrupt(fraction):
+        _thread.interrupt_main()
+
+    with pytest.raises(KeyboardInterrupt):
+        vxfile.convert(path, format="npy", output=tmp_path / "out.npy", progress=interrupt)
+    assert not (tmp_path / "out.npy").exists()
+
+
+def test_a_progress_callback_that_says_false_cancels(tmp_path):
+    path = big_recording(tmp_path)
+    with pytest.raises(vxfile.CancelledError) as raised:
+        vxfile.convert(path, output=tmp_path / "out.csv", progress=lambda fraction: fraction < 0.01)
+    assert raised.value.code == 12
+    assert not (tmp_path / "out.csv").exists()
+
+
+def test_an_exception_of_the_progress_callback_cancels_and_is_raised(tmp_path):
+    path = big_recording(tmp_path)
+
+    def fail(fraction):
+        raise RuntimeError("enough")
+
+    with pytest.raises(RuntimeError, match="enough"):
+        vxfile.convert(path, output=tmp_path / "out.csv", progress=fail)
+    assert not (tmp_path / "out.csv").exists()
+
+
+def output_failure(tmp_path, path):
+    # A folder where the output's name should be: the output is refused.
+    (tmp_path / "run.csv").mkdir()
+    return {"output": tmp_path / "run.csv"}
+
+
+# (case, what is converted, keywords, class, code).
+FAILURES = [
+    ("missing recording", lambda t: t / "missing.vx", {}, vxfile.InputError, 1),
+    ("not a recording", lambda t: _raw(t, b"PK\x03\x04 not a recording at all"), {}, vxfile.InputError, 6),
+    ("unknown version", lambda t: _raw(t, b"VX9" + bytes(40)), {}, vxfile.InputError, 5),
+    ("output name is a folder", None, {}, vxfile.OutputError, 3),
+]
+
+
+def _raw(folder, data):
+    path = folder / "raw.vx"
+    path.write_bytes(data)
+    return path
+
+
+@pytest.mark.parametrize("case,source,keywords,kind,code", FAILURES, ids=[f[0] for f in FAILURES])
+def test_each_failure_raises_the_class_of_its_side(tmp_path, case, source, keywords, kind, code):
+    if source is None:
+        path = fx.write_recording(tmp_path, fx.gauge(5))
+        keywords = output_failure(tmp_path, path)
+    else:
+        path = source(tmp_path)
+    with pytest.raises(kind) as raised:
+        vxfile.convert(path, **keywords)
+    assert raised.value.code == code
+    assert re.match(r"%d: " % code, raised.value.message)
+    assert raised.value.path == str(path)
+
+
+@pytest.mark.parametrize("keywords,failure", [
+    ({"format": "xls"}, ValueError),
+    ({"hdf5_compression": 10}, ValueError),
+    ({"columns": ["Nothing"]}, KeyError),
+    ({"output": "x.csv", "paths": ["a.vx", "b.vx"]}, ValueError),
+])
+def test_a_request_that_cannot_be_met_is_refused_before_any_work(tmp_path, keywords, failure):
+    keywords.setdefault("paths", fx.write_recording(tmp_path, fx.gauge(5)))
+    with pytest.raises(failure):
+        vxfile.convert(**keywords)
+    assert not list(tmp_path.glob("*.xls")) and not list(tmp_path.glob("*.csv"))
+
+
+def readme_example():
+    text = (SOURCE / "README.md").read_text(encoding="utf-8")
+    section = text.split("\n## Python\n", 1)[1].split("\n## ", 1)[0]
+    return re.search(r"```python\n(.*?)```", section, re.S).group(1)
+
+
+def test_the_readme_example_runs_as_written(tmp_path, capsys):
+    shutil.copy(SOURCE / "examples" / "logger_v4.vx", tmp_path / "logger_v4.vx")
+    cwd = os.getcwd()
+    os.chdir(tmp_path)
+    try:
+        exec(compile(readme_example(), "README.md", "exec"), {})
+    finally:
+        os.chdir(cwd)
+    assert capsys.readouterr().out
+    assert (tmp_path / "converted" / "logger_v4.npy").exists()
