@@ -377,6 +377,7 @@ QString VXConverterWindow::fileProcessingErrorMessage(FileConversionErrorFlags f
                    QStringLiteral("</p>");
     }
     if (flags.testFlag(FileConversionErrorInputCorrupted)) item(tr("The input file is corrupted."));
+    if (flags.testFlag(FileConversionErrorInputUnreadable)) item(tr("The input file cannot be opened or read."));
 
     return message + QStringLiteral("</ul>");
 }

@@ -31,6 +31,7 @@ public:
         FileConversionErrorInvalidOutputFolder = 2,
         FileConversionErrorDriveFull = 4,
         FileConversionErrorInputCorrupted = 8,
+        FileConversionErrorInputUnreadable = 16,
     };
     Q_DECLARE_FLAGS(FileConversionErrorFlags, FileConversionErrorFlag)
 

@@ -650,6 +650,7 @@ void VXConverterWindowTest::done_data() {
     const int folder = VXConverterWindow::FileConversionErrorInvalidOutputFolder;
     const int drive = VXConverterWindow::FileConversionErrorDriveFull;
     const int corrupted = VXConverterWindow::FileConversionErrorInputCorrupted;
+    const int unreadable = VXConverterWindow::FileConversionErrorInputUnreadable;
     const QList<int> writable{0775};
     const QString noOutput = QStringLiteral("3: Failed to create output file (28: No space left on device)");
 
@@ -663,7 +664,7 @@ void VXConverterWindowTest::done_data() {
                                      << QStringList{} << corrupted << "f0.vx: 7: Bad record specification" << idle;
     QTest::newRow("truncated input, the second of two")
         << QList<int>{0775, 0775} << 2 << "2: Unexpected end of file while reading" << 1 << QStringList{}
-        << QStringList{} << (drive | folder | permission) << "f1.vx: 2: Unexpected end of file while reading" << idle;
+        << QStringList{} << corrupted << "f1.vx: 2: Unexpected end of file while reading" << idle;
     QTest::newRow("cancelled") << writable << 12 << "12: Cancelled" << 0 << QStringList{} << QStringList{} << -1
                                << "" << idle;
     QTest::newRow("write failure, writable folders") << QList<int>{0775, 0777} << 3 << noOutput << 1 << QStringList{}
@@ -681,7 +682,7 @@ void VXConverterWindowTest::done_data() {
         << "f1.vx: " + noOutput << idle;
     QTest::newRow("open failure") << QList<int>{0755} << 1
                                   << "1: Failed to open input file (2: No such file or directory)" << 0
-                                  << QStringList{} << QStringList{} << (drive | folder | permission)
+                                  << QStringList{} << QStringList{} << unreadable
                                   << "f0.vx: 1: Failed to open input file (2: No such file or directory)" << idle;
     QTest::newRow("failure of an empty batch") << QList<int>{} << 1 << "1: Unknown output format" << -1
                                                << QStringList{} << QStringList{} << (drive | folder | permission)
@@ -776,10 +777,12 @@ void VXConverterWindowTest::failureMessage_data() {
                                            "<li>The drive is full.</li><li>The output folder is not valid.</li></ul>";
     QTest::newRow("permission") << int(VXConverterWindow::FileConversionErrorNoPermission)
                                 << head + permission + "</ul>";
+    QTest::newRow("unreadable input") << int(VXConverterWindow::FileConversionErrorInputUnreadable)
+                                      << head + "<li>The input file cannot be opened or read.</li></ul>";
     QTest::newRow("all, in item order, not flag order")
-        << 15
+        << 31
         << head + "<li>The drive is full.</li><li>The output folder is not valid.</li>" + permission +
-               "<li>The input file is corrupted.</li></ul>";
+               "<li>The input file is corrupted.</li><li>The input file cannot be opened or read.</li></ul>";
     QTest::newRow("none") << 0 << head + "</ul>";
 }
 
