@@ -12,6 +12,7 @@
 #include "vx_converter_window/VXConverterFormatView.h"
 #include "vx_converter_window/VXConverterLinks.h"
 #include "vx_converter_window/VXConverterOptionsWindow.h"
+#include "vx_converter_window/VXConverterResultsView.h"
 #include "vx_converter_window/VXConverterSettings.h"
 #include "vx_converter_window/VXConverterStatusView.h"
 
@@ -41,6 +42,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -58,7 +60,9 @@ QString fromUtf8View(std::string_view text) { return QString::fromUtf8(text.data
 
 }  // namespace
 
-VXConverterWindow::VXConverterWindow(QWidget* parent) : VXConverterWindow(vx::convert::files, parent) {}
+VXConverterWindow::VXConverterWindow(QWidget* parent)
+    : VXConverterWindow([](vx::convert::conversion_job job) { return vx::convert::start_job(std::move(job)); },
+                        parent) {}
 
 VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
     : QMainWindow(parent),
@@ -67,6 +71,8 @@ VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
       progressBar(new TNProgressBar),
       cancelButton(new QPushButton),
       dropLabel(new QLabel),
+      batchLabel(new QLabel),
+      results(new VXConverterResultsView),
       cancelFlag(std::make_shared<std::atomic<bool>>(false)),
       startBatch(std::move(starter)),
       queuedFilesCheck(new QTimer(this)) {
@@ -131,6 +137,13 @@ void VXConverterWindow::buildLayout() {
     rowLayout->setAlignment(Qt::AlignHCenter);
     column->addWidget(progressRow);
 
+    // The recording being converted and how far the batch is, then how the batch ended.
+    batchLabel->setObjectName(QStringLiteral("batchLabel"));
+    batchLabel->setFixedWidth(340);
+    batchLabel->setWordWrap(true);
+    batchLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(batchLabel, 0, Qt::AlignHCenter);
+
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("QFrame { color: #747C89; }"));
@@ -139,6 +152,8 @@ void VXConverterWindow::buildLayout() {
     for (const vx::convert::output_format& format : vx::convert::output_formats())
         formatView->addFormat(fromUtf8View(format.extension), format.value);
     column->addWidget(formatView, 0, Qt::AlignHCenter);
+    results->setFixedHeight(170);
+    column->addWidget(results);
     column->addStretch(1);
 
     setCentralWidget(container);
@@ -212,13 +227,9 @@ void VXConverterWindow::addFile(const QFileInfo& info) {
         } catch (const std::filesystem::filesystem_error&) {
             // A folder that cannot be read holds nothing to convert, as an empty one.
         }
-        for (const std::string& path : found) {
-            files.append(QString::fromStdString(path));
-            ++fileCount;
-        }
+        for (const std::string& path : found) files.append(QString::fromStdString(path));
     } else if (validateInputFile(info)) {
         files.append(info.filePath());
-        ++fileCount;
     }
 }
 
@@ -233,7 +244,10 @@ bool VXConverterWindow::validateInputFile(const QFileInfo& info) {
 void VXConverterWindow::prepareFiles(const QList<QUrl>& urls) {
     files.clear();
     for (const QUrl& url : urls) addFile(QFileInfo(url.toLocalFile()));
-    if (!files.isEmpty()) start();
+    if (!files.isEmpty())
+        start();
+    else
+        batchLabel->setText(tr("Nothing to convert: no recording (.vx) among what was given."));
 }
 
 void VXConverterWindow::queueFiles(const QStringList& paths) {
@@ -260,9 +274,7 @@ void VXConverterWindow::handleOpenFolder() {
     files.clear();
     const QUrl folder =
         QFileDialog::getExistingDirectoryUrl(this, tr("Convert files"), QUrl(), QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty()) return;
-    addFile(QFileInfo(folder.toLocalFile()));
-    if (fileCount != 0) start();
+    if (!folder.isEmpty()) prepareFiles({folder});
 }
 
 bool VXConverterWindow::idle() const { return statusView->uiState() == VXConverterStatusView::VXConverterUIStateIdle; }
@@ -303,21 +315,29 @@ void VXConverterWindow::start() {
     setWindowEnabled(false);
     progressBar->show();
 
-    vx::strarray inputs;
-    inputs.reserve(std::size_t(files.size()));
-    for (const QString& file : files) inputs.emplace_back(file.toStdString());
+    firstRow = results->rows();
+    vx::convert::conversion_job job = vx::convert::make_job(currentFormat);
+    job.files.reserve(std::size_t(files.size()));
+    for (const QString& file : files) {
+        job.files.emplace_back(file.toStdString());
+        results->add(file);
+    }
+    job.settings.limits = options;
 
     // The calls arrive through the main-thread queue, possibly after this window is gone.
     const QPointer<VXConverterWindow> self(this);
-    cancelFlag = startBatch(
-        std::move(inputs), currentFormat, options,
-        [self](int fileIndex, double fraction) {
-            if (self) self->showProgress(fileIndex, fraction);
-        },
-        [self](vx::convert::batch_result result) {
-            if (self) self->finishBatch(result);
-        });
+    job.progress = [self](int fileIndex, double fraction) {
+        if (self) self->showProgress(fileIndex, fraction);
+    };
+    job.recording_done = [self](int fileIndex, vx::convert::batch_result outcome) {
+        if (self) self->finishRecording(fileIndex, outcome);
+    };
+    job.done = [self](vx::convert::batch_result result) {
+        if (self) self->finishBatch(result);
+    };
+    cancelFlag = startBatch(std::move(job));
 
+    batchLabel->clear();
     cancelButton->show();
     statusView->start();
 }
@@ -325,22 +345,83 @@ void VXConverterWindow::start() {
 void VXConverterWindow::showProgress(int fileIndex, double fraction) {
     if (files.isEmpty()) return;  // no share of nothing
     progressBar->setValue(static_cast<int>((fileIndex + fraction) / double(files.size()) * 100.0));
+    if (fileIndex < 0 || fileIndex >= files.size()) return;
+    const int row = firstRow + fileIndex;
+    if (results->state(row) == VXConverterResultsView::Waiting) results->setConverting(row);
+    batchLabel->setText(
+        tr("%1 of %2: %3").arg(fileIndex + 1).arg(files.size()).arg(QFileInfo(files[fileIndex]).fileName()));
+}
+
+void VXConverterWindow::finishRecording(int fileIndex, const vx::convert::batch_result& outcome) {
+    if (fileIndex < 0 || fileIndex >= files.size()) return;
+    if (outcome.code == vxfr::error::cancelled)
+        results->leave(firstRow + fileIndex, tr("Cancelled."));
+    else
+        results->settle(firstRow + fileIndex, outcome);
 }
 
 void VXConverterWindow::finishBatch(const vx::convert::batch_result& result) {
     setWindowEnabled(true);
     progressBar->hide();
-    fileCount = 0;
     progressBar->setValue(0);
     cancelButton->hide();
 
+    settleRemainingRows(result);
     const QList<QString> inputs = std::exchange(files, {});
     const std::optional<FileConversionErrorFlags> failure = failureCauses(result, inputs);
-    if (result.code == vxfr::error::none && !failure)
-        statusView->finish();
-    else
+    bool warned = false;
+    for (int row = firstRow; row < results->rows(); ++row)
+        warned = warned || results->state(row) == VXConverterResultsView::Warning;
+    if (result.code != vxfr::error::none || failure)
         statusView->cancel();
+    else if (warned)
+        statusView->warn();
+    else
+        statusView->finish();
+    batchLabel->setText(batchSummary());
     if (failure) showFailure(*failure, failureDetails(result));
+}
+
+// Rows that no recording's own end reached (a batch run without them, or one that stopped) take
+// theirs from the batch's result; those after a failure or a cancel were not converted.
+void VXConverterWindow::settleRemainingRows(const vx::convert::batch_result& result) {
+    const bool cancelled = result.code == vxfr::error::cancelled;
+    for (int row = firstRow; row < results->rows(); ++row) {
+        if (results->settled(row)) continue;
+        const std::string path = results->recording(row).toStdString();
+        const auto converted =
+            std::find_if(result.converted.cbegin(), result.converted.cend(),
+                         [&path](const vx::convert::converted_recording& done) { return done.path.str() == path; });
+        if (converted != result.converted.cend()) {
+            vx::convert::batch_result outcome;
+            outcome.converted.push_back(*converted);
+            results->settle(row, outcome);
+        } else if (result.failed_input.str() == path && !cancelled) {
+            vx::convert::batch_result outcome;
+            outcome.code = result.code;
+            outcome.failure = result.failure;
+            outcome.failed_input = result.failed_input;
+            results->settle(row, outcome);
+        } else {
+            results->leave(row, cancelled ? tr("Cancelled.") : tr("The batch stopped at a failed recording."));
+        }
+    }
+}
+
+// "2 converted, 1 with a warning; outputs beside the recordings"
+QString VXConverterWindow::batchSummary() const {
+    int counts[6] = {};
+    for (int row = firstRow; row < results->rows(); ++row) ++counts[results->state(row)];
+    QStringList parts;
+    const auto part = [&parts](int count, const QString& text) {
+        if (count != 0) parts << text.arg(count);
+    };
+    part(counts[VXConverterResultsView::Converted], tr("%1 converted"));
+    part(counts[VXConverterResultsView::Warning], tr("%1 with a warning"));
+    part(counts[VXConverterResultsView::Failed], tr("%1 failed"));
+    part(counts[VXConverterResultsView::NotConverted], tr("%1 not converted"));
+    if (parts.isEmpty()) return tr("Nothing converted.");
+    return parts.join(QStringLiteral(", ")) + tr("; outputs beside the recordings");
 }
 
 void VXConverterWindow::showFailure(FileConversionErrorFlags flags, const QString& details) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/batch_service.h"
+#include "engine/conversion_job.h"
 #include "engine/output_format.h"
 
 #include <QFileInfo>
@@ -17,11 +17,13 @@ class QPushButton;
 class QTimer;
 class TNProgressBar;
 class VXConverterFormatView;
+class VXConverterResultsView;
 class VXConverterStatusView;
 
 // The converter's only window: takes recordings by drop, file dialog or command line, hands them
-// to the batch service, shows the batch running, and explains a failed batch in one message box.
-// The chosen format and the options persist between runs.
+// to the conversion queue, shows the batch running and, in its results list, what became of each
+// recording; a failed batch is explained in one message box. The chosen format and the options
+// persist between runs.
 class VXConverterWindow : public QMainWindow {
     Q_OBJECT
 
@@ -35,10 +37,8 @@ public:
     };
     Q_DECLARE_FLAGS(FileConversionErrorFlags, FileConversionErrorFlag)
 
-    // How a batch is started: vx::convert::files, or a stand-in that a test drives by hand.
-    using BatchStarter = std::function<vx::convert::cancellation_flag(
-        vx::strarray, DEVezoVerurizurFormat, vx::convert::options_t, vx::function<void(int, double)>,
-        vx::function<void(vx::convert::batch_result)>)>;
+    // How a batch is started: vx::convert::start_job, or a stand-in that a test drives by hand.
+    using BatchStarter = std::function<vx::convert::cancellation_flag(vx::convert::conversion_job)>;
 
     explicit VXConverterWindow(QWidget* parent = nullptr);
     explicit VXConverterWindow(BatchStarter starter, QWidget* parent = nullptr);
@@ -84,7 +84,10 @@ private:
     void buildMenus();
     bool idle() const;
     void showProgress(int fileIndex, double fraction);
+    void finishRecording(int fileIndex, const vx::convert::batch_result& outcome);
     void finishBatch(const vx::convert::batch_result& result);
+    void settleRemainingRows(const vx::convert::batch_result& result);
+    QString batchSummary() const;
     void showFailure(FileConversionErrorFlags flags, const QString& details);
     void startQueuedFiles();
 
@@ -93,9 +96,11 @@ private:
     TNProgressBar* progressBar;
     QPushButton* cancelButton;
     QLabel* dropLabel;
+    QLabel* batchLabel;
+    VXConverterResultsView* results;
     DEVezoVerurizurFormat currentFormat = DEVezoVerurizurFormatCSV;
     QList<QString> files;
-    int fileCount = 0;
+    int firstRow = 0;  // the results row of the running batch's first recording
     vx::convert::cancellation_flag cancelFlag;
     vx::convert::options_t options;
     BatchStarter startBatch;

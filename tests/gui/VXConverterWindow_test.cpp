@@ -3,12 +3,14 @@
 #include "engine/conversion_job.h"
 #include "support/core/main_thread_queue.h"
 #include "tests/gui/dialog_watcher.h"
+#include "tests/gui/job_format.h"
 #include "vx_converter_window/TNProgressBar.h"
 #include "vx_converter_window/TNRadioButton.h"
 #include "vx_converter_window/TNValueField.h"
 #include "vx_converter_window/VXConverterAboutDialog.h"
 #include "vx_converter_window/VXConverterLinks.h"
 #include "vx_converter_window/VXConverterOptionsWindow.h"
+#include "vx_converter_window/VXConverterResultsView.h"
 #include "vx_converter_window/VXConverterStatusView.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <algorithm>
@@ -48,7 +51,9 @@ struct FakeBatches {
         QStringList files;
         DEVezoVerurizurFormat format;
         vx::convert::options_t options;
+        bool keepGoing;
         vx::function<void(int, double)> progress;
+        vx::function<void(int, vx::convert::batch_result)> recordingDone;
         vx::function<void(vx::convert::batch_result)> done;
         vx::convert::cancellation_flag flag;
 
@@ -57,11 +62,16 @@ struct FakeBatches {
     std::vector<Call> calls;
 
     VXConverterWindow::BatchStarter starter() {
-        return [this](vx::strarray files, DEVezoVerurizurFormat format, vx::convert::options_t options,
-                      vx::function<void(int, double)> progress, vx::function<void(vx::convert::batch_result)> done) {
-            Call call{
-                {}, format, options, std::move(progress), std::move(done), std::make_shared<std::atomic<bool>>(false)};
-            for (const vx::string& file : files) call.files << QString::fromStdString(file.str());
+        return [this](vx::convert::conversion_job job) {
+            Call call{{},
+                      formatOf(job).value_or(DEVezoVerurizurFormat(-1)),
+                      job.settings.limits,
+                      job.keep_going,
+                      std::move(job.progress),
+                      std::move(job.recording_done),
+                      std::move(job.done),
+                      job.cancelled};
+            for (const vx::string& file : job.files) call.files << QString::fromStdString(file.str());
             calls.push_back(call);
             return call.flag;
         };
@@ -141,9 +151,44 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
+// How the circle ended a batch: the tick, amber, or plain (the idle look).
+enum class Look { tick, amber, plain };
+
+Look lookOf(VXConverterWindow& window) {
+    auto* status = window.findChild<VXConverterStatusView*>();
+    if (status->uiState() == VXConverterStatusView::VXConverterUIStateFinished) return Look::tick;
+    if (status->backgroundColor() == QColor(0xf2, 0xa9, 0x3b)) return Look::amber;
+    return Look::plain;
+}
+
+QString summaryOf(VXConverterWindow& window) { return window.findChild<QLabel*>(QStringLiteral("batchLabel"))->text(); }
+
+// The recordings of each ending below: copies of the examples, cut or replaced.
+enum class Recording { whole, cutInAChunk, missing, textNamedVx, emptyFolder };
+
+// Makes the recording in `folder` and returns the path to drop.
+QString makeRecording(const QString& folder, Recording kind) {
+    const QString path = folder + QStringLiteral("/run.vx");
+    QFile sample(QStringLiteral(VX_EXAMPLES_DIR "/logger_v4.vx"));
+    if (!sample.open(QIODevice::ReadOnly)) return QString();
+    QByteArray bytes = sample.readAll();
+    switch (kind) {
+    case Recording::whole: break;
+    case Recording::cutInAChunk: bytes.chop(8); break;  // as head -c 5640 leaves it
+    case Recording::missing: return path;
+    case Recording::textNamedVx: bytes = "time,value\n0,1.5\n1,2.5\n2,3.5\n"; break;
+    case Recording::emptyFolder: QDir(folder).mkdir(QStringLiteral("empty")); return folder + QStringLiteral("/empty");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
+    return path;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Stage)
+Q_DECLARE_METATYPE(Look)
+Q_DECLARE_METATYPE(Recording)
 
 class VXConverterWindowTest : public QObject {
     Q_OBJECT
@@ -191,6 +236,10 @@ private slots:
     void realBatchConvertsTheRecordings();
     void realBatchNamesTheRecordingThatFailed();
     void realBatchRefusesASecondRecordingWithTheSameOutput();
+    void endings_data();
+    void endings();
+    void cancelledBatchLeavesTheRestNotConverted();
+    void resultsFollowTheBatchAndOpenTheOutputsFolder();
 
 private:
     std::unique_ptr<VXConverterWindow> makeWindow() { return std::make_unique<VXConverterWindow>(batches.starter()); }
@@ -1029,6 +1078,178 @@ void VXConverterWindowTest::realBatchRefusesASecondRecordingWithTheSameOutput() 
     QVERIFY(QFileInfo(output).size() > 0);
     QCOMPARE(QDir(work->path()).entryList(QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("a.VX"), QStringLiteral("a.csv"), QStringLiteral("a.vx")}));
+}
+
+// clang-format off
+void VXConverterWindowTest::endings_data() {
+    QTest::addColumn<Recording>("recording");
+    QTest::addColumn<int>("maxFiles");     // 0: no limit
+    QTest::addColumn<int>("rowState");     // of the one row; -1: no row
+    QTest::addColumn<QString>("message");  // the row's, from its start
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<QString>("item");     // the failure box's one item; empty: no box
+
+    using R = VXConverterResultsView;
+    const QString beside = QStringLiteral("; outputs beside the recordings");
+    QTest::newRow("all converted") << Recording::whole << 0 << int(R::Converted) << "" << "1 converted" + beside
+                                   << Look::tick << "";
+    QTest::newRow("max-files cut") << Recording::whole << 1 << int(R::Warning)
+                                   << "Not converted whole: stopped after 1 output files"
+                                   << "1 with a warning" + beside << Look::amber << "";
+    QTest::newRow("cut recording") << Recording::cutInAChunk << 0 << int(R::Warning)
+                                   << "Not converted whole: the file ends inside a chunk"
+                                   << "1 with a warning" + beside << Look::amber << "";
+    QTest::newRow("missing input") << Recording::missing << 0 << int(R::Failed)
+                                   << "1: Failed to open input file (2: No such file or directory)"
+                                   << "1 failed" + beside << Look::plain << "The input file cannot be opened or read.";
+    QTest::newRow("text file named .vx") << Recording::textNamedVx << 0 << int(R::Failed) << "6: Unrecognised file format"
+                                         << "1 failed" + beside << Look::plain << "The input file is corrupted.";
+    QTest::newRow("nothing to convert") << Recording::emptyFolder << 0 << -1 << ""
+                                        << "Nothing to convert: no recording (.vx) among what was given."
+                                        << Look::plain << "";
+}
+// clang-format on
+
+// Each ending on the real conversion queue: the circle's look, the summary under the progress
+// bar, the row the list gives, and the failure box only for a failure, with the input's item.
+void VXConverterWindowTest::endings() {
+    QFETCH(Recording, recording);
+    QFETCH(int, maxFiles);
+    QFETCH(int, rowState);
+    QFETCH(QString, message);
+    QFETCH(QString, summary);
+    QFETCH(Look, look);
+    QFETCH(QString, item);
+
+    if (maxFiles != 0) {
+        QSettings().setValue(QStringLiteral("Converter Options/row_count_limit"), 10);
+        QSettings().setValue(QStringLiteral("Converter Options/max_output_files"), maxFiles);
+    }
+    const QString path = makeRecording(work->path(), recording);
+    QVERIFY(!path.isEmpty());
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+
+    VXConverterWindow window;
+    window.show();
+    window.prepareFiles({QUrl::fromLocalFile(path)});
+    auto* results = window.findChild<VXConverterResultsView*>();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<TNProgressBar*>()->isVisible(), generous);
+
+    QCOMPARE(lookOf(window), look);
+    QCOMPARE(summaryOf(window), summary);
+    QCOMPARE(results->rows(), rowState < 0 ? 0 : 1);
+    if (rowState >= 0) {
+        QCOMPARE(int(results->state(0)), rowState);
+        QCOMPARE(results->recording(0), path);
+        QCOMPARE(results->message(0).left(message.size()), message);
+        QCOMPARE(results->message(0).isEmpty(), message.isEmpty());
+        QCOMPARE(results->outputs(0).isEmpty(), rowState == int(VXConverterResultsView::Failed));
+    }
+    if (item.isEmpty()) {
+        QCOMPARE(dialogs->seen().size(), qsizetype(0));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->seen().size(), qsizetype(1), generous);
+        QCOMPARE(dialogs->seen()[0].title, QStringLiteral("Conversion failed"));
+        QCOMPARE(dialogs->seen()[0].text.count(QStringLiteral("<li>")), 1);
+        QVERIFY2(dialogs->seen()[0].text.contains("<li>" + item + "</li>"), qPrintable(dialogs->seen()[0].text));
+    }
+}
+
+// Cancelled during the second of three: the first converted, the other two not, and neither a tick
+// nor a failure box.
+void VXConverterWindowTest::cancelledBatchLeavesTheRestNotConverted() {
+    QList<QUrl> urls;
+    for (const char* name : {"a.vx", "b.vx", "c.vx"}) {
+        touch(work->filePath(QLatin1String(name)));
+        urls << QUrl::fromLocalFile(work->filePath(QLatin1String(name)));
+    }
+    auto window = makeWindow();
+    window->show();
+    window->prepareFiles(urls);
+    const FakeBatches::Call& call = batches.calls[0];
+    call.progress(1, 0.25);
+    QCOMPARE(summaryOf(*window), QStringLiteral("2 of 3: b.vx"));
+    window->findChild<QPushButton*>()->click();
+    QVERIFY(call.flag->load());
+
+    vx::convert::batch_result result{
+        vxfr::error::cancelled, {}, "12: Cancelled", urls[1].toLocalFile().toStdString(), {}};
+    result.converted.push_back({urls[0].toLocalFile().toStdString(), {{"a.csv"}, 3, 10, {}, {}}});
+    call.done(result);
+
+    auto* results = window->findChild<VXConverterResultsView*>();
+    QCOMPARE(results->rows(), 3);
+    QCOMPARE(results->state(0), VXConverterResultsView::Converted);
+    QCOMPARE(results->state(1), VXConverterResultsView::NotConverted);
+    QCOMPARE(results->message(1), QStringLiteral("Cancelled."));
+    QCOMPARE(results->state(2), VXConverterResultsView::NotConverted);
+    QCOMPARE(results->message(2), QStringLiteral("Cancelled."));
+    QCOMPARE(lookOf(*window), Look::plain);
+    QCOMPARE(summaryOf(*window), QStringLiteral("1 converted, 2 not converted; outputs beside the recordings"));
+    QCOMPARE(dialogs->seen().size(), qsizetype(0));
+}
+
+// Rows wait, convert and settle as each recording's end arrives; the list keeps the batches since
+// the window opened until cleared, and a row's action opens the folder its outputs went to.
+void VXConverterWindowTest::resultsFollowTheBatchAndOpenTheOutputsFolder() {
+    const QString first = work->filePath(QStringLiteral("in/one.vx"));
+    const QString second = work->filePath(QStringLiteral("in/two.vx"));
+    touch(first);
+    touch(second);
+    auto window = makeWindow();
+    window->show();
+    auto* results = window->findChild<VXConverterResultsView*>();
+    window->prepareFiles({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    QCOMPARE(results->state(0), VXConverterResultsView::Waiting);
+    QCOMPARE(results->state(1), VXConverterResultsView::Waiting);
+
+    const FakeBatches::Call& call = batches.calls[0];
+    call.progress(0, 0.5);
+    QCOMPARE(results->state(0), VXConverterResultsView::Converting);
+    const QString elsewhere = work->filePath(QStringLiteral("out/one-1.csv"));
+    vx::convert::batch_result one;
+    one.converted.push_back(
+        {first.toStdString(),
+         {{elsewhere.toStdString(), work->filePath(QStringLiteral("out/one-2.csv")).toStdString()}, 1200, 99, {}, {}}});
+    call.recordingDone(0, one);
+    QCOMPARE(results->state(0), VXConverterResultsView::Converted);
+    QCOMPARE(results->outputs(0), QStringLiteral("2 files, one-1.csv to one-2.csv, 1200 rows"));
+    QCOMPARE(results->state(1), VXConverterResultsView::Waiting);
+    call.progress(1, 0.0);
+    QCOMPARE(results->state(1), VXConverterResultsView::Converting);
+    QCOMPARE(summaryOf(*window), QStringLiteral("2 of 2: two.vx"));
+    vx::convert::batch_result failed{
+        vxfr::error::bad_record_spec, {}, "7: Bad record specification", second.toStdString(), {}};
+    call.recordingDone(1, failed);
+    call.done(failed);
+    QCOMPARE(results->state(1), VXConverterResultsView::Failed);
+    QCOMPARE(results->message(1), QStringLiteral("7: Bad record specification"));
+
+    // A second batch adds its rows below the first's.
+    window->prepareFiles({QUrl::fromLocalFile(second)});
+    QCOMPARE(results->rows(), 3);
+    QCOMPARE(results->state(2), VXConverterResultsView::Waiting);
+    batches.calls[1].finish(vxfr::error::cancelled);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    auto* tree = window->findChild<QTreeWidget*>();
+    tree->setFocus();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QTest::keyClick(tree, Qt::Key_Return);
+    tree->setCurrentItem(tree->topLevelItem(1));
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Open folder")) button->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.opened, (QList<QUrl>{QUrl::fromLocalFile(work->filePath(QStringLiteral("out"))),
+                                          QUrl::fromLocalFile(work->filePath(QStringLiteral("in")))}));
+
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Clear")) button->click();
+    QCOMPARE(results->rows(), 0);
 }
 
 QTEST_MAIN(VXConverterWindowTest)

@@ -62,10 +62,8 @@ int main(int argc, char* argv[]) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
 
     std::optional<StagedBatch> batch;
-    VXConverterWindow window([&batch](vx::strarray, DEVezoVerurizurFormat, vx::convert::options_t,
-                                      vx::function<void(int, double)> progress,
-                                      vx::function<void(vx::convert::batch_result)> done) {
-        batch = StagedBatch{std::move(progress), std::move(done)};
+    VXConverterWindow window([&batch](vx::convert::conversion_job job) {
+        batch = StagedBatch{std::move(job.progress), std::move(job.done)};
         return std::make_shared<std::atomic<bool>>(false);
     });
     window.show();
