@@ -16,6 +16,7 @@ const QString rowCountLimitKey = QStringLiteral("row_count_limit");
 const QString maxOutputFilesKey = QStringLiteral("max_output_files");
 const QString formatGroup = QStringLiteral("File Format");
 const QString formatKey = QStringLiteral("format-id");
+const QString lastFolderKey = QStringLiteral("Window/last_folder");
 
 // Stream extraction, as the value has always been read: text without a number gives 0.
 std::uint64_t parseFileSizeLimit(const QVariant& stored) {
@@ -74,3 +75,7 @@ void storeOptions(const vx::convert::options_t& options) {
     settings.setValue(maxOutputFilesKey, static_cast<qint32>(options.max_output_files));
     settings.endGroup();
 }
+
+QString loadLastFolder() { return QSettings().value(lastFolderKey).toString(); }
+
+void storeLastFolder(const QString& folder) { QSettings().setValue(lastFolderKey, folder); }

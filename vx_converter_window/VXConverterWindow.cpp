@@ -264,17 +264,32 @@ void VXConverterWindow::startQueuedFiles() {
     if (!queuedFiles.isEmpty()) prepareFiles(std::exchange(queuedFiles, {}));
 }
 
+namespace {
+
+// Where a file dialog opens: the last folder chosen from, or the working folder at first.
+QUrl lastFolderUrl() {
+    const QString folder = loadLastFolder();
+    return folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder);
+}
+
+}  // namespace
+
 void VXConverterWindow::handleOpenFiles() {
     files.clear();
-    const QList<QUrl> chosen = QFileDialog::getOpenFileUrls(this, tr("Convert files"), QUrl(), tr("VX Files (*.vx)"));
-    if (!chosen.isEmpty()) prepareFiles(chosen);
+    const QList<QUrl> chosen =
+        QFileDialog::getOpenFileUrls(this, tr("Convert files"), lastFolderUrl(), tr("VX Files (*.vx)"));
+    if (chosen.isEmpty()) return;
+    storeLastFolder(QFileInfo(chosen.front().toLocalFile()).absolutePath());
+    prepareFiles(chosen);
 }
 
 void VXConverterWindow::handleOpenFolder() {
     files.clear();
     const QUrl folder =
-        QFileDialog::getExistingDirectoryUrl(this, tr("Convert files"), QUrl(), QFileDialog::ShowDirsOnly);
-    if (!folder.isEmpty()) prepareFiles({folder});
+        QFileDialog::getExistingDirectoryUrl(this, tr("Convert files"), lastFolderUrl(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return;
+    storeLastFolder(QFileInfo(folder.toLocalFile()).absolutePath());
+    prepareFiles({folder});
 }
 
 bool VXConverterWindow::idle() const { return statusView->uiState() == VXConverterStatusView::VXConverterUIStateIdle; }
@@ -379,7 +394,10 @@ void VXConverterWindow::finishBatch(const vx::convert::batch_result& result) {
     else
         statusView->finish();
     batchLabel->setText(batchSummary());
-    if (failure) showFailure(*failure, failureDetails(result));
+    if (std::exchange(quitWhenDone, false))
+        close();
+    else if (failure)
+        showFailure(*failure, failureDetails(result));
 }
 
 // Rows that no recording's own end reached (a batch run without them, or one that stopped) take
@@ -470,10 +488,20 @@ void VXConverterWindow::setWindowEnabled(bool enabled) {
 }
 
 void VXConverterWindow::closeEvent(QCloseEvent* event) {
-    if (statusView->uiState() == VXConverterStatusView::VXConverterUIStateRunning)
-        event->ignore();
-    else
+    if (statusView->uiState() != VXConverterStatusView::VXConverterUIStateRunning) {
         QMainWindow::closeEvent(event);
+        return;
+    }
+    // The batch must end first: its outputs would be left half written. The window closes once
+    // the cancelled batch has ended.
+    event->ignore();
+    if (quitWhenDone) return;
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, tr("Conversion running"), tr("Cancel the conversion and quit?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    quitWhenDone = true;
+    cancelFlag->store(true);
 }
 
 void VXConverterWindow::paintEvent(QPaintEvent*) {

@@ -100,7 +100,8 @@ private:
     VXConverterResultsView* results;
     DEVezoVerurizurFormat currentFormat = DEVezoVerurizurFormatCSV;
     QList<QString> files;
-    int firstRow = 0;  // the results row of the running batch's first recording
+    int firstRow = 0;           // the results row of the running batch's first recording
+    bool quitWhenDone = false;  // a close during the batch was confirmed
     vx::convert::cancellation_flag cancelFlag;
     vx::convert::options_t options;
     BatchStarter startBatch;

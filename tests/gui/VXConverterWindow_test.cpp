@@ -14,14 +14,17 @@
 #include "vx_converter_window/VXConverterStatusView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -224,6 +227,10 @@ private slots:
     void failureMessage();
     void close_data();
     void close();
+    void closingDuringABatchCancelsAndQuits_data();
+    void closingDuringABatchCancelsAndQuits();
+    void fileDialogsRememberTheLastFolder_data();
+    void fileDialogsRememberTheLastFolder();
 
     void storedFormat_data();
     void storedFormat();
@@ -864,6 +871,97 @@ void VXConverterWindowTest::close() {
 
     QCOMPARE(window->close(), closes);
     QCOMPARE(window->isVisible(), !closes);
+}
+
+// Answers the next message box with `button`, from inside its own event loop; what it asked
+// lands in `asked`.
+void answerNextBox(QMessageBox::StandardButton button, QString& asked) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button, &asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        asked = box->text();
+        box->button(button)->click();
+        poll->deleteLater();
+    });
+    poll->start(10);
+}
+
+void VXConverterWindowTest::closingDuringABatchCancelsAndQuits_data() {
+    QTest::addColumn<bool>("byExit");  // File > Exit (Ctrl+Q) instead of the window's close button
+    QTest::newRow("close button") << false;
+    QTest::newRow("exit") << true;
+}
+
+// Yes cancels the batch and closes the window once the batch has ended; a second close meanwhile
+// does not ask again.
+void VXConverterWindowTest::closingDuringABatchCancelsAndQuits() {
+    QFETCH(bool, byExit);
+
+    const QString recording = work->filePath(QStringLiteral("run.vx"));
+    touch(recording);
+    auto window = makeWindow();
+    window->show();
+    bringTo(Stage::running, *window, batches, recording);
+    dialogs->pause();
+    QString asked;
+    answerNextBox(QMessageBox::Yes, asked);
+    if (byExit)
+        actionNamed(*window, QStringLiteral("Exit"))->trigger();
+    else
+        QVERIFY(!window->close());
+    QCOMPARE(asked, QStringLiteral("Cancel the conversion and quit?"));
+    QVERIFY(batches.calls[0].flag->load());
+    QVERIFY(window->isVisible());
+
+    QVERIFY(!window->close());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    batches.calls[0].finish(vxfr::error::cancelled);
+    QVERIFY(!window->isVisible());
+}
+
+void VXConverterWindowTest::fileDialogsRememberTheLastFolder_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("folder");  // the dialog chooses a folder, not files
+    QTest::newRow("open file") << "Open file..." << false;
+    QTest::newRow("open folder") << "Open folder..." << true;
+}
+
+// The first dialog opens in the working folder; the next opens where the last choice was made.
+void VXConverterWindowTest::fileDialogsRememberTheLastFolder() {
+    QFETCH(QString, entry);
+    QFETCH(bool, folder);
+
+    const QString chosen = work->filePath(folder ? QStringLiteral("deep/day1") : QStringLiteral("deep/day1/run.vx"));
+    touch(work->filePath(QStringLiteral("deep/day1/run.vx")));
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    auto window = makeWindow();
+    window->show();
+    dialogs->pause();
+
+    QStringList openedIn;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        openedIn << dialog->directory().absolutePath();
+        if (openedIn.size() == 1) {
+            dialog->selectUrl(QUrl::fromLocalFile(chosen));
+            static_cast<QDialog*>(dialog)->accept();  // protected in QFileDialog
+        } else {
+            dialog->reject();
+        }
+    });
+    poll.start(10);
+    actionNamed(*window, entry)->trigger();
+    QCOMPARE(batches.calls.size(), std::size_t(1));
+    batches.calls[0].finish(vxfr::error::none);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(*window), VXConverterStatusView::VXConverterUIStateIdle, generous);
+    actionNamed(*window, entry)->trigger();
+
+    QCOMPARE(openedIn.size(), qsizetype(2));
+    QCOMPARE(openedIn[0], QDir::currentPath());
+    QCOMPARE(openedIn[1], work->filePath(folder ? QStringLiteral("deep") : QStringLiteral("deep/day1")));
 }
 
 void VXConverterWindowTest::storedFormat_data() {
