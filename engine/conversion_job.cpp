@@ -1,6 +1,7 @@
 #include "engine/conversion_job.h"
 
 #include "engine/output_plan.h"
+#include "engine/output_tree.h"
 #include "reader/reader.h"
 #include "support/core/error.h"
 #include "support/core/main_thread_queue.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -43,11 +45,23 @@ vxfr::conversion_report convert_one(conversion_job& job, std::FILE* input, const
 batch_result convert_recording(conversion_job& job, output_plan& plan, std::vector<char>& read_buffer, std::size_t k) {
     batch_result result;
     const vx::string& path = job.files[k];
-    if (std::optional<std::string> refused = plan.claim(path, output_name_for(job, path).str())) {
+    const vx::string output = output_name_for(job, path);
+    if (std::optional<std::string> refused = plan.claim(path, output.str())) {
         result.failed_input = path;
         result.code = vxfr::error::platform;
         result.failure = std::move(*refused);
         return result;
+    }
+    if (job.output_dir) {
+        std::error_code failure;
+        const std::filesystem::path folder = std::filesystem::path(output.str()).parent_path();
+        if (!folder.empty()) make_folders(folder, failure);
+        if (failure) {
+            result.failed_input = path;
+            result.code = vxfr::error::io_failure;
+            result.failure = "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")";
+            return result;
+        }
     }
     const vx::owned_file input(std::fopen(path.c_str(), "rb"));
     if (!input) {

@@ -52,7 +52,8 @@ struct conversion_job {
     // Replaces the derived output name of every recording when set (meant for a batch of one);
     // an empty name sends the rows to standard output, which only the CSV writer supports.
     std::optional<vx::string> output_name;
-    // Outputs go below this folder instead of beside their recordings when set.
+    // Outputs go below this folder instead of beside their recordings when set; the folders they
+    // need are made as each recording's turn comes.
     std::optional<output_folder> output_dir;
     vx::function<void(int, double)> progress;
     vx::function<void(batch_result)> done;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/batch_service.h"
+#include "vx_converter_window/VXBatchChoices.h"
 
 #include <QDialog>
 #include <QString>
@@ -10,14 +11,16 @@
 #include <functional>
 #include <vector>
 
+class QLineEdit;
 class QRadioButton;
 class QValidator;
 class QVBoxLayout;
 class TNValueField;
 
 // The Preferences dialog: the maximum output file size, rows per file and files per recording,
-// each either "Unlimited" or a number. "Accept" emits the edited options; the receiver stores them
-// and closes the dialog, which deletes itself when closed.
+// each either "Unlimited" or a number; what a failed recording does to its batch; where the
+// outputs go. "Accept" emits the edited choices, then the options; the receiver stores them and
+// closes the dialog, which deletes itself when closed.
 class VXConverterOptionsWindow : public QDialog {
     Q_OBJECT
 
@@ -27,7 +30,10 @@ public:
     VXConverterOptionsWindow(vx::convert::options_t options, QWidget* parent = nullptr);
     ~VXConverterOptionsWindow() override;
 
+    void setBatchChoices(const VXBatchChoices& choices);
+
 signals:
+    void batchChoicesSubmitted(const VXBatchChoices& choices);
     void optionsSubmitted(vx::convert::options_t options);
 
 private slots:
@@ -43,6 +49,8 @@ private:
 
     TNValueField* addRow(const QString& title, bool& limited, QValidator* validator,
                          std::function<QString(const QString&)> fixup, const QString& unit, const QString& tip);
+    void addBatchRows();
+    void chooseOutputFolder();
     void refreshFields();
     void synchroniseRadioButtons();
 
@@ -60,4 +68,9 @@ private:
     TNValueField* rowsField;
     TNValueField* filesField;
     std::vector<LimitButtons> limitButtons;
+    QRadioButton* stopAtFailure;
+    QRadioButton* goOnAfterFailure;
+    QRadioButton* besideRecordings;
+    QRadioButton* intoFolder;
+    QLineEdit* folderField;
 };

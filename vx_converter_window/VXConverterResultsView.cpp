@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -19,6 +20,28 @@ constexpr int stateRole = Qt::UserRole;
 constexpr int pathRole = Qt::UserRole + 1;
 constexpr int folderRole = Qt::UserRole + 2;
 constexpr int settledRole = Qt::UserRole + 3;
+constexpr int messageRole = Qt::UserRole + 4;
+
+// The width a message's lines may take: the list's, less the indentation and the scroll bar.
+constexpr int messageWidth = 270;
+
+// The text broken between words into lines no wider than `width`; a word wider than that keeps a
+// line of its own.
+QString wrapped(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '))) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
 
 // "run.csv, 1000 rows"; with more files the first and the last name and how many.
 QString outputsText(const vxfr::conversion_report& report) {
@@ -151,7 +174,7 @@ QString VXConverterResultsView::outputs(int row) const { return item(row)->text(
 
 QString VXConverterResultsView::message(int row) const {
     QTreeWidgetItem* top = item(row);
-    return top->childCount() == 0 ? QString() : top->child(0)->text(StateColumn);
+    return top->childCount() == 0 ? QString() : top->child(0)->data(StateColumn, messageRole).toString();
 }
 
 QString VXConverterResultsView::folder(int row) const { return item(row)->data(StateColumn, folderRole).toString(); }
@@ -174,14 +197,15 @@ void VXConverterResultsView::setState(int row, State state) {
     stateItem->setText(StateColumn, stateText(state));
 }
 
-// The text goes in a row of its own under the recording's, across the columns and wrapped, so
-// that nothing of it is cut off.
+// The text goes in a row of its own under the recording's, across the columns and broken into
+// lines, so that nothing of it is cut off: the view wraps no text in a spanned column itself.
 void VXConverterResultsView::setMessage(int row, const QString& text) {
     QTreeWidgetItem* top = item(row);
     qDeleteAll(top->takeChildren());
     if (text.isEmpty()) return;
     auto* line = new QTreeWidgetItem(top);
-    line->setText(StateColumn, text);
+    line->setData(StateColumn, messageRole, text);
+    line->setText(StateColumn, wrapped(text, tree->fontMetrics(), messageWidth));
     line->setToolTip(StateColumn, text);
     line->setFirstColumnSpanned(true);
     top->setExpanded(true);

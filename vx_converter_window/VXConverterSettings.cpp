@@ -17,6 +17,8 @@ const QString maxOutputFilesKey = QStringLiteral("max_output_files");
 const QString formatGroup = QStringLiteral("File Format");
 const QString formatKey = QStringLiteral("format-id");
 const QString lastFolderKey = QStringLiteral("Window/last_folder");
+const QString keepGoingKey = QStringLiteral("Batch/keep_going");
+const QString outputFolderKey = QStringLiteral("Batch/output_folder");
 
 // Stream extraction, as the value has always been read: text without a number gives 0.
 std::uint64_t parseFileSizeLimit(const QVariant& stored) {
@@ -79,3 +81,14 @@ void storeOptions(const vx::convert::options_t& options) {
 QString loadLastFolder() { return QSettings().value(lastFolderKey).toString(); }
 
 void storeLastFolder(const QString& folder) { QSettings().setValue(lastFolderKey, folder); }
+
+VXBatchChoices loadBatchChoices() {
+    QSettings settings;
+    return {settings.value(keepGoingKey, false).toBool(), settings.value(outputFolderKey).toString()};
+}
+
+void storeBatchChoices(const VXBatchChoices& choices) {
+    QSettings settings;
+    settings.setValue(keepGoingKey, choices.keepGoing);
+    settings.setValue(outputFolderKey, choices.outputFolder);
+}

@@ -5,6 +5,7 @@
 
 #include "engine/conversion_settings.h"
 #include "engine/output_format.h"
+#include "vx_converter_window/VXBatchChoices.h"
 
 #include <QString>
 
@@ -22,3 +23,7 @@ void storeOptions(const vx::convert::options_t& options);
 // empty when none was chosen yet.
 QString loadLastFolder();
 void storeLastFolder(const QString& folder);
+
+// Stop at a failed recording and write beside the recordings when nothing is stored.
+VXBatchChoices loadBatchChoices();
+void storeBatchChoices(const VXBatchChoices& choices);

@@ -1,6 +1,7 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
 #include "engine/conversion_job.h"
+#include "engine/output_tree.h"
 #include "engine/recording_search.h"
 #include "support/core/cpprintf.h"
 #include "support/qt/VXColorPalette.h"
@@ -189,13 +190,22 @@ DEVezoVerurizurFormat VXConverterWindow::defaultFormat() const { return loadStor
 
 void VXConverterWindow::setDefaultFormat(DEVezoVerurizurFormat format) { storeFormat(format); }
 
-void VXConverterWindow::loadOptions() { options = loadStoredOptions(options); }
+void VXConverterWindow::loadOptions() {
+    options = loadStoredOptions(options);
+    choices = loadBatchChoices();
+}
 
-void VXConverterWindow::saveOptions() { storeOptions(options); }
+void VXConverterWindow::saveOptions() {
+    storeOptions(options);
+    storeBatchChoices(choices);
+}
 
 void VXConverterWindow::createOptionsWindow() {
     if (findChild<VXConverterOptionsWindow*>()) return;  // one is open already
     auto* dialog = new VXConverterOptionsWindow(options, this);
+    dialog->setBatchChoices(choices);
+    connect(dialog, &VXConverterOptionsWindow::batchChoicesSubmitted, this,
+            [this](const VXBatchChoices& submitted) { choices = submitted; });
     connect(dialog, &VXConverterOptionsWindow::optionsSubmitted, this,
             [this, dialog](vx::convert::options_t submitted) {
                 options = submitted;
@@ -243,6 +253,15 @@ bool VXConverterWindow::validateInputFile(const QFileInfo& info) {
 
 void VXConverterWindow::prepareFiles(const QList<QUrl>& urls) {
     files.clear();
+    // Below the output folder a dropped folder's tree is kept as vxconvert -O keeps it; a batch
+    // has one such tree, the first folder's, and what lies outside it goes straight in.
+    const auto folders =
+        std::count_if(urls.cbegin(), urls.cend(), [](const QUrl& url) { return QFileInfo(url.toLocalFile()).isDir(); });
+    const auto firstFolder =
+        std::find_if(urls.cbegin(), urls.cend(), [](const QUrl& url) { return QFileInfo(url.toLocalFile()).isDir(); });
+    outputSource = firstFolder == urls.cend() ? QString()
+                                              : QString::fromStdString(vx::convert::mirrored_source(
+                                                    firstFolder->toLocalFile().toStdString(), folders > 1));
     for (const QUrl& url : urls) addFile(QFileInfo(url.toLocalFile()));
     if (!files.isEmpty())
         start();
@@ -338,6 +357,10 @@ void VXConverterWindow::start() {
         results->add(file);
     }
     job.settings.limits = options;
+    job.keep_going = choices.keepGoing;
+    if (!choices.outputFolder.isEmpty())
+        job.output_dir = vx::convert::output_folder{choices.outputFolder.toStdString(), outputSource.toStdString()};
+    failures.clear();
 
     // The calls arrive through the main-thread queue, possibly after this window is gone.
     const QPointer<VXConverterWindow> self(this);
@@ -369,10 +392,12 @@ void VXConverterWindow::showProgress(int fileIndex, double fraction) {
 
 void VXConverterWindow::finishRecording(int fileIndex, const vx::convert::batch_result& outcome) {
     if (fileIndex < 0 || fileIndex >= files.size()) return;
-    if (outcome.code == vxfr::error::cancelled)
+    if (outcome.code == vxfr::error::cancelled) {
         results->leave(firstRow + fileIndex, tr("Cancelled."));
-    else
-        results->settle(firstRow + fileIndex, outcome);
+        return;
+    }
+    results->settle(firstRow + fileIndex, outcome);
+    noteFailure(outcome);
 }
 
 void VXConverterWindow::finishBatch(const vx::convert::batch_result& result) {
@@ -396,8 +421,10 @@ void VXConverterWindow::finishBatch(const vx::convert::batch_result& result) {
     batchLabel->setText(batchSummary());
     if (std::exchange(quitWhenDone, false))
         close();
+    else if (choices.keepGoing && !failures.isEmpty())
+        showFailures(int(inputs.size()));
     else if (failure)
-        showFailure(*failure, failureDetails(result));
+        showFailure(fileProcessingErrorMessage(*failure), failureDetails(result));
 }
 
 // Rows that no recording's own end reached (a batch run without them, or one that stopped) take
@@ -420,6 +447,7 @@ void VXConverterWindow::settleRemainingRows(const vx::convert::batch_result& res
             outcome.failure = result.failure;
             outcome.failed_input = result.failed_input;
             results->settle(row, outcome);
+            noteFailure(outcome);
         } else {
             results->leave(row, cancelled ? tr("Cancelled.") : tr("The batch stopped at a failed recording."));
         }
@@ -439,14 +467,34 @@ QString VXConverterWindow::batchSummary() const {
     part(counts[VXConverterResultsView::Failed], tr("%1 failed"));
     part(counts[VXConverterResultsView::NotConverted], tr("%1 not converted"));
     if (parts.isEmpty()) return tr("Nothing converted.");
-    return parts.join(QStringLiteral(", ")) + tr("; outputs beside the recordings");
+    if (choices.outputFolder.isEmpty()) return parts.join(QStringLiteral(", ")) + tr("; outputs beside the recordings");
+    return parts.join(QStringLiteral(", ")) + tr("; outputs in %1").arg(choices.outputFolder);
 }
 
-void VXConverterWindow::showFailure(FileConversionErrorFlags flags, const QString& details) {
+void VXConverterWindow::noteFailure(const vx::convert::batch_result& outcome) {
+    if (outcome.code != vxfr::error::none && outcome.code != vxfr::error::cancelled) failures << outcome;
+}
+
+// The one box for a batch that went on past failed recordings: how many failed, the causes of
+// them all, and each one's path and error behind Show Details.
+void VXConverterWindow::showFailures(int recordings) {
+    FileConversionErrorFlags flags;
+    QStringList details;
+    for (const vx::convert::batch_result& failed : failures) {
+        const QString path = fromUtf8(failed.failed_input);
+        if (const std::optional<FileConversionErrorFlags> causes = failureCauses(failed, {path})) flags |= *causes;
+        details << path + QStringLiteral(": ") + QString::fromStdString(failed.failure);
+    }
+    showFailure(QStringLiteral("<p>") + tr("%1 of %2 recordings failed.").arg(failures.size()).arg(recordings) +
+                    QStringLiteral("</p>") + fileProcessingErrorMessage(flags),
+                details.join(QLatin1Char('\n')));
+}
+
+void VXConverterWindow::showFailure(const QString& message, const QString& details) {
     QMessageBox box(this);
     box.setWindowTitle(tr("Conversion failed"));
     box.setIcon(QMessageBox::Warning);
-    box.setText(fileProcessingErrorMessage(flags));
+    box.setText(message);
     box.setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     box.setDetailedText(details);
     box.exec();

@@ -2,6 +2,7 @@
 
 #include "engine/conversion_job.h"
 #include "engine/output_format.h"
+#include "vx_converter_window/VXBatchChoices.h"
 
 #include <QFileInfo>
 #include <QFlags>
@@ -87,8 +88,10 @@ private:
     void finishRecording(int fileIndex, const vx::convert::batch_result& outcome);
     void finishBatch(const vx::convert::batch_result& result);
     void settleRemainingRows(const vx::convert::batch_result& result);
+    void noteFailure(const vx::convert::batch_result& outcome);
+    void showFailures(int recordings);
     QString batchSummary() const;
-    void showFailure(FileConversionErrorFlags flags, const QString& details);
+    void showFailure(const QString& message, const QString& details);
     void startQueuedFiles();
 
     VXConverterStatusView* statusView;
@@ -104,6 +107,10 @@ private:
     bool quitWhenDone = false;  // a close during the batch was confirmed
     vx::convert::cancellation_flag cancelFlag;
     vx::convert::options_t options;
+    VXBatchChoices choices;
+    // The part of the dropped folder's path that the output folder leaves out.
+    QString outputSource;
+    QList<vx::convert::batch_result> failures;  // of the running batch's recordings
     BatchStarter startBatch;
     QList<QUrl> queuedFiles;
     QTimer* queuedFilesCheck;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -54,7 +56,6 @@ struct FakeBatches {
         QStringList files;
         DEVezoVerurizurFormat format;
         vx::convert::options_t options;
-        bool keepGoing;
         vx::function<void(int, double)> progress;
         vx::function<void(int, vx::convert::batch_result)> recordingDone;
         vx::function<void(vx::convert::batch_result)> done;
@@ -69,7 +70,6 @@ struct FakeBatches {
             Call call{{},
                       formatOf(job).value_or(DEVezoVerurizurFormat(-1)),
                       job.settings.limits,
-                      job.keep_going,
                       std::move(job.progress),
                       std::move(job.recording_done),
                       std::move(job.done),
@@ -245,6 +245,8 @@ private slots:
     void realBatchRefusesASecondRecordingWithTheSameOutput();
     void endings_data();
     void endings();
+    void goingOnConvertsTheGoodRecordingsAfterABadOne();
+    void outputFolderMirrorsTheDroppedTree();
     void cancelledBatchLeavesTheRestNotConverted();
     void resultsFollowTheBatchAndOpenTheOutputsFolder();
 
@@ -922,18 +924,21 @@ void VXConverterWindowTest::closingDuringABatchCancelsAndQuits() {
 
 void VXConverterWindowTest::fileDialogsRememberTheLastFolder_data() {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<bool>("folder");  // the dialog chooses a folder, not files
-    QTest::newRow("open file") << "Open file..." << false;
-    QTest::newRow("open folder") << "Open folder..." << true;
+    QTest::addColumn<bool>("stored");  // a last folder is stored
+    QTest::newRow("open file, first time") << "Open file..." << false;
+    QTest::newRow("open file, a folder stored") << "Open file..." << true;
+    QTest::newRow("open folder, first time") << "Open folder..." << false;
+    QTest::newRow("open folder, a folder stored") << "Open folder..." << true;
 }
 
-// The first dialog opens in the working folder; the next opens where the last choice was made.
+// The first dialog opens in the working folder; once a choice was made, where it was made.
 void VXConverterWindowTest::fileDialogsRememberTheLastFolder() {
     QFETCH(QString, entry);
-    QFETCH(bool, folder);
+    QFETCH(bool, stored);
 
-    const QString chosen = work->filePath(folder ? QStringLiteral("deep/day1") : QStringLiteral("deep/day1/run.vx"));
-    touch(work->filePath(QStringLiteral("deep/day1/run.vx")));
+    const QString last = work->filePath(QStringLiteral("deep/day1"));
+    QVERIFY(QDir().mkpath(last));
+    if (stored) QSettings().setValue(QStringLiteral("Window/last_folder"), last);
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     auto window = makeWindow();
     window->show();
@@ -945,23 +950,13 @@ void VXConverterWindowTest::fileDialogsRememberTheLastFolder() {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) return;
         openedIn << dialog->directory().absolutePath();
-        if (openedIn.size() == 1) {
-            dialog->selectUrl(QUrl::fromLocalFile(chosen));
-            static_cast<QDialog*>(dialog)->accept();  // protected in QFileDialog
-        } else {
-            dialog->reject();
-        }
+        dialog->reject();
     });
     poll.start(10);
     actionNamed(*window, entry)->trigger();
-    QCOMPARE(batches.calls.size(), std::size_t(1));
-    batches.calls[0].finish(vxfr::error::none);
-    QTRY_COMPARE_WITH_TIMEOUT(stateOf(*window), VXConverterStatusView::VXConverterUIStateIdle, generous);
-    actionNamed(*window, entry)->trigger();
 
-    QCOMPARE(openedIn.size(), qsizetype(2));
-    QCOMPARE(openedIn[0], QDir::currentPath());
-    QCOMPARE(openedIn[1], work->filePath(folder ? QStringLiteral("deep") : QStringLiteral("deep/day1")));
+    QCOMPARE(openedIn, QStringList{stored ? last : QDir::currentPath()});
+    QCOMPARE(batches.calls.size(), std::size_t(0));
 }
 
 void VXConverterWindowTest::storedFormat_data() {
@@ -1254,6 +1249,83 @@ void VXConverterWindowTest::endings() {
         QCOMPARE(dialogs->seen()[0].text.count(QStringLiteral("<li>")), 1);
         QVERIFY2(dialogs->seen()[0].text.contains("<li>" + item + "</li>"), qPrintable(dialogs->seen()[0].text));
     }
+}
+
+// A folder whose first recordings are bad, with "go on" chosen: the good ones convert all the same,
+// and the one box at the end counts the failures and names each, with its path, behind Show
+// Details.
+void VXConverterWindowTest::goingOnConvertsTheGoodRecordingsAfterABadOne() {
+    QSettings().setValue(QStringLiteral("Batch/keep_going"), true);
+    const QString folder = work->filePath(QStringLiteral("day"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!makeRecording(folder, Recording::textNamedVx).isEmpty());
+    QVERIFY(QFile::rename(folder + QStringLiteral("/run.vx"), folder + QStringLiteral("/a.vx")));
+    QVERIFY(!makeRecording(folder, Recording::textNamedVx).isEmpty());
+    QVERIFY(QFile::rename(folder + QStringLiteral("/run.vx"), folder + QStringLiteral("/b.vx")));
+    QVERIFY(!makeRecording(folder, Recording::whole).isEmpty());
+    QVERIFY(QFile::rename(folder + QStringLiteral("/run.vx"), folder + QStringLiteral("/c.vx")));
+    QVERIFY(QFile::copy(folder + QStringLiteral("/c.vx"), folder + QStringLiteral("/d.vx")));
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+
+    VXConverterWindow window;
+    window.show();
+    window.prepareFiles({QUrl::fromLocalFile(folder)});
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->seen().size(), qsizetype(1), generous);
+
+    auto* results = window.findChild<VXConverterResultsView*>();
+    QCOMPARE(results->rows(), 4);
+    const QList<VXConverterResultsView::State> states{VXConverterResultsView::Failed, VXConverterResultsView::Failed,
+                                                      VXConverterResultsView::Converted,
+                                                      VXConverterResultsView::Converted};
+    for (int row = 0; row < 4; ++row) QCOMPARE(results->state(row), states[row]);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/c.csv")).size() > 0);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/d.csv")).size() > 0);
+    QCOMPARE(summaryOf(window), QStringLiteral("2 converted, 2 failed; outputs beside the recordings"));
+    const SeenDialog& box = dialogs->seen()[0];
+    QCOMPARE(box.title, QStringLiteral("Conversion failed"));
+    QVERIFY(box.text.startsWith(QStringLiteral("<p>2 of 4 recordings failed.</p>")));
+    QVERIFY(box.text.contains(QStringLiteral("<li>The input file is corrupted.</li>")));
+    QCOMPARE(box.detailedText, folder + QStringLiteral("/a.vx: 6: Unrecognised file format\n") + folder +
+                                   QStringLiteral("/b.vx: 6: Unrecognised file format"));
+    QCOMPARE(lookOf(window), Look::plain);
+}
+
+// With an output folder chosen, a dropped folder's tree is kept below it (as vxconvert -O keeps
+// it), a file dropped beside goes straight in, and of two recordings with one output the second
+// is refused before it writes.
+void VXConverterWindowTest::outputFolderMirrorsTheDroppedTree() {
+    const QString out = work->filePath(QStringLiteral("out"));
+    QSettings().setValue(QStringLiteral("Batch/output_folder"), out);
+    const QString sample = QStringLiteral(VX_EXAMPLES_DIR "/bench_supply_v1.vx");
+    for (const char* name : {"in/day1/a.vx", "in/day1/sub/deeper/b.vx", "in/loose/a.vx"}) {
+        QVERIFY(QDir().mkpath(QFileInfo(work->filePath(QLatin1String(name))).absolutePath()));
+        QVERIFY(QFile::copy(sample, work->filePath(QLatin1String(name))));
+    }
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+
+    VXConverterWindow window;
+    window.show();
+    window.prepareFiles(urlsOf(work->path(), {"in/day1", "in/loose/a.vx"}));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->seen().size(), qsizetype(1), generous);
+
+    QStringList written;
+    QDirIterator walk(out, QDir::Files, QDirIterator::Subdirectories);
+    while (walk.hasNext()) written << QDir(out).relativeFilePath(walk.next());
+    written.sort();
+    QCOMPARE(written, (QStringList{"a.csv", "sub/deeper/b.csv"}));
+    QVERIFY(!QFileInfo::exists(work->filePath(QStringLiteral("in/day1/a.csv"))));
+    auto* results = window.findChild<VXConverterResultsView*>();
+    QCOMPARE(results->rows(), 3);
+    QCOMPARE(results->state(2), VXConverterResultsView::Failed);
+    QCOMPARE(results->message(2),
+             QStringLiteral("1: Not converted: its output %1 is also the output of %2")
+                 .arg(out + QStringLiteral("/a.csv"), work->filePath(QStringLiteral("in/day1/a.vx"))));
+    QCOMPARE(results->folder(1), out + QStringLiteral("/sub/deeper"));
+    QCOMPARE(summaryOf(window), QStringLiteral("2 converted, 1 failed; outputs in ") + out);
 }
 
 // Cancelled during the second of three: the first converted, the other two not, and neither a tick
