@@ -10,7 +10,6 @@
 #include "cli/worker_limit.h"
 #include "engine/conversion_job.h"
 #include "engine/output_plan.h"
-#include "engine/output_tree.h"
 #include "support/core/error.h"
 #include "support/core/main_thread_queue.h"
 #include "support/core/serial_queue.h"
@@ -195,13 +194,6 @@ private:
         // refused however the workers' timing falls.
         const vx::string output = vx::convert::output_name_for(job, r.path);
         if (std::optional<std::string> refused = outputs_.claim(r.path, output.str())) return refuse(k, 1, *refused);
-        if (line_.output_dir) {
-            std::error_code failure;
-            const fs::path folder = fs::path(output.str()).parent_path();
-            if (!folder.empty()) vx::convert::make_folders(folder, failure);
-            if (failure)
-                return refuse(k, 3, "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")");
-        }
         if (stream_ && !send_standard_output_to(*stream_)) {
             // A FIFO without a reader holds the open until Ctrl-C ends it.
             if (interrupted()) return refuse(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");

@@ -1,6 +1,7 @@
 #include "engine/conversion_job.h"
 
 #include "engine/output_plan.h"
+#include "engine/output_tree.h"
 #include "reader/reader.h"
 #include "support/core/error.h"
 #include "support/core/input_file.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,56 @@ vxfr::conversion_report convert_one(conversion_job& job, std::FILE* input, const
     return job.entry(input, std::move(settings));
 }
 
+// Converts recording k alone: its part of the batch's result.
+batch_result convert_recording(conversion_job& job, output_plan& plan, std::vector<char>& read_buffer, std::size_t k) {
+    batch_result result;
+    const vx::string& path = job.files[k];
+    const vx::string output = output_name_for(job, path);
+    if (std::optional<std::string> refused = plan.claim(path, output.str())) {
+        result.failed_input = path;
+        result.code = vxfr::error::platform;
+        result.failure = std::move(*refused);
+        return result;
+    }
+    if (job.output_dir) {
+        std::error_code failure;
+        const std::filesystem::path folder = std::filesystem::path(output.str()).parent_path();
+        if (!folder.empty()) make_folders(folder, failure);
+        if (failure) {
+            result.failed_input = path;
+            result.code = vxfr::error::io_failure;
+            result.failure = "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")";
+            return result;
+        }
+    }
+    const vx::owned_file input = vx::open_input(path.c_str());
+    if (!input) {
+        result.failed_input = path;
+        result.code = vxfr::error::platform;
+        result.failure = vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text).what();
+        return result;
+    }
+    std::setvbuf(input.get(), read_buffer.data(), _IOFBF, read_buffer.size());
+    try {
+        vxfr::conversion_report report = convert_one(job, input.get(), path, static_cast<int>(k));
+        for (const std::string& name : report.files) result.outputs.emplace_back(name);
+        result.converted.push_back({path, std::move(report)});
+    } catch (const vxfr::exception& failure) {
+        result.failed_input = path;
+        result.code = failure_code(failure.code());
+        result.failure = failure.what();
+    } catch (const std::exception& failure) {
+        result.failed_input = path;
+        result.code = vxfr::error::platform;
+        result.failure = std::string("1: ") + failure.what();
+    } catch (...) {
+        result.failed_input = path;
+        result.code = vxfr::error::platform;
+        result.failure = "1: Unknown failure";
+    }
+    return result;
+}
+
 batch_result convert_all(conversion_job& job) {
     batch_result result;
     if (job.entry == nullptr && !job.files.empty()) {
@@ -51,41 +103,21 @@ batch_result convert_all(conversion_job& job) {
     std::vector<char> read_buffer(vxfr::input_buffer_bytes);
     output_plan plan(std::vector<std::string>(job.files.begin(), job.files.end()));
     for (std::size_t k = 0; k < job.files.size(); ++k) {
-        const vx::string& path = job.files[k];
-        if (std::optional<std::string> refused = plan.claim(path, output_name_for(job, path).str())) {
-            result.failed_input = path;
-            result.code = vxfr::error::platform;
-            result.failure = std::move(*refused);
-            return result;
+        batch_result one = convert_recording(job, plan, read_buffer, k);
+        for (vx::string& output : one.outputs) result.outputs.push_back(output);
+        for (converted_recording& converted : one.converted) result.converted.push_back(converted);
+        const vxfr::error code = one.code;
+        if (code != vxfr::error::none && result.code == vxfr::error::none) {
+            result.code = code;
+            result.failure = one.failure;
+            result.failed_input = one.failed_input;
         }
-        const vx::owned_file input = vx::open_input(path.c_str());
-        if (!input) {
-            result.failed_input = path;
-            result.code = vxfr::error::platform;
-            result.failure = vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text).what();
-            return result;
+        if (job.recording_done) {
+            main_thread_queue::shared().post([done = job.recording_done, k, one = std::move(one)]() mutable {
+                done(static_cast<int>(k), std::move(one));
+            });
         }
-        std::setvbuf(input.get(), read_buffer.data(), _IOFBF, read_buffer.size());
-        try {
-            vxfr::conversion_report report = convert_one(job, input.get(), path, static_cast<int>(k));
-            for (const std::string& name : report.files) result.outputs.emplace_back(name);
-            result.converted.push_back({path, std::move(report)});
-        } catch (const vxfr::exception& failure) {
-            result.failed_input = path;
-            result.code = failure_code(failure.code());
-            result.failure = failure.what();
-            return result;
-        } catch (const std::exception& failure) {
-            result.failed_input = path;
-            result.code = vxfr::error::platform;
-            result.failure = std::string("1: ") + failure.what();
-            return result;
-        } catch (...) {
-            result.failed_input = path;
-            result.code = vxfr::error::platform;
-            result.failure = "1: Unknown failure";
-            return result;
-        }
+        if (code == vxfr::error::cancelled || (code != vxfr::error::none && !job.keep_going)) break;
     }
     return result;
 }

@@ -52,10 +52,18 @@ struct conversion_job {
     // Replaces the derived output name of every recording when set (meant for a batch of one);
     // an empty name sends the rows to standard output, which only the CSV writer supports.
     std::optional<vx::string> output_name;
-    // Outputs go below this folder instead of beside their recordings when set.
+    // Outputs go below this folder instead of beside their recordings when set; the folders they
+    // need are made as each recording's turn comes.
     std::optional<output_folder> output_dir;
     vx::function<void(int, double)> progress;
     vx::function<void(batch_result)> done;
+    // Called through the main-thread queue as each recording converts or fails, with the part of
+    // the result that is that recording's, so that a window can follow the batch recording by
+    // recording.
+    vx::function<void(int, batch_result)> recording_done;
+    // Goes on with the next recording after one fails; the result then carries the first failure.
+    // A cancel ends the batch all the same.
+    bool keep_going = false;
     cancellation_flag cancelled;
 };
 
@@ -69,9 +77,10 @@ conversion_job make_job(DEVezoVerurizurFormat format);
 vx::string output_name_for(const conversion_job& job, vx::string path);
 
 // Queues the job on the process's conversion queue and returns its cancellation flag. The worker
-// converts the recordings in order and posts progress and, at the end or at the first failure,
-// the one result to the main-thread queue. A recording whose output would replace one of the
-// job's recordings or an earlier one's output is such a failure (output_plan), before it writes.
+// converts the recordings in order and posts progress, each recording's end and, at the end or at
+// the first failure (unless the job keeps going), the one result to the main-thread queue. A recording whose output
+// would replace one of the job's recordings or an earlier one's output is such a failure (output_plan), before it
+// writes.
 cancellation_flag start_job(conversion_job job);
 
 // The same on a queue of the caller's: vxconvert keeps one per worker to convert several

@@ -11,10 +11,11 @@
 #include <optional>
 
 // The causes to list for the batch of `inputs` that ended with `result`: nothing for a success
-// whose reported outputs all exist, and for a cancelled batch. A corrupted input is named as such;
-// any other failure lists every cause that writing can have, or only missing permission when a
-// folder of the inputs is not writable; a success with an output missing lists a full drive and
-// an invalid output folder.
+// whose reported outputs all exist, and for a cancelled batch. A failure of the input's side (its
+// open or read, its header, its layout or specifications) names the input alone, as corrupted or
+// as unreadable; a failure of the output's side lists every cause that writing can have, or only
+// missing permission when a folder of the inputs is not writable; a success with an output
+// missing lists a full drive and an invalid output folder.
 std::optional<VXConverterWindow::FileConversionErrorFlags> failureCauses(const vx::convert::batch_result& result,
                                                                          const QList<QString>& inputs);
 

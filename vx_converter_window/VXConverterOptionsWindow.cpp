@@ -8,9 +8,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDoubleValidator>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -69,7 +72,7 @@ VXConverterOptionsWindow::VXConverterOptionsWindow(vx::convert::options_t initia
     setWindowTitle(tr("File Converter options"));
     // Selects the dialog rules of the application style sheet.
     setObjectName(QStringLiteral("container"));
-    setFixedSize(360, 420);
+    setFixedSize(360, 640);
     setAttribute(Qt::WA_DeleteOnClose);
 
     if (options.file_size_limit == 0) {
@@ -113,6 +116,8 @@ VXConverterOptionsWindow::VXConverterOptionsWindow(vx::convert::options_t initia
     mat73Box->setText(tr("Write .mat files as MAT 7.3: one file of any size"));
     mat73Box->setContentsMargins(15, 0, 0, 0);
     verticalLayout->addWidget(mat73Box);
+
+    addBatchRows();
 
     auto* buttons = new QHBoxLayout;
     auto* reset = new QPushButton(tr("Reset"));
@@ -193,6 +198,55 @@ TNValueField* VXConverterOptionsWindow::addRow(const QString& title, bool& limit
     return field;
 }
 
+void VXConverterOptionsWindow::addBatchRows() {
+    const auto pair = [this](const QString& title, const QString& first, const QString& second) {
+        auto* titleLabel = new QLabel(title);
+        titleLabel->setContentsMargins(15, 0, 0, 0);
+        verticalLayout->addWidget(titleLabel);
+        auto* one = new QRadioButton(first);
+        auto* other = new QRadioButton(second);
+        auto* group = new QButtonGroup(this);
+        group->addButton(one);
+        group->addButton(other);
+        one->setChecked(true);
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(12, 0, 0, 0);
+        column->addWidget(one);
+        column->addWidget(other);
+        verticalLayout->addLayout(column);
+        verticalLayout->addSpacing(8);
+        return std::pair{one, other};
+    };
+    std::tie(stopAtFailure, goOnAfterFailure) =
+        pair(tr("When a recording fails"), tr("Stop the batch"), tr("Go on with the next recording"));
+    std::tie(besideRecordings, intoFolder) =
+        pair(tr("Write outputs"), tr("Beside each recording"), tr("Into this folder:"));
+
+    folderField = new QLineEdit;
+    folderField->setPlaceholderText(tr("No folder chosen"));
+    auto* choose = new QPushButton(tr("Choose..."));
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(12, 0, 12, 0);
+    row->addWidget(folderField, 1);
+    row->addWidget(choose);
+    verticalLayout->addLayout(row);
+    connect(choose, &QPushButton::clicked, this, &VXConverterOptionsWindow::chooseOutputFolder);
+    connect(folderField, &QLineEdit::textEdited, this, [this] { intoFolder->setChecked(true); });
+}
+
+void VXConverterOptionsWindow::chooseOutputFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Write outputs into"), folderField->text());
+    if (folder.isEmpty()) return;
+    folderField->setText(folder);
+    intoFolder->setChecked(true);
+}
+
+void VXConverterOptionsWindow::setBatchChoices(const VXBatchChoices& choices) {
+    (choices.keepGoing ? goOnAfterFailure : stopAtFailure)->setChecked(true);
+    (choices.outputFolder.isEmpty() ? besideRecordings : intoFolder)->setChecked(true);
+    folderField->setText(choices.outputFolder);
+}
+
 void VXConverterOptionsWindow::refreshFields() {
     sizeField->setText(formatMegabytes(static_cast<double>(options.file_size_limit) / bytesPerMegabyte));
     sizeField->fixup();
@@ -238,5 +292,8 @@ void VXConverterOptionsWindow::handleAccept() {
         options.max_output_files = files ? countOf(*files) : displayDefaults[2];
     }
     options.mat_version = mat73Box->isChecked() ? vx::convert::mat_version::v7_3 : vx::convert::mat_version::level5;
+    // Into a folder that was never named means beside the recordings.
+    const QString folder = folderField->text().trimmed();
+    emit batchChoicesSubmitted({goOnAfterFailure->isChecked(), intoFolder->isChecked() ? folder : QString()});
     emit optionsSubmitted(options);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/batch_service.h"
+#include "vx_converter_window/VXBatchChoices.h"
 
 #include <QDialog>
 #include <QString>
@@ -11,14 +12,16 @@
 #include <vector>
 
 class QCheckBox;
+class QLineEdit;
 class QRadioButton;
 class QValidator;
 class QVBoxLayout;
 class TNValueField;
 
 // The Preferences dialog: the maximum output file size, rows per file and files per recording,
-// each either "Unlimited" or a number, and whether .mat files are MAT 7.3. "Accept" emits the edited options; the
-// receiver stores them and closes the dialog, which deletes itself when closed.
+// each either "Unlimited" or a number; whether .mat files are MAT 7.3; what a failed recording
+// does to its batch; where the outputs go. "Accept" emits the edited choices, then the options;
+// the receiver stores them and closes the dialog, which deletes itself when closed.
 class VXConverterOptionsWindow : public QDialog {
     Q_OBJECT
 
@@ -28,7 +31,10 @@ public:
     VXConverterOptionsWindow(vx::convert::options_t options, QWidget* parent = nullptr);
     ~VXConverterOptionsWindow() override;
 
+    void setBatchChoices(const VXBatchChoices& choices);
+
 signals:
+    void batchChoicesSubmitted(const VXBatchChoices& choices);
     void optionsSubmitted(vx::convert::options_t options);
 
 private slots:
@@ -44,6 +50,8 @@ private:
 
     TNValueField* addRow(const QString& title, bool& limited, QValidator* validator,
                          std::function<QString(const QString&)> fixup, const QString& unit, const QString& tip);
+    void addBatchRows();
+    void chooseOutputFolder();
     void refreshFields();
     void synchroniseRadioButtons();
 
@@ -62,4 +70,9 @@ private:
     TNValueField* filesField;
     QCheckBox* mat73Box;
     std::vector<LimitButtons> limitButtons;
+    QRadioButton* stopAtFailure;
+    QRadioButton* goOnAfterFailure;
+    QRadioButton* besideRecordings;
+    QRadioButton* intoFolder;
+    QLineEdit* folderField;
 };

@@ -18,6 +18,9 @@ const QString formatGroup = QStringLiteral("File Format");
 const QString formatKey = QStringLiteral("format-id");
 const QString matVersionKey = QStringLiteral("mat-version");
 const QString matVersion73 = QStringLiteral("7.3");
+const QString lastFolderKey = QStringLiteral("Window/last_folder");
+const QString keepGoingKey = QStringLiteral("Batch/keep_going");
+const QString outputFolderKey = QStringLiteral("Batch/output_folder");
 
 // Stream extraction, as the value has always been read: text without a number gives 0.
 std::uint64_t parseFileSizeLimit(const QVariant& stored) {
@@ -84,4 +87,19 @@ void storeOptions(const vx::convert::options_t& options) {
     settings.setValue(matVersionKey,
                       options.mat_version == vx::convert::mat_version::v7_3 ? matVersion73 : QStringLiteral("5"));
     settings.endGroup();
+}
+
+QString loadLastFolder() { return QSettings().value(lastFolderKey).toString(); }
+
+void storeLastFolder(const QString& folder) { QSettings().setValue(lastFolderKey, folder); }
+
+VXBatchChoices loadBatchChoices() {
+    QSettings settings;
+    return {settings.value(keepGoingKey, false).toBool(), settings.value(outputFolderKey).toString()};
+}
+
+void storeBatchChoices(const VXBatchChoices& choices) {
+    QSettings settings;
+    settings.setValue(keepGoingKey, choices.keepGoing);
+    settings.setValue(outputFolderKey, choices.outputFolder);
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The format and the limits that the window keeps between runs, in the application's settings
+// The format, the limits and the last folder that the window keeps between runs, in the application's settings
 // (QSettings with the organisation and application names), under the keys earlier versions of the
 // converter wrote.
 
 #include "engine/conversion_settings.h"
 #include "engine/output_format.h"
+#include "vx_converter_window/VXBatchChoices.h"
+
+#include <QString>
 
 // The stored format; CSV when none is stored or the stored name is no format of the table.
 DEVezoVerurizurFormat loadStoredFormat();
@@ -16,3 +19,12 @@ void storeFormat(DEVezoVerurizurFormat format);
 vx::convert::options_t loadStoredOptions(vx::convert::options_t options);
 // The size limit as decimal text, the two counts as 32-bit numbers, the MAT version as text.
 void storeOptions(const vx::convert::options_t& options);
+
+// The folder the file dialogs open in: the one the last chosen recordings or folder were in;
+// empty when none was chosen yet.
+QString loadLastFolder();
+void storeLastFolder(const QString& folder);
+
+// Stop at a failed recording and write beside the recordings when nothing is stored.
+VXBatchChoices loadBatchChoices();
+void storeBatchChoices(const VXBatchChoices& choices);

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr QColor successGreen{0x47, 0xdb, 0x77};
+constexpr QColor warningAmber{0xf2, 0xa9, 0x3b};
 
 QPixmap symbol(const char* path) {
     return QIcon(QString::fromLatin1(path)).pixmap(QSize(110, 110), QIcon::Normal, QIcon::Off);
@@ -79,6 +80,13 @@ void VXConverterStatusView::cancel() {
     stopAnimations();
     showArrow = true;
     setUIState(VXConverterUIStateIdle);
+}
+
+void VXConverterStatusView::warn() {
+    stopAnimations();
+    showArrow = true;
+    setUIState(VXConverterUIStateIdle);
+    setBackgroundColor(warningAmber);
 }
 
 void VXConverterStatusView::setUIState(VXConverterUIState state) {

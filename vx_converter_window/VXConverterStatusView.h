@@ -13,7 +13,8 @@ struct VXConverterStatusDurations {
 
 // The circle that shows the state of a batch: a still arrow while idle, a spinning one while a
 // batch runs, and a green circle with a tick for a moment after a success. The main window asks
-// its state before it accepts drops or lets itself be closed.
+// its state before it accepts drops or lets itself be closed. A batch that left data out ends
+// amber instead of green.
 class VXConverterStatusView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double angle READ angle WRITE setAngle)
@@ -34,6 +35,8 @@ public:
     void start();
     void finish();
     void cancel();
+    // Idle, in amber until the next start: the batch converted, but not every recording whole.
+    void warn();
 
     // The state's resting look, without touching the animations or the symbol shown.
     void setUIState(VXConverterUIState state);

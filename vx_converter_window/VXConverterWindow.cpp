@@ -1,6 +1,7 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
 #include "engine/conversion_job.h"
+#include "engine/output_tree.h"
 #include "engine/recording_search.h"
 #include "support/core/cpprintf.h"
 #include "support/qt/VXColorPalette.h"
@@ -12,6 +13,7 @@
 #include "vx_converter_window/VXConverterFormatView.h"
 #include "vx_converter_window/VXConverterLinks.h"
 #include "vx_converter_window/VXConverterOptionsWindow.h"
+#include "vx_converter_window/VXConverterResultsView.h"
 #include "vx_converter_window/VXConverterSettings.h"
 #include "vx_converter_window/VXConverterStatusView.h"
 
@@ -41,6 +43,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -58,7 +61,9 @@ QString fromUtf8View(std::string_view text) { return QString::fromUtf8(text.data
 
 }  // namespace
 
-VXConverterWindow::VXConverterWindow(QWidget* parent) : VXConverterWindow(vx::convert::files, parent) {}
+VXConverterWindow::VXConverterWindow(QWidget* parent)
+    : VXConverterWindow([](vx::convert::conversion_job job) { return vx::convert::start_job(std::move(job)); },
+                        parent) {}
 
 VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
     : QMainWindow(parent),
@@ -67,6 +72,8 @@ VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
       progressBar(new TNProgressBar),
       cancelButton(new QPushButton),
       dropLabel(new QLabel),
+      batchLabel(new QLabel),
+      results(new VXConverterResultsView),
       cancelFlag(std::make_shared<std::atomic<bool>>(false)),
       startBatch(std::move(starter)),
       queuedFilesCheck(new QTimer(this)) {
@@ -131,6 +138,13 @@ void VXConverterWindow::buildLayout() {
     rowLayout->setAlignment(Qt::AlignHCenter);
     column->addWidget(progressRow);
 
+    // The recording being converted and how far the batch is, then how the batch ended.
+    batchLabel->setObjectName(QStringLiteral("batchLabel"));
+    batchLabel->setFixedWidth(340);
+    batchLabel->setWordWrap(true);
+    batchLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(batchLabel, 0, Qt::AlignHCenter);
+
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("QFrame { color: #747C89; }"));
@@ -139,6 +153,8 @@ void VXConverterWindow::buildLayout() {
     for (const vx::convert::output_format& format : vx::convert::output_formats())
         formatView->addFormat(fromUtf8View(format.extension), format.value);
     column->addWidget(formatView, 0, Qt::AlignHCenter);
+    results->setFixedHeight(170);
+    column->addWidget(results);
     column->addStretch(1);
 
     setCentralWidget(container);
@@ -174,13 +190,22 @@ DEVezoVerurizurFormat VXConverterWindow::defaultFormat() const { return loadStor
 
 void VXConverterWindow::setDefaultFormat(DEVezoVerurizurFormat format) { storeFormat(format); }
 
-void VXConverterWindow::loadOptions() { options = loadStoredOptions(options); }
+void VXConverterWindow::loadOptions() {
+    options = loadStoredOptions(options);
+    choices = loadBatchChoices();
+}
 
-void VXConverterWindow::saveOptions() { storeOptions(options); }
+void VXConverterWindow::saveOptions() {
+    storeOptions(options);
+    storeBatchChoices(choices);
+}
 
 void VXConverterWindow::createOptionsWindow() {
     if (findChild<VXConverterOptionsWindow*>()) return;  // one is open already
     auto* dialog = new VXConverterOptionsWindow(options, this);
+    dialog->setBatchChoices(choices);
+    connect(dialog, &VXConverterOptionsWindow::batchChoicesSubmitted, this,
+            [this](const VXBatchChoices& submitted) { choices = submitted; });
     connect(dialog, &VXConverterOptionsWindow::optionsSubmitted, this,
             [this, dialog](vx::convert::options_t submitted) {
                 options = submitted;
@@ -212,13 +237,9 @@ void VXConverterWindow::addFile(const QFileInfo& info) {
         } catch (const std::filesystem::filesystem_error&) {
             // A folder that cannot be read holds nothing to convert, as an empty one.
         }
-        for (const std::string& path : found) {
-            files.append(QString::fromStdString(path));
-            ++fileCount;
-        }
+        for (const std::string& path : found) files.append(QString::fromStdString(path));
     } else if (validateInputFile(info)) {
         files.append(info.filePath());
-        ++fileCount;
     }
 }
 
@@ -232,8 +253,20 @@ bool VXConverterWindow::validateInputFile(const QFileInfo& info) {
 
 void VXConverterWindow::prepareFiles(const QList<QUrl>& urls) {
     files.clear();
+    // Below the output folder a dropped folder's tree is kept as vxconvert -O keeps it; a batch
+    // has one such tree, the first folder's, and what lies outside it goes straight in.
+    const auto folders =
+        std::count_if(urls.cbegin(), urls.cend(), [](const QUrl& url) { return QFileInfo(url.toLocalFile()).isDir(); });
+    const auto firstFolder =
+        std::find_if(urls.cbegin(), urls.cend(), [](const QUrl& url) { return QFileInfo(url.toLocalFile()).isDir(); });
+    outputSource = firstFolder == urls.cend() ? QString()
+                                              : QString::fromStdString(vx::convert::mirrored_source(
+                                                    firstFolder->toLocalFile().toStdString(), folders > 1));
     for (const QUrl& url : urls) addFile(QFileInfo(url.toLocalFile()));
-    if (!files.isEmpty()) start();
+    if (!files.isEmpty())
+        start();
+    else
+        batchLabel->setText(tr("Nothing to convert: no recording (.vx) among what was given."));
 }
 
 void VXConverterWindow::queueFiles(const QStringList& paths) {
@@ -250,19 +283,32 @@ void VXConverterWindow::startQueuedFiles() {
     if (!queuedFiles.isEmpty()) prepareFiles(std::exchange(queuedFiles, {}));
 }
 
+namespace {
+
+// Where a file dialog opens: the last folder chosen from, or the working folder at first.
+QUrl lastFolderUrl() {
+    const QString folder = loadLastFolder();
+    return folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder);
+}
+
+}  // namespace
+
 void VXConverterWindow::handleOpenFiles() {
     files.clear();
-    const QList<QUrl> chosen = QFileDialog::getOpenFileUrls(this, tr("Convert files"), QUrl(), tr("VX Files (*.vx)"));
-    if (!chosen.isEmpty()) prepareFiles(chosen);
+    const QList<QUrl> chosen =
+        QFileDialog::getOpenFileUrls(this, tr("Convert files"), lastFolderUrl(), tr("VX Files (*.vx)"));
+    if (chosen.isEmpty()) return;
+    storeLastFolder(QFileInfo(chosen.front().toLocalFile()).absolutePath());
+    prepareFiles(chosen);
 }
 
 void VXConverterWindow::handleOpenFolder() {
     files.clear();
     const QUrl folder =
-        QFileDialog::getExistingDirectoryUrl(this, tr("Convert files"), QUrl(), QFileDialog::ShowDirsOnly);
+        QFileDialog::getExistingDirectoryUrl(this, tr("Convert files"), lastFolderUrl(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return;
-    addFile(QFileInfo(folder.toLocalFile()));
-    if (fileCount != 0) start();
+    storeLastFolder(QFileInfo(folder.toLocalFile()).absolutePath());
+    prepareFiles({folder});
 }
 
 bool VXConverterWindow::idle() const { return statusView->uiState() == VXConverterStatusView::VXConverterUIStateIdle; }
@@ -303,21 +349,33 @@ void VXConverterWindow::start() {
     setWindowEnabled(false);
     progressBar->show();
 
-    vx::strarray inputs;
-    inputs.reserve(std::size_t(files.size()));
-    for (const QString& file : files) inputs.emplace_back(file.toStdString());
+    firstRow = results->rows();
+    vx::convert::conversion_job job = vx::convert::make_job(currentFormat);
+    job.files.reserve(std::size_t(files.size()));
+    for (const QString& file : files) {
+        job.files.emplace_back(file.toStdString());
+        results->add(file);
+    }
+    job.settings.limits = options;
+    job.keep_going = choices.keepGoing;
+    if (!choices.outputFolder.isEmpty())
+        job.output_dir = vx::convert::output_folder{choices.outputFolder.toStdString(), outputSource.toStdString()};
+    failures.clear();
 
     // The calls arrive through the main-thread queue, possibly after this window is gone.
     const QPointer<VXConverterWindow> self(this);
-    cancelFlag = startBatch(
-        std::move(inputs), currentFormat, options,
-        [self](int fileIndex, double fraction) {
-            if (self) self->showProgress(fileIndex, fraction);
-        },
-        [self](vx::convert::batch_result result) {
-            if (self) self->finishBatch(result);
-        });
+    job.progress = [self](int fileIndex, double fraction) {
+        if (self) self->showProgress(fileIndex, fraction);
+    };
+    job.recording_done = [self](int fileIndex, vx::convert::batch_result outcome) {
+        if (self) self->finishRecording(fileIndex, outcome);
+    };
+    job.done = [self](vx::convert::batch_result result) {
+        if (self) self->finishBatch(result);
+    };
+    cancelFlag = startBatch(std::move(job));
 
+    batchLabel->clear();
     cancelButton->show();
     statusView->start();
 }
@@ -325,29 +383,118 @@ void VXConverterWindow::start() {
 void VXConverterWindow::showProgress(int fileIndex, double fraction) {
     if (files.isEmpty()) return;  // no share of nothing
     progressBar->setValue(static_cast<int>((fileIndex + fraction) / double(files.size()) * 100.0));
+    if (fileIndex < 0 || fileIndex >= files.size()) return;
+    const int row = firstRow + fileIndex;
+    if (results->state(row) == VXConverterResultsView::Waiting) results->setConverting(row);
+    batchLabel->setText(
+        tr("%1 of %2: %3").arg(fileIndex + 1).arg(files.size()).arg(QFileInfo(files[fileIndex]).fileName()));
+}
+
+void VXConverterWindow::finishRecording(int fileIndex, const vx::convert::batch_result& outcome) {
+    if (fileIndex < 0 || fileIndex >= files.size()) return;
+    if (outcome.code == vxfr::error::cancelled) {
+        results->leave(firstRow + fileIndex, tr("Cancelled."));
+        return;
+    }
+    results->settle(firstRow + fileIndex, outcome);
+    noteFailure(outcome);
 }
 
 void VXConverterWindow::finishBatch(const vx::convert::batch_result& result) {
     setWindowEnabled(true);
     progressBar->hide();
-    fileCount = 0;
     progressBar->setValue(0);
     cancelButton->hide();
 
+    settleRemainingRows(result);
     const QList<QString> inputs = std::exchange(files, {});
     const std::optional<FileConversionErrorFlags> failure = failureCauses(result, inputs);
-    if (result.code == vxfr::error::none && !failure)
-        statusView->finish();
-    else
+    bool warned = false;
+    for (int row = firstRow; row < results->rows(); ++row)
+        warned = warned || results->state(row) == VXConverterResultsView::Warning;
+    if (result.code != vxfr::error::none || failure)
         statusView->cancel();
-    if (failure) showFailure(*failure, failureDetails(result));
+    else if (warned)
+        statusView->warn();
+    else
+        statusView->finish();
+    batchLabel->setText(batchSummary());
+    if (std::exchange(quitWhenDone, false))
+        close();
+    else if (choices.keepGoing && !failures.isEmpty())
+        showFailures(int(inputs.size()));
+    else if (failure)
+        showFailure(fileProcessingErrorMessage(*failure), failureDetails(result));
 }
 
-void VXConverterWindow::showFailure(FileConversionErrorFlags flags, const QString& details) {
+// Rows that no recording's own end reached (a batch run without them, or one that stopped) take
+// theirs from the batch's result; those after a failure or a cancel were not converted.
+void VXConverterWindow::settleRemainingRows(const vx::convert::batch_result& result) {
+    const bool cancelled = result.code == vxfr::error::cancelled;
+    for (int row = firstRow; row < results->rows(); ++row) {
+        if (results->settled(row)) continue;
+        const std::string path = results->recording(row).toStdString();
+        const auto converted =
+            std::find_if(result.converted.cbegin(), result.converted.cend(),
+                         [&path](const vx::convert::converted_recording& done) { return done.path.str() == path; });
+        if (converted != result.converted.cend()) {
+            vx::convert::batch_result outcome;
+            outcome.converted.push_back(*converted);
+            results->settle(row, outcome);
+        } else if (result.failed_input.str() == path && !cancelled) {
+            vx::convert::batch_result outcome;
+            outcome.code = result.code;
+            outcome.failure = result.failure;
+            outcome.failed_input = result.failed_input;
+            results->settle(row, outcome);
+            noteFailure(outcome);
+        } else {
+            results->leave(row, cancelled ? tr("Cancelled.") : tr("The batch stopped at a failed recording."));
+        }
+    }
+}
+
+// "2 converted, 1 with a warning; outputs beside the recordings"
+QString VXConverterWindow::batchSummary() const {
+    int counts[6] = {};
+    for (int row = firstRow; row < results->rows(); ++row) ++counts[results->state(row)];
+    QStringList parts;
+    const auto part = [&parts](int count, const QString& text) {
+        if (count != 0) parts << text.arg(count);
+    };
+    part(counts[VXConverterResultsView::Converted], tr("%1 converted"));
+    part(counts[VXConverterResultsView::Warning], tr("%1 with a warning"));
+    part(counts[VXConverterResultsView::Failed], tr("%1 failed"));
+    part(counts[VXConverterResultsView::NotConverted], tr("%1 not converted"));
+    if (parts.isEmpty()) return tr("Nothing converted.");
+    if (choices.outputFolder.isEmpty()) return parts.join(QStringLiteral(", ")) + tr("; outputs beside the recordings");
+    return parts.join(QStringLiteral(", ")) + tr("; outputs in %1").arg(choices.outputFolder);
+}
+
+void VXConverterWindow::noteFailure(const vx::convert::batch_result& outcome) {
+    if (outcome.code != vxfr::error::none && outcome.code != vxfr::error::cancelled) failures << outcome;
+}
+
+// The one box for a batch that went on past failed recordings: how many failed, the causes of
+// them all, and each one's path and error behind Show Details.
+void VXConverterWindow::showFailures(int recordings) {
+    FileConversionErrorFlags flags;
+    QStringList details;
+    for (const vx::convert::batch_result& failed : failures) {
+        const QString path = fromUtf8(failed.failed_input);
+        if (const std::optional<FileConversionErrorFlags> causes = failureCauses(failed, {path})) flags |= *causes;
+        details << path + QStringLiteral(": ") + QString::fromStdString(failed.failure);
+    }
+    showFailure(QStringLiteral("<p>") + tr("%1 of %2 recordings failed.").arg(failures.size()).arg(recordings) +
+                    QStringLiteral("</p>") + fileProcessingErrorMessage(flags),
+                details.join(QLatin1Char('\n')));
+}
+
+void VXConverterWindow::showFailure(const QString& message, const QString& details) {
     QMessageBox box(this);
     box.setWindowTitle(tr("Conversion failed"));
     box.setIcon(QMessageBox::Warning);
-    box.setText(fileProcessingErrorMessage(flags));
+    box.setText(message);
     box.setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     box.setDetailedText(details);
     box.exec();
@@ -377,6 +524,7 @@ QString VXConverterWindow::fileProcessingErrorMessage(FileConversionErrorFlags f
                    QStringLiteral("</p>");
     }
     if (flags.testFlag(FileConversionErrorInputCorrupted)) item(tr("The input file is corrupted."));
+    if (flags.testFlag(FileConversionErrorInputUnreadable)) item(tr("The input file cannot be opened or read."));
 
     return message + QStringLiteral("</ul>");
 }
@@ -388,10 +536,20 @@ void VXConverterWindow::setWindowEnabled(bool enabled) {
 }
 
 void VXConverterWindow::closeEvent(QCloseEvent* event) {
-    if (statusView->uiState() == VXConverterStatusView::VXConverterUIStateRunning)
-        event->ignore();
-    else
+    if (statusView->uiState() != VXConverterStatusView::VXConverterUIStateRunning) {
         QMainWindow::closeEvent(event);
+        return;
+    }
+    // The batch must end first: its outputs would be left half written. The window closes once
+    // the cancelled batch has ended.
+    event->ignore();
+    if (quitWhenDone) return;
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, tr("Conversion running"), tr("Cancel the conversion and quit?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    quitWhenDone = true;
+    cancelFlag->store(true);
 }
 
 void VXConverterWindow::paintEvent(QPaintEvent*) {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/batch_service.h"
+#include "engine/conversion_job.h"
 #include "engine/output_format.h"
+#include "vx_converter_window/VXBatchChoices.h"
 
 #include <QFileInfo>
 #include <QFlags>
@@ -17,11 +18,13 @@ class QPushButton;
 class QTimer;
 class TNProgressBar;
 class VXConverterFormatView;
+class VXConverterResultsView;
 class VXConverterStatusView;
 
 // The converter's only window: takes recordings by drop, file dialog or command line, hands them
-// to the batch service, shows the batch running, and explains a failed batch in one message box.
-// The chosen format and the options persist between runs.
+// to the conversion queue, shows the batch running and, in its results list, what became of each
+// recording; a failed batch is explained in one message box. The chosen format and the options
+// persist between runs.
 class VXConverterWindow : public QMainWindow {
     Q_OBJECT
 
@@ -31,13 +34,12 @@ public:
         FileConversionErrorInvalidOutputFolder = 2,
         FileConversionErrorDriveFull = 4,
         FileConversionErrorInputCorrupted = 8,
+        FileConversionErrorInputUnreadable = 16,
     };
     Q_DECLARE_FLAGS(FileConversionErrorFlags, FileConversionErrorFlag)
 
-    // How a batch is started: vx::convert::files, or a stand-in that a test drives by hand.
-    using BatchStarter = std::function<vx::convert::cancellation_flag(
-        vx::strarray, DEVezoVerurizurFormat, vx::convert::options_t, vx::function<void(int, double)>,
-        vx::function<void(vx::convert::batch_result)>)>;
+    // How a batch is started: vx::convert::start_job, or a stand-in that a test drives by hand.
+    using BatchStarter = std::function<vx::convert::cancellation_flag(vx::convert::conversion_job)>;
 
     explicit VXConverterWindow(QWidget* parent = nullptr);
     explicit VXConverterWindow(BatchStarter starter, QWidget* parent = nullptr);
@@ -83,8 +85,13 @@ private:
     void buildMenus();
     bool idle() const;
     void showProgress(int fileIndex, double fraction);
+    void finishRecording(int fileIndex, const vx::convert::batch_result& outcome);
     void finishBatch(const vx::convert::batch_result& result);
-    void showFailure(FileConversionErrorFlags flags, const QString& details);
+    void settleRemainingRows(const vx::convert::batch_result& result);
+    void noteFailure(const vx::convert::batch_result& outcome);
+    void showFailures(int recordings);
+    QString batchSummary() const;
+    void showFailure(const QString& message, const QString& details);
     void startQueuedFiles();
 
     VXConverterStatusView* statusView;
@@ -92,11 +99,18 @@ private:
     TNProgressBar* progressBar;
     QPushButton* cancelButton;
     QLabel* dropLabel;
+    QLabel* batchLabel;
+    VXConverterResultsView* results;
     DEVezoVerurizurFormat currentFormat = DEVezoVerurizurFormatCSV;
     QList<QString> files;
-    int fileCount = 0;
+    int firstRow = 0;           // the results row of the running batch's first recording
+    bool quitWhenDone = false;  // a close during the batch was confirmed
     vx::convert::cancellation_flag cancelFlag;
     vx::convert::options_t options;
+    VXBatchChoices choices;
+    // The part of the dropped folder's path that the output folder leaves out.
+    QString outputSource;
+    QList<vx::convert::batch_result> failures;  // of the running batch's recordings
     BatchStarter startBatch;
     QList<QUrl> queuedFiles;
     QTimer* queuedFilesCheck;

@@ -171,6 +171,54 @@ TEST(ConversionJob, ReportsTheRecordingsTheFileLimitCutShort) {
     EXPECT_EQ(result->converted[1].report.rows, 3u);
 }
 
+// Each recording's end as the recording_done hook hears it.
+struct recording_end {
+    int index;
+    error code;
+    std::string failed_input;
+    std::size_t converted;
+};
+
+// A missing recording between two good ones: with keep_going the batch goes on past it and each
+// recording's end is told on its own; without, the batch stops there and says nothing of the rest.
+TEST(ConversionJob, TellsEachRecordingsEndAndGoesOnWhenAsked) {
+    for (const bool keep_going : {false, true}) {
+        SCOPED_TRACE(keep_going ? "going on" : "stopping");
+        temp_folder folder;
+        vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+        job.files = {write_numbered(folder, "a.vx", 3), folder / "missing.vx", write_numbered(folder, "c.vx", 4)};
+        job.keep_going = keep_going;
+        std::vector<recording_end> ends;
+        job.recording_done = [&ends](int index, vx::convert::batch_result one) {
+            ends.push_back({index, one.code, one.failed_input.str(), one.converted.size()});
+        };
+        std::optional<vx::convert::batch_result> result;
+        job.done = [&result](vx::convert::batch_result r) { result = std::move(r); };
+        vx::convert::start_job(std::move(job));
+        ASSERT_TRUE(drain_until([&result] { return result.has_value(); }));
+
+        EXPECT_EQ(result->code, error::platform);
+        EXPECT_EQ(result->failed_input.str(), folder / "missing.vx");
+        ASSERT_EQ(ends.size(), keep_going ? 3u : 2u);
+        EXPECT_EQ(ends[0].index, 0);
+        EXPECT_EQ(ends[0].code, error::none);
+        EXPECT_EQ(ends[0].converted, 1u);
+        EXPECT_EQ(ends[1].index, 1);
+        EXPECT_EQ(ends[1].code, error::platform);
+        EXPECT_EQ(ends[1].failed_input, folder / "missing.vx");
+        EXPECT_EQ(ends[1].converted, 0u);
+        EXPECT_EQ(fs::exists(folder / "c.csv"), keep_going);
+        if (keep_going) {
+            EXPECT_EQ(ends[2].index, 2);
+            EXPECT_EQ(ends[2].code, error::none);
+            ASSERT_EQ(result->converted.size(), 2u);
+            EXPECT_EQ(result->converted[1].report.rows, 4u);
+            ASSERT_EQ(result->outputs.size(), 2u);
+            EXPECT_EQ(result->outputs[1].str(), folder / "c.csv");
+        }
+    }
+}
+
 struct failure_case {
     const char* label;
     conversion_entry* entry;

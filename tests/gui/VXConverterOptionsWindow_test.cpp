@@ -3,6 +3,7 @@
 #include "vx_converter_window/TNValueField.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,6 +97,8 @@ private slots:
     void mat73Box_data();
     void mat73Box();
     void deletesItselfWhenClosed();
+    void batchChoices_data();
+    void batchChoices();
 };
 
 // clang-format off
@@ -248,6 +251,69 @@ void VXConverterOptionsWindowTest::deletesItselfWhenClosed() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(f.dialog.isNull());
     QVERIFY(f.emitted.empty());
+}
+
+// The two batch choices as set, a user's change, and what Accept emits before the options.
+void VXConverterOptionsWindowTest::batchChoices_data() {
+    QTest::addColumn<bool>("keepGoing");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("click");  // a radio button's text; empty: none
+    QTest::addColumn<QString>("typed");  // into the folder field; empty: nothing
+    QTest::addColumn<bool>("emittedKeepGoing");
+    QTest::addColumn<QString>("emittedFolder");
+
+    QTest::newRow("defaults kept") << false << ""
+                                   << ""
+                                   << "" << false << "";
+    QTest::newRow("stored choices kept") << true << "/data/out"
+                                         << ""
+                                         << "" << true << "/data/out";
+    QTest::newRow("go on chosen") << false << ""
+                                  << "Go on with the next recording"
+                                  << "" << true << "";
+    QTest::newRow("stop chosen") << true << ""
+                                 << "Stop the batch"
+                                 << "" << false << "";
+    QTest::newRow("typing a folder chooses it") << false << ""
+                                                << ""
+                                                << "/data/out" << false << "/data/out";
+    QTest::newRow("beside drops the folder") << false << "/data/out"
+                                             << "Beside each recording"
+                                             << "" << false << "";
+    QTest::newRow("into a folder never named") << false << ""
+                                               << "Into this folder:"
+                                               << "" << false << "";
+}
+
+void VXConverterOptionsWindowTest::batchChoices() {
+    QFETCH(bool, keepGoing);
+    QFETCH(QString, folder);
+    QFETCH(QString, click);
+    QFETCH(QString, typed);
+    QFETCH(bool, emittedKeepGoing);
+    QFETCH(QString, emittedFolder);
+
+    Fixture f(Options{});
+    f.dialog->setBatchChoices({keepGoing, folder});
+    std::vector<VXBatchChoices> emitted;
+    QObject::connect(f.dialog, &VXConverterOptionsWindow::batchChoicesSubmitted, f.dialog,
+                     [&emitted, &f](const VXBatchChoices& choices) {
+                         QVERIFY(f.emitted.empty());  // before the options
+                         emitted.push_back(choices);
+                     });
+    for (QRadioButton* radio : f.dialog->findChildren<QRadioButton*>())
+        if (radio->text() == click) radio->click();
+    if (!typed.isEmpty()) {
+        auto* field = f.dialog->findChildren<QLineEdit*>().back();
+        QVERIFY(!qobject_cast<TNValueField*>(field));
+        QTest::keyClicks(field, typed);
+    }
+    f.button(QStringLiteral("Accept"))->click();
+
+    QCOMPARE(emitted.size(), std::size_t(1));
+    QCOMPARE(f.emitted.size(), std::size_t(1));
+    QCOMPARE(emitted[0].keepGoing, emittedKeepGoing);
+    QCOMPARE(emitted[0].outputFolder, emittedFolder);
 }
 
 QTEST_MAIN(VXConverterOptionsWindowTest)

@@ -9,6 +9,7 @@ using State = VXConverterStatusView::VXConverterUIState;
 namespace {
 
 const QColor green(0x47, 0xdb, 0x77);
+const QColor amber(0xf2, 0xa9, 0x3b);
 constexpr int generous = 5000;  // ms; the whole success sequence takes 0.25 s
 
 // A tenth of the window's spin, a twentieth of its fades; the success look is held long enough
@@ -44,6 +45,7 @@ private slots:
     void successSequenceEndsIdle();
     void cancelDuringSuccess();
     void startDuringSuccessKeepsRunning();
+    void warningHoldsAmberUntilTheNextStart();
 };
 
 // clang-format off
@@ -161,6 +163,29 @@ void VXConverterStatusViewTest::startDuringSuccessKeepsRunning() {
     QCOMPARE(view.opacity(), 1.0);
     const double seen = view.angle();
     QTRY_VERIFY_WITH_TIMEOUT(view.angle() != seen, generous);
+}
+
+// Spun, then ended with a warning during a success sequence: idle at once (drops come in), amber
+// with the still arrow and no tick, and no fade turns it green or blue; the next start does.
+void VXConverterStatusViewTest::warningHoldsAmberUntilTheNextStart() {
+    VXConverterStatusView view(nullptr, shortened);
+    view.start();
+    view.finish();
+    QTest::qWait(shortened.fadeMs / 2);
+
+    view.warn();
+    QCOMPARE(view.uiState(), VXConverterStatusView::VXConverterUIStateIdle);
+    QCOMPARE(view.angle(), 0.0);
+    QCOMPARE(view.opacity(), 1.0);
+    QCOMPARE(circlePixel(view), amber.rgb());
+    QVERIFY(!showsTick(view));
+
+    QTest::qWait(pastTheEndMs);
+    QCOMPARE(circlePixel(view), amber.rgb());
+    QCOMPARE(view.uiState(), VXConverterStatusView::VXConverterUIStateIdle);
+
+    view.start();
+    QCOMPARE(circlePixel(view), VXColorPalette::light_blue.rgb());
 }
 
 QTEST_MAIN(VXConverterStatusViewTest)

@@ -5,6 +5,7 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
 #include "tests/engine/added_format.h"
+#include "tests/gui/job_format.h"
 #include "vx_converter_window/TNRadioButton.h"
 
 #include <QGroupBox>
@@ -15,16 +16,15 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
 // A window whose batches only record the format they were asked for.
 std::unique_ptr<VXConverterWindow> makeWindow(std::vector<DEVezoVerurizurFormat>& started) {
-    return std::make_unique<VXConverterWindow>([&started](vx::strarray, DEVezoVerurizurFormat format,
-                                                          vx::convert::options_t, vx::function<void(int, double)>,
-                                                          vx::function<void(vx::convert::batch_result)>) {
-        started.push_back(format);
+    return std::make_unique<VXConverterWindow>([&started](vx::convert::conversion_job job) {
+        if (const std::optional<DEVezoVerurizurFormat> format = formatOf(job)) started.push_back(*format);
         return std::make_shared<std::atomic<bool>>(false);
     });
 }

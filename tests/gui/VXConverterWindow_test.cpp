@@ -3,27 +3,35 @@
 #include "engine/conversion_job.h"
 #include "support/core/main_thread_queue.h"
 #include "tests/gui/dialog_watcher.h"
+#include "tests/gui/job_format.h"
 #include "vx_converter_window/TNProgressBar.h"
 #include "vx_converter_window/TNRadioButton.h"
 #include "vx_converter_window/TNValueField.h"
 #include "vx_converter_window/VXConverterAboutDialog.h"
 #include "vx_converter_window/VXConverterLinks.h"
 #include "vx_converter_window/VXConverterOptionsWindow.h"
+#include "vx_converter_window/VXConverterResultsView.h"
 #include "vx_converter_window/VXConverterStatusView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <algorithm>
@@ -49,6 +57,7 @@ struct FakeBatches {
         DEVezoVerurizurFormat format;
         vx::convert::options_t options;
         vx::function<void(int, double)> progress;
+        vx::function<void(int, vx::convert::batch_result)> recordingDone;
         vx::function<void(vx::convert::batch_result)> done;
         vx::convert::cancellation_flag flag;
 
@@ -57,11 +66,15 @@ struct FakeBatches {
     std::vector<Call> calls;
 
     VXConverterWindow::BatchStarter starter() {
-        return [this](vx::strarray files, DEVezoVerurizurFormat format, vx::convert::options_t options,
-                      vx::function<void(int, double)> progress, vx::function<void(vx::convert::batch_result)> done) {
-            Call call{
-                {}, format, options, std::move(progress), std::move(done), std::make_shared<std::atomic<bool>>(false)};
-            for (const vx::string& file : files) call.files << QString::fromStdString(file.str());
+        return [this](vx::convert::conversion_job job) {
+            Call call{{},
+                      formatOf(job).value_or(DEVezoVerurizurFormat(-1)),
+                      job.settings.limits,
+                      std::move(job.progress),
+                      std::move(job.recording_done),
+                      std::move(job.done),
+                      job.cancelled};
+            for (const vx::string& file : job.files) call.files << QString::fromStdString(file.str());
             calls.push_back(call);
             return call.flag;
         };
@@ -141,9 +154,44 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
+// How the circle ended a batch: the tick, amber, or plain (the idle look).
+enum class Look { tick, amber, plain };
+
+Look lookOf(VXConverterWindow& window) {
+    auto* status = window.findChild<VXConverterStatusView*>();
+    if (status->uiState() == VXConverterStatusView::VXConverterUIStateFinished) return Look::tick;
+    if (status->backgroundColor() == QColor(0xf2, 0xa9, 0x3b)) return Look::amber;
+    return Look::plain;
+}
+
+QString summaryOf(VXConverterWindow& window) { return window.findChild<QLabel*>(QStringLiteral("batchLabel"))->text(); }
+
+// The recordings of each ending below: copies of the examples, cut or replaced.
+enum class Recording { whole, cutInAChunk, missing, textNamedVx, emptyFolder };
+
+// Makes the recording in `folder` and returns the path to drop.
+QString makeRecording(const QString& folder, Recording kind) {
+    const QString path = folder + QStringLiteral("/run.vx");
+    QFile sample(QStringLiteral(VX_EXAMPLES_DIR "/logger_v4.vx"));
+    if (!sample.open(QIODevice::ReadOnly)) return QString();
+    QByteArray bytes = sample.readAll();
+    switch (kind) {
+    case Recording::whole: break;
+    case Recording::cutInAChunk: bytes.chop(8); break;  // as head -c 5640 leaves it
+    case Recording::missing: return path;
+    case Recording::textNamedVx: bytes = "time,value\n0,1.5\n1,2.5\n2,3.5\n"; break;
+    case Recording::emptyFolder: QDir(folder).mkdir(QStringLiteral("empty")); return folder + QStringLiteral("/empty");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
+    return path;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Stage)
+Q_DECLARE_METATYPE(Look)
+Q_DECLARE_METATYPE(Recording)
 
 class VXConverterWindowTest : public QObject {
     Q_OBJECT
@@ -179,6 +227,10 @@ private slots:
     void failureMessage();
     void close_data();
     void close();
+    void closingDuringABatchCancelsAndQuits_data();
+    void closingDuringABatchCancelsAndQuits();
+    void fileDialogsRememberTheLastFolder_data();
+    void fileDialogsRememberTheLastFolder();
 
     void storedFormat_data();
     void storedFormat();
@@ -191,6 +243,12 @@ private slots:
     void realBatchConvertsTheRecordings();
     void realBatchNamesTheRecordingThatFailed();
     void realBatchRefusesASecondRecordingWithTheSameOutput();
+    void endings_data();
+    void endings();
+    void goingOnConvertsTheGoodRecordingsAfterABadOne();
+    void outputFolderMirrorsTheDroppedTree();
+    void cancelledBatchLeavesTheRestNotConverted();
+    void resultsFollowTheBatchAndOpenTheOutputsFolder();
 
 private:
     std::unique_ptr<VXConverterWindow> makeWindow() { return std::make_unique<VXConverterWindow>(batches.starter()); }
@@ -650,6 +708,7 @@ void VXConverterWindowTest::done_data() {
     const int folder = VXConverterWindow::FileConversionErrorInvalidOutputFolder;
     const int drive = VXConverterWindow::FileConversionErrorDriveFull;
     const int corrupted = VXConverterWindow::FileConversionErrorInputCorrupted;
+    const int unreadable = VXConverterWindow::FileConversionErrorInputUnreadable;
     const QList<int> writable{0775};
     const QString noOutput = QStringLiteral("3: Failed to create output file (28: No space left on device)");
 
@@ -663,7 +722,7 @@ void VXConverterWindowTest::done_data() {
                                      << QStringList{} << corrupted << "f0.vx: 7: Bad record specification" << idle;
     QTest::newRow("truncated input, the second of two")
         << QList<int>{0775, 0775} << 2 << "2: Unexpected end of file while reading" << 1 << QStringList{}
-        << QStringList{} << (drive | folder | permission) << "f1.vx: 2: Unexpected end of file while reading" << idle;
+        << QStringList{} << corrupted << "f1.vx: 2: Unexpected end of file while reading" << idle;
     QTest::newRow("cancelled") << writable << 12 << "12: Cancelled" << 0 << QStringList{} << QStringList{} << -1
                                << "" << idle;
     QTest::newRow("write failure, writable folders") << QList<int>{0775, 0777} << 3 << noOutput << 1 << QStringList{}
@@ -681,7 +740,7 @@ void VXConverterWindowTest::done_data() {
         << "f1.vx: " + noOutput << idle;
     QTest::newRow("open failure") << QList<int>{0755} << 1
                                   << "1: Failed to open input file (2: No such file or directory)" << 0
-                                  << QStringList{} << QStringList{} << (drive | folder | permission)
+                                  << QStringList{} << QStringList{} << unreadable
                                   << "f0.vx: 1: Failed to open input file (2: No such file or directory)" << idle;
     QTest::newRow("failure of an empty batch") << QList<int>{} << 1 << "1: Unknown output format" << -1
                                                << QStringList{} << QStringList{} << (drive | folder | permission)
@@ -776,10 +835,12 @@ void VXConverterWindowTest::failureMessage_data() {
                                            "<li>The drive is full.</li><li>The output folder is not valid.</li></ul>";
     QTest::newRow("permission") << int(VXConverterWindow::FileConversionErrorNoPermission)
                                 << head + permission + "</ul>";
+    QTest::newRow("unreadable input") << int(VXConverterWindow::FileConversionErrorInputUnreadable)
+                                      << head + "<li>The input file cannot be opened or read.</li></ul>";
     QTest::newRow("all, in item order, not flag order")
-        << 15
+        << 31
         << head + "<li>The drive is full.</li><li>The output folder is not valid.</li>" + permission +
-               "<li>The input file is corrupted.</li></ul>";
+               "<li>The input file is corrupted.</li><li>The input file cannot be opened or read.</li></ul>";
     QTest::newRow("none") << 0 << head + "</ul>";
 }
 
@@ -812,6 +873,90 @@ void VXConverterWindowTest::close() {
 
     QCOMPARE(window->close(), closes);
     QCOMPARE(window->isVisible(), !closes);
+}
+
+// Answers the next message box with `button`, from inside its own event loop; what it asked
+// lands in `asked`.
+void answerNextBox(QMessageBox::StandardButton button, QString& asked) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button, &asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        asked = box->text();
+        box->button(button)->click();
+        poll->deleteLater();
+    });
+    poll->start(10);
+}
+
+void VXConverterWindowTest::closingDuringABatchCancelsAndQuits_data() {
+    QTest::addColumn<bool>("byExit");  // File > Exit (Ctrl+Q) instead of the window's close button
+    QTest::newRow("close button") << false;
+    QTest::newRow("exit") << true;
+}
+
+// Yes cancels the batch and closes the window once the batch has ended; a second close meanwhile
+// does not ask again.
+void VXConverterWindowTest::closingDuringABatchCancelsAndQuits() {
+    QFETCH(bool, byExit);
+
+    const QString recording = work->filePath(QStringLiteral("run.vx"));
+    touch(recording);
+    auto window = makeWindow();
+    window->show();
+    bringTo(Stage::running, *window, batches, recording);
+    dialogs->pause();
+    QString asked;
+    answerNextBox(QMessageBox::Yes, asked);
+    if (byExit)
+        actionNamed(*window, QStringLiteral("Exit"))->trigger();
+    else
+        QVERIFY(!window->close());
+    QCOMPARE(asked, QStringLiteral("Cancel the conversion and quit?"));
+    QVERIFY(batches.calls[0].flag->load());
+    QVERIFY(window->isVisible());
+
+    QVERIFY(!window->close());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    batches.calls[0].finish(vxfr::error::cancelled);
+    QVERIFY(!window->isVisible());
+}
+
+void VXConverterWindowTest::fileDialogsRememberTheLastFolder_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("stored");  // a last folder is stored
+    QTest::newRow("open file, first time") << "Open file..." << false;
+    QTest::newRow("open file, a folder stored") << "Open file..." << true;
+    QTest::newRow("open folder, first time") << "Open folder..." << false;
+    QTest::newRow("open folder, a folder stored") << "Open folder..." << true;
+}
+
+// The first dialog opens in the working folder; once a choice was made, where it was made.
+void VXConverterWindowTest::fileDialogsRememberTheLastFolder() {
+    QFETCH(QString, entry);
+    QFETCH(bool, stored);
+
+    const QString last = work->filePath(QStringLiteral("deep/day1"));
+    QVERIFY(QDir().mkpath(last));
+    if (stored) QSettings().setValue(QStringLiteral("Window/last_folder"), last);
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    auto window = makeWindow();
+    window->show();
+    dialogs->pause();
+
+    QStringList openedIn;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        openedIn << dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    poll.start(10);
+    actionNamed(*window, entry)->trigger();
+
+    QCOMPARE(openedIn, QStringList{stored ? last : QDir::currentPath()});
+    QCOMPARE(batches.calls.size(), std::size_t(0));
 }
 
 void VXConverterWindowTest::storedFormat_data() {
@@ -1027,6 +1172,255 @@ void VXConverterWindowTest::realBatchRefusesASecondRecordingWithTheSameOutput() 
     QVERIFY(QFileInfo(output).size() > 0);
     QCOMPARE(QDir(work->path()).entryList(QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("a.VX"), QStringLiteral("a.csv"), QStringLiteral("a.vx")}));
+}
+
+// clang-format off
+void VXConverterWindowTest::endings_data() {
+    QTest::addColumn<Recording>("recording");
+    QTest::addColumn<int>("maxFiles");     // 0: no limit
+    QTest::addColumn<int>("rowState");     // of the one row; -1: no row
+    QTest::addColumn<QString>("message");  // the row's, from its start
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<QString>("item");     // the failure box's one item; empty: no box
+
+    using R = VXConverterResultsView;
+    const QString beside = QStringLiteral("; outputs beside the recordings");
+    QTest::newRow("all converted") << Recording::whole << 0 << int(R::Converted) << "" << "1 converted" + beside
+                                   << Look::tick << "";
+    QTest::newRow("max-files cut") << Recording::whole << 1 << int(R::Warning)
+                                   << "Not converted whole: stopped after 1 output files"
+                                   << "1 with a warning" + beside << Look::amber << "";
+    QTest::newRow("cut recording") << Recording::cutInAChunk << 0 << int(R::Warning)
+                                   << "Not converted whole: the file ends inside a chunk"
+                                   << "1 with a warning" + beside << Look::amber << "";
+    QTest::newRow("missing input") << Recording::missing << 0 << int(R::Failed)
+                                   << "1: Failed to open input file (2: No such file or directory)"
+                                   << "1 failed" + beside << Look::plain << "The input file cannot be opened or read.";
+    QTest::newRow("text file named .vx") << Recording::textNamedVx << 0 << int(R::Failed) << "6: Unrecognised file format"
+                                         << "1 failed" + beside << Look::plain << "The input file is corrupted.";
+    QTest::newRow("nothing to convert") << Recording::emptyFolder << 0 << -1 << ""
+                                        << "Nothing to convert: no recording (.vx) among what was given."
+                                        << Look::plain << "";
+}
+// clang-format on
+
+// Each ending on the real conversion queue: the circle's look, the summary under the progress
+// bar, the row the list gives, and the failure box only for a failure, with the input's item.
+void VXConverterWindowTest::endings() {
+    QFETCH(Recording, recording);
+    QFETCH(int, maxFiles);
+    QFETCH(int, rowState);
+    QFETCH(QString, message);
+    QFETCH(QString, summary);
+    QFETCH(Look, look);
+    QFETCH(QString, item);
+
+    if (maxFiles != 0) {
+        QSettings().setValue(QStringLiteral("Converter Options/row_count_limit"), 10);
+        QSettings().setValue(QStringLiteral("Converter Options/max_output_files"), maxFiles);
+    }
+    const QString path = makeRecording(work->path(), recording);
+    QVERIFY(!path.isEmpty());
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+
+    VXConverterWindow window;
+    window.show();
+    window.prepareFiles({QUrl::fromLocalFile(path)});
+    auto* results = window.findChild<VXConverterResultsView*>();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<TNProgressBar*>()->isVisible(), generous);
+
+    QCOMPARE(lookOf(window), look);
+    QCOMPARE(summaryOf(window), summary);
+    QCOMPARE(results->rows(), rowState < 0 ? 0 : 1);
+    if (rowState >= 0) {
+        QCOMPARE(int(results->state(0)), rowState);
+        QCOMPARE(results->recording(0), path);
+        QCOMPARE(results->message(0).left(message.size()), message);
+        QCOMPARE(results->message(0).isEmpty(), message.isEmpty());
+        QCOMPARE(results->outputs(0).isEmpty(), rowState == int(VXConverterResultsView::Failed));
+    }
+    if (item.isEmpty()) {
+        QCOMPARE(dialogs->seen().size(), qsizetype(0));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->seen().size(), qsizetype(1), generous);
+        QCOMPARE(dialogs->seen()[0].title, QStringLiteral("Conversion failed"));
+        QCOMPARE(dialogs->seen()[0].text.count(QStringLiteral("<li>")), 1);
+        QVERIFY2(dialogs->seen()[0].text.contains("<li>" + item + "</li>"), qPrintable(dialogs->seen()[0].text));
+    }
+}
+
+// A folder whose first recordings are bad, with "go on" chosen: the good ones convert all the same,
+// and the one box at the end counts the failures and names each, with its path, behind Show
+// Details.
+void VXConverterWindowTest::goingOnConvertsTheGoodRecordingsAfterABadOne() {
+    QSettings().setValue(QStringLiteral("Batch/keep_going"), true);
+    const QString folder = work->filePath(QStringLiteral("day"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!makeRecording(folder, Recording::textNamedVx).isEmpty());
+    QVERIFY(QFile::rename(folder + QStringLiteral("/run.vx"), folder + QStringLiteral("/a.vx")));
+    QVERIFY(!makeRecording(folder, Recording::textNamedVx).isEmpty());
+    QVERIFY(QFile::rename(folder + QStringLiteral("/run.vx"), folder + QStringLiteral("/b.vx")));
+    QVERIFY(!makeRecording(folder, Recording::whole).isEmpty());
+    QVERIFY(QFile::rename(folder + QStringLiteral("/run.vx"), folder + QStringLiteral("/c.vx")));
+    QVERIFY(QFile::copy(folder + QStringLiteral("/c.vx"), folder + QStringLiteral("/d.vx")));
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+
+    VXConverterWindow window;
+    window.show();
+    window.prepareFiles({QUrl::fromLocalFile(folder)});
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->seen().size(), qsizetype(1), generous);
+
+    auto* results = window.findChild<VXConverterResultsView*>();
+    QCOMPARE(results->rows(), 4);
+    const QList<VXConverterResultsView::State> states{VXConverterResultsView::Failed, VXConverterResultsView::Failed,
+                                                      VXConverterResultsView::Converted,
+                                                      VXConverterResultsView::Converted};
+    for (int row = 0; row < 4; ++row) QCOMPARE(results->state(row), states[row]);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/c.csv")).size() > 0);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/d.csv")).size() > 0);
+    QCOMPARE(summaryOf(window), QStringLiteral("2 converted, 2 failed; outputs beside the recordings"));
+    const SeenDialog& box = dialogs->seen()[0];
+    QCOMPARE(box.title, QStringLiteral("Conversion failed"));
+    QVERIFY(box.text.startsWith(QStringLiteral("<p>2 of 4 recordings failed.</p>")));
+    QVERIFY(box.text.contains(QStringLiteral("<li>The input file is corrupted.</li>")));
+    QCOMPARE(box.detailedText, folder + QStringLiteral("/a.vx: 6: Unrecognised file format\n") + folder +
+                                   QStringLiteral("/b.vx: 6: Unrecognised file format"));
+    QCOMPARE(lookOf(window), Look::plain);
+}
+
+// With an output folder chosen, a dropped folder's tree is kept below it (as vxconvert -O keeps
+// it), a file dropped beside goes straight in, and of two recordings with one output the second
+// is refused before it writes.
+void VXConverterWindowTest::outputFolderMirrorsTheDroppedTree() {
+    const QString out = work->filePath(QStringLiteral("out"));
+    QSettings().setValue(QStringLiteral("Batch/output_folder"), out);
+    const QString sample = QStringLiteral(VX_EXAMPLES_DIR "/bench_supply_v1.vx");
+    for (const char* name : {"in/day1/a.vx", "in/day1/sub/deeper/b.vx", "in/loose/a.vx"}) {
+        QVERIFY(QDir().mkpath(QFileInfo(work->filePath(QLatin1String(name))).absolutePath()));
+        QVERIFY(QFile::copy(sample, work->filePath(QLatin1String(name))));
+    }
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+
+    VXConverterWindow window;
+    window.show();
+    window.prepareFiles(urlsOf(work->path(), {"in/day1", "in/loose/a.vx"}));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->seen().size(), qsizetype(1), generous);
+
+    QStringList written;
+    QDirIterator walk(out, QDir::Files, QDirIterator::Subdirectories);
+    while (walk.hasNext()) written << QDir(out).relativeFilePath(walk.next());
+    written.sort();
+    QCOMPARE(written, (QStringList{"a.csv", "sub/deeper/b.csv"}));
+    QVERIFY(!QFileInfo::exists(work->filePath(QStringLiteral("in/day1/a.csv"))));
+    auto* results = window.findChild<VXConverterResultsView*>();
+    QCOMPARE(results->rows(), 3);
+    QCOMPARE(results->state(2), VXConverterResultsView::Failed);
+    QCOMPARE(results->message(2),
+             QStringLiteral("1: Not converted: its output %1 is also the output of %2")
+                 .arg(out + QStringLiteral("/a.csv"), work->filePath(QStringLiteral("in/day1/a.vx"))));
+    QCOMPARE(results->folder(1), out + QStringLiteral("/sub/deeper"));
+    QCOMPARE(summaryOf(window), QStringLiteral("2 converted, 1 failed; outputs in ") + out);
+}
+
+// Cancelled during the second of three: the first converted, the other two not, and neither a tick
+// nor a failure box.
+void VXConverterWindowTest::cancelledBatchLeavesTheRestNotConverted() {
+    QList<QUrl> urls;
+    for (const char* name : {"a.vx", "b.vx", "c.vx"}) {
+        touch(work->filePath(QLatin1String(name)));
+        urls << QUrl::fromLocalFile(work->filePath(QLatin1String(name)));
+    }
+    auto window = makeWindow();
+    window->show();
+    window->prepareFiles(urls);
+    const FakeBatches::Call& call = batches.calls[0];
+    call.progress(1, 0.25);
+    QCOMPARE(summaryOf(*window), QStringLiteral("2 of 3: b.vx"));
+    window->findChild<QPushButton*>()->click();
+    QVERIFY(call.flag->load());
+
+    vx::convert::batch_result result{
+        vxfr::error::cancelled, {}, "12: Cancelled", urls[1].toLocalFile().toStdString(), {}};
+    result.converted.push_back({urls[0].toLocalFile().toStdString(), {{"a.csv"}, 3, 10, {}, {}}});
+    call.done(result);
+
+    auto* results = window->findChild<VXConverterResultsView*>();
+    QCOMPARE(results->rows(), 3);
+    QCOMPARE(results->state(0), VXConverterResultsView::Converted);
+    QCOMPARE(results->state(1), VXConverterResultsView::NotConverted);
+    QCOMPARE(results->message(1), QStringLiteral("Cancelled."));
+    QCOMPARE(results->state(2), VXConverterResultsView::NotConverted);
+    QCOMPARE(results->message(2), QStringLiteral("Cancelled."));
+    QCOMPARE(lookOf(*window), Look::plain);
+    QCOMPARE(summaryOf(*window), QStringLiteral("1 converted, 2 not converted; outputs beside the recordings"));
+    QCOMPARE(dialogs->seen().size(), qsizetype(0));
+}
+
+// Rows wait, convert and settle as each recording's end arrives; the list keeps the batches since
+// the window opened until cleared, and a row's action opens the folder its outputs went to.
+void VXConverterWindowTest::resultsFollowTheBatchAndOpenTheOutputsFolder() {
+    const QString first = work->filePath(QStringLiteral("in/one.vx"));
+    const QString second = work->filePath(QStringLiteral("in/two.vx"));
+    touch(first);
+    touch(second);
+    auto window = makeWindow();
+    window->show();
+    auto* results = window->findChild<VXConverterResultsView*>();
+    window->prepareFiles({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    QCOMPARE(results->state(0), VXConverterResultsView::Waiting);
+    QCOMPARE(results->state(1), VXConverterResultsView::Waiting);
+
+    const FakeBatches::Call& call = batches.calls[0];
+    call.progress(0, 0.5);
+    QCOMPARE(results->state(0), VXConverterResultsView::Converting);
+    const QString elsewhere = work->filePath(QStringLiteral("out/one-1.csv"));
+    vx::convert::batch_result one;
+    one.converted.push_back(
+        {first.toStdString(),
+         {{elsewhere.toStdString(), work->filePath(QStringLiteral("out/one-2.csv")).toStdString()}, 1200, 99, {}, {}}});
+    call.recordingDone(0, one);
+    QCOMPARE(results->state(0), VXConverterResultsView::Converted);
+    QCOMPARE(results->outputs(0), QStringLiteral("2 files, one-1.csv to one-2.csv, 1200 rows"));
+    QCOMPARE(results->state(1), VXConverterResultsView::Waiting);
+    call.progress(1, 0.0);
+    QCOMPARE(results->state(1), VXConverterResultsView::Converting);
+    QCOMPARE(summaryOf(*window), QStringLiteral("2 of 2: two.vx"));
+    vx::convert::batch_result failed{
+        vxfr::error::bad_record_spec, {}, "7: Bad record specification", second.toStdString(), {}};
+    call.recordingDone(1, failed);
+    call.done(failed);
+    QCOMPARE(results->state(1), VXConverterResultsView::Failed);
+    QCOMPARE(results->message(1), QStringLiteral("7: Bad record specification"));
+
+    // A second batch adds its rows below the first's.
+    window->prepareFiles({QUrl::fromLocalFile(second)});
+    QCOMPARE(results->rows(), 3);
+    QCOMPARE(results->state(2), VXConverterResultsView::Waiting);
+    batches.calls[1].finish(vxfr::error::cancelled);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    auto* tree = window->findChild<QTreeWidget*>();
+    tree->setFocus();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QTest::keyClick(tree, Qt::Key_Return);
+    tree->setCurrentItem(tree->topLevelItem(1));
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Open folder")) button->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.opened, (QList<QUrl>{QUrl::fromLocalFile(work->filePath(QStringLiteral("out"))),
+                                          QUrl::fromLocalFile(work->filePath(QStringLiteral("in")))}));
+
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Clear")) button->click();
+    QCOMPARE(results->rows(), 0);
 }
 
 QTEST_MAIN(VXConverterWindowTest)

@@ -23,6 +23,7 @@ int main(int argc, char* argv[]) {
     {
         // Both dialogs delete themselves when closed; closing them here ends their lives.
         auto* options = new VXConverterOptionsWindow(vx::convert::options_t{});
+        options->setBatchChoices({true, QStringLiteral("/home/user/converted")});
         options->show();
         screenshots::settle(200);
         ok = screenshots::save(*options, folder, "options-dialog.png") && ok;

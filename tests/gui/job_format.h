@@ -1,0 +1,13 @@
+#pragma once
+// The format a window's batch was started in, told by the writer its job carries.
+
+#include "engine/conversion_job.h"
+#include "engine/output_format.h"
+
+#include <optional>
+
+inline std::optional<DEVezoVerurizurFormat> formatOf(const vx::convert::conversion_job& job) {
+    for (const vx::convert::output_format& format : vx::convert::output_formats())
+        if (format.entry == job.entry && format.extension == job.extension) return format.value;
+    return std::nullopt;
+}
