@@ -2,7 +2,8 @@
 // test can run the executable as it ships. It reports on standard error, one line each, when
 // the first top-level window appears and what every modal dialog showed (closing the dialog),
 // and once standard input ends it closes the windows as a user would, again and again while
-// the window refuses because a batch is still running.
+// the window refuses because a batch is still running. A line on standard input before that
+// asks for the rows of the window's lists, one line each.
 
 #include "tests/gui/dialog_watcher.h"
 
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QGenericPlugin>
 #include <QSocketNotifier>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <unistd.h>
@@ -46,11 +48,29 @@ private:
 
     void readInput() {
         char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) return;
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+            reportLists();
+            return;
+        }
         stdinNotifier.setEnabled(false);
         report("input closed", QString());
         QApplication::closeAllWindows();
         closeRetry.start(50);
+    }
+
+    // Each top-level row of every list in the windows, its columns separated by " | ".
+    static void reportLists() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            for (const QTreeWidget* tree : window->findChildren<QTreeWidget*>()) {
+                for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+                    const QTreeWidgetItem* item = tree->topLevelItem(row);
+                    QStringList columns;
+                    for (int column = 0; column < item->columnCount(); ++column) columns << item->text(column);
+                    report("row", columns.join(QStringLiteral(" | ")));
+                }
+            }
+        }
+        report("rows end", QString());
     }
 
     DialogWatcher dialogs;

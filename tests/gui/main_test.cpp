@@ -3,6 +3,7 @@
 // standard error and closes its window when standard input ends.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,7 +26,9 @@ public:
     explicit Converter(const QString& home, const QStringList& arguments, const QByteArray& locale = "C",
                        const QString& workingDirectory = QString()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Off screen unless the test runs on a display of its own (Xvfb), where the window is real.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           qEnvironmentVariable("VX_CONVERTER_PLATFORM", QStringLiteral("offscreen")));
         environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VX_WATCHER_PLUGIN_DIR));
         environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("vxdialogwatcher"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
@@ -61,6 +64,20 @@ public:
 private:
     QByteArray stderrText;
 };
+
+// The rows of the last complete answer to "list" on the watcher's standard input.
+QByteArrayList lastListing(const QByteArray& said) {
+    const QByteArray end = "vxdialogwatcher: rows end: \n";
+    const qsizetype last = said.lastIndexOf(end);
+    if (last < 0) return {};
+    const qsizetype previous = said.lastIndexOf(end, last - 1);
+    const qsizetype from = previous < 0 ? 0 : previous + end.size();
+    QByteArrayList rows;
+    for (const QByteArray& line : said.mid(from, last - from).split('\n')) {
+        if (line.startsWith("vxdialogwatcher: row: ")) rows << line.mid(22);
+    }
+    return rows;
+}
 
 void copySample(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -100,6 +117,7 @@ private slots:
     void convertsTheArguments();
     void secondStart_data();
     void secondStart();
+    void secondStartHandsAFolderToTheList();
     void outputIndependentOfLocale();
 };
 
@@ -214,6 +232,38 @@ void MainTest::secondStart() {
     QTRY_VERIFY_WITH_TIMEOUT(third.errors().contains(windowShown), generous);
     QTest::qWait(300);
     QVERIFY(third.closeWindow());
+}
+
+// A folder given to a second start converts in the running window, and its list names each
+// recording with what became of it.
+void MainTest::secondStartHandsAFolderToTheList() {
+    QTemporaryDir home;
+    const QDir root(home.path());
+    copySample(root.filePath(QStringLiteral("campaign/day1/run.vx")));
+    copySample(root.filePath(QStringLiteral("campaign/day2/run.vx")));
+    Converter first(home.path(), {});
+    QTRY_VERIFY_WITH_TIMEOUT(first.errors().contains(windowShown), generous);
+
+    Converter second(home.path(), {root.filePath(QStringLiteral("campaign"))});
+    QVERIFY(second.process.waitForFinished(generous));
+    QCOMPARE(second.process.exitCode(), 0);
+    for (const char* output : {"campaign/day1/run.csv", "campaign/day2/run.csv"})
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(root.filePath(QString::fromLatin1(output))).size() > 0, output, generous);
+
+    // Asked until both rows have settled: the list follows the batch through the main loop.
+    const QByteArrayList settled{"Converted | run.vx | run.csv, 300 rows", "Converted | run.vx | run.csv, 300 rows"};
+    QByteArrayList rows;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        first.process.write("list\n");
+        QTest::qWait(200);
+        rows = lastListing(first.errors());
+    } while (rows != settled && waited.elapsed() < generous);
+    QCOMPARE(rows, settled);
+    QVERIFY2(!first.errors().contains("vxdialogwatcher: dialog:"), first.errors().constData());
+    QVERIFY(first.closeWindow());
+    QCOMPARE(first.process.exitCode(), 0);
 }
 
 // In a decimal-comma locale every number printed through printf would read "+0,0100" if the C
