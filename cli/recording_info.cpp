@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <string_view>
 
 namespace vxconvert {
@@ -78,7 +77,7 @@ std::string describe_recording(std::FILE* input) {
     if (survey.first_time) {
         text += "Start:       " + vxfr::iso8601_utc(*survey.first_time) + "\n";
         text += "End:         " + vxfr::iso8601_utc(*survey.last_time) + "\n";
-        text += "Duration:    " + number_text(std::round(survey.duration * 1e6) / 1e6) + " s\n";
+        text += "Duration:    " + number_text(survey.duration) + " s\n";
     }
     text += "Data end:    " + vxfr::describe(survey.end) + "\n";
     text += "Channels:    " + std::to_string(header.channels.size()) + "\n";
@@ -137,7 +136,7 @@ std::string describe_recording_json(std::FILE* input, std::string_view path) {
     if (survey.first_time) {
         json += ",\"start\":" + json_string(vxfr::iso8601_utc(*survey.first_time)) +
                 ",\"end\":" + json_string(vxfr::iso8601_utc(*survey.last_time)) +
-                ",\"duration\":" + json_number(std::round(survey.duration * 1e6) / 1e6);
+                ",\"duration\":" + json_number(survey.duration);
     }
     json += ",\"input_bytes\":" + std::to_string(survey.input_bytes);
     if (survey.input_size) json += ",\"input_size\":" + std::to_string(*survey.input_size);

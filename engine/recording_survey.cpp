@@ -1,6 +1,7 @@
 #include "engine/recording_survey.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vxfr {
@@ -32,7 +33,8 @@ recording_survey survey_recording(Reader& reader, const vx_metrics& metrics) {
         }
         const std::uint64_t last = reader.last_row_number() - 1;
         survey.last_time = absolute_time(reader.header, last);
-        survey.duration = reader.header.time_step * static_cast<double>(last - first);
+        // To the microsecond, as the times are shown: the product carries the step's rounding.
+        survey.duration = std::round(reader.header.time_step * static_cast<double>(last - first) * 1e6) / 1e6;
     }
     survey.input_bytes = metrics.bytes_read;
     if (metrics.file_size != 0) survey.input_size = metrics.file_size;

@@ -15,8 +15,8 @@ struct recording_survey {
     // The absolute times (seconds, as the time column "T" gives them) of the first and last rows.
     std::optional<double> first_time;
     std::optional<double> last_time;
-    // Seconds from the first row to the last, from their numbers: the difference of the two times
-    // above would carry the rounding of each.
+    // Seconds from the first row to the last, from their numbers, to the microsecond: the
+    // difference of the two times above would carry the rounding of each.
     double duration = 0.0;
     std::uint64_t input_bytes = 0;
     std::optional<std::uint64_t> input_size;  // when the input can tell it
