@@ -27,6 +27,7 @@ namespace {
 // channel entries would otherwise be read whole before the second entry is refused.
 constexpr std::uint64_t header_limit_mb = 16;
 constexpr std::uint64_t chunk_limit_mb = 64;
+constexpr unsigned most_segments = 512;  // the runtime refuses more
 
 // A corrupt segment size or a pointer cycle must fail the message, not exhaust memory or the
 // stack.
@@ -87,7 +88,6 @@ std::string text_field(const capnp::AnyStruct::Reader& s, unsigned index) {
 // what remains of the message.
 std::optional<std::uint64_t> offset_in_message(capnp::MessageReader& message, std::FILE* input,
                                                std::uint64_t message_start, const kj::byte* at) {
-    constexpr unsigned most_segments = 512;  // the runtime refuses more
     std::uint64_t segment_bytes = 0;
     std::optional<std::uint64_t> before_at;
     for (unsigned id = 0; id < most_segments; ++id) {
@@ -100,6 +100,29 @@ std::optional<std::uint64_t> offset_in_message(capnp::MessageReader& message, st
     if (!before_at) return std::nullopt;
     const std::uint64_t table_bytes = vx_ftell(input) - message_start - segment_bytes;
     return table_bytes + *before_at;
+}
+
+// A message's size as its segment table declares it.
+struct declared_size {
+    std::uint64_t table_bytes;
+    std::uint64_t segment_bytes;
+};
+
+// Nothing when the table is cut short or has more segments than the runtime takes, which the
+// runtime then refuses itself. The table is looked at, not taken: the runtime still reads it.
+std::optional<declared_size> declared_message_size(FilePointerInputStream& stream) {
+    static_assert(std::endian::native == std::endian::little, "the table's sizes are read as they lie");
+    std::uint32_t sizes[1 + most_segments];
+    if (stream.look_ahead(sizes, sizeof(std::uint32_t)) < sizeof(std::uint32_t)) return std::nullopt;
+    const std::uint64_t segments = std::uint64_t{sizes[0]} + 1;
+    if (segments > most_segments) return std::nullopt;
+    const std::size_t table = (1 + segments) * sizeof(std::uint32_t);
+    const std::size_t rest = table - sizeof(std::uint32_t);
+    if (stream.look_ahead(sizes + 1, rest) < rest) return std::nullopt;
+    std::uint64_t words = 0;
+    for (std::uint64_t i = 1; i <= segments; ++i) words += sizes[i];
+    // The table is padded to a whole word.
+    return declared_size{(table + 7) / 8 * sizeof(capnp::word), words * sizeof(capnp::word)};
 }
 
 // A message that fails while the runtime is unwinding, typically a stream that ends inside the
@@ -120,23 +143,30 @@ template <typename Read>
 void V2Puller::read_message(const char* what, std::uint64_t limit_mb, std::optional<std::uint64_t> file_left,
                             Read&& read) {
     const quiet_runtime_log quiet;
-    std::uint64_t limit_bytes = limit_mb << 20;
+    const std::uint64_t limit_bytes = limit_mb << 20;
+    std::FILE* input = stream_.file();
     // A message cannot reach past the end of the file: a segment table claiming more would have
-    // its buffer allocated for bytes that never come.
-    const bool bound_by_file = file_left && *file_left < limit_bytes;
-    if (bound_by_file) limit_bytes = *file_left;
+    // its buffer allocated for bytes that never come. Only the table is held to the file; the
+    // runtime's limit also bounds traversal, which pointers into one another may run past the
+    // message's bytes, and a pipe has no size to bound it by, so both stay at the same limit and
+    // read the same rows.
+    if (file_left) {
+        const std::optional<declared_size> declared = declared_message_size(stream_);
+        // Larger than the limit is the runtime's refusal, the same from a pipe.
+        if (declared && declared->table_bytes + declared->segment_bytes > *file_left &&
+            declared->segment_bytes <= limit_bytes) {
+            // Consumed as a message cut short by the end of the file is, without holding it.
+            stream_.drop_look_ahead();
+            metrics_->bytes_read += *file_left;
+            vx_fseek(input, 0, SEEK_END);
+            throw exception(error::end_of_file);
+        }
+    }
     try {
         capnp::InputStreamMessageReader message(stream_, message_options(limit_bytes));
         read(message);
     } catch (const kj::Exception& e) {
-        std::FILE* input = stream_.file();
         if (std::ferror(input)) throw stream_.read_failure();
-        if (is_too_large(e) && bound_by_file) {
-            // Consumed as a message cut short by the end of the file is, without holding it.
-            metrics_->bytes_read += metrics_->file_size - std::min(metrics_->file_size, vx_ftell(input));
-            vx_fseek(input, 0, SEEK_END);
-            throw exception(error::end_of_file);
-        }
         if (is_too_large(e))
             throw exception(error::unrecognised_format,
                             std::string(what) + " is larger than " + std::to_string(limit_mb) + " MB");

@@ -4,6 +4,7 @@
 #include "reader/reader_pull.h"
 #include "support/core/error.h"
 #include "tests/reader/reader_fixture.h"
+#include "tools/vxgen/piped_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -491,6 +492,22 @@ TEST(V2PullerTest, ChunkClaimingMoreThanTheFileTakesNoMemoryForIt) {
     EXPECT_NO_THROW(got = all_rows(*opened->reader));
     EXPECT_EQ(got, (rows_t{{0, 1}, {0.5, 2}}));
     EXPECT_LT(peak_rss_kb() - before, 16 * 1024);
+}
+
+// Pointers may share words, so reading a message can traverse more words than it holds. A last
+// message whose payload overlaps its own structs is read from a file as from a pipe, where no
+// size of the file is known to bound it.
+TEST(V2PullerTest, LastMessageTraversingMoreThanItsBytesReadsAsFromAPipe) {
+    words overlapping = hand_chunk_segment(0, "\x07");
+    overlapping[3] = list_pointer(3, 0, byte_elements, 8 * static_cast<std::uint32_t>(overlapping.size()));
+    const std::string bytes = vxgen::header_bytes(basic_recording('2')) + hand_chunk(0, "\x01") + framed({overlapping});
+
+    auto from_file = open_reader(bytes);
+    const rows_t rows = all_rows(*from_file->reader);
+    EXPECT_EQ(rows.size(), 1 + 8 * overlapping.size());
+    vx_metrics metrics{};
+    const vxgen::piped_stream pipe(bytes);
+    EXPECT_EQ(all_rows(*Reader::from(pipe.get(), &metrics, nullptr)), rows);
 }
 
 // Channel numbers are one signed byte here; only 0 to 11 have a value table.
