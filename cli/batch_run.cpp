@@ -94,6 +94,7 @@ public:
           running_(workers_.size()),
           progress_(sizes_of(recordings)),
           failures_(recordings.size()),
+          column_refusals_(recordings.size()),
           settled_(recordings.size(), false) {}
 
     const run_tally& tally() const { return tally_; }
@@ -179,16 +180,16 @@ private:
         if (line_.output) job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
         if (line_.output_dir) job.output_dir = vx::convert::output_folder{*line_.output_dir, r.output_source};
         if (!line_.columns.empty()) {
-            // Names differ from recording to recording, so each is resolved against its own.
-            try {
-                job.settings.columns =
-                    resolve_columns(line_.columns, recording_column_names(open_recording(r.path).get()));
-            } catch (const unknown_column& failure) {
-                return refuse(k, column_not_in_recording,
-                              std::to_string(column_not_in_recording) + ": " + failure.what());
-            } catch (const vxfr::exception& failure) {
-                return refuse(k, failure.code(), failure.what());
-            }
+            // Names differ from recording to recording, so each is resolved against its own, as
+            // its conversion reads the header.
+            job.settings.choose_columns = [this, k](const std::vector<std::string>& names) {
+                try {
+                    return resolve_columns(line_.columns, names);
+                } catch (const unknown_column& failure) {
+                    column_refusals_[k] = std::to_string(column_not_in_recording) + ": " + failure.what();
+                    throw;
+                }
+            };
         }
         // Claimed here, in argument order, so that of two recordings with one output the later is
         // refused however the workers' timing falls.
@@ -235,7 +236,10 @@ private:
         if (bar_->has_value()) (*bar_)->clear();
         std::fflush(notes_);
         for (const vx::convert::converted_recording& converted : result.converted) report_end(k, converted);
-        if (result.code != vxfr::error::none) {
+        if (!column_refusals_[k].empty()) {
+            ++tally_.failed;
+            failures_[k] = failure_text{column_not_in_recording, column_refusals_[k]};
+        } else if (result.code != vxfr::error::none) {
             ++tally_.failed;
             failures_[k] = failure_text{static_cast<int>(result.code), result.failure};
             if (result.code == vxfr::error::cancelled) stopping_ = true;
@@ -299,8 +303,10 @@ private:
     std::vector<std::optional<running_job>> running_;  // one per worker
     batch_progress progress_;
     std::vector<std::optional<failure_text>> failures_;  // per recording
-    std::vector<bool> settled_;                          // per recording
-    std::size_t reported_ = 0;                           // failures of the recordings before it are out
+    // Written by a conversion's worker, read once its end has come through the main-thread queue.
+    std::vector<std::string> column_refusals_;
+    std::vector<bool> settled_;  // per recording
+    std::size_t reported_ = 0;   // failures of the recordings before it are out
     std::optional<progress_bar>* bar_ = nullptr;
     std::FILE* notes_ = nullptr;
     std::size_t next_ = 0;

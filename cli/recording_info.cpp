@@ -174,6 +174,4 @@ std::string describe_recording_json(std::FILE* input, std::string_view path) {
     return json;
 }
 
-std::vector<std::string> recording_column_names(std::FILE* input) { return recording_header(input).names; }
-
 }  // namespace vxconvert

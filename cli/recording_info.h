@@ -24,7 +24,4 @@ std::string describe_recording(std::FILE* input);
 // name, format, source) and "header_text".
 std::string describe_recording_json(std::FILE* input, std::string_view path);
 
-// The names of the recording's output columns, as the writers give them and --info lists them.
-std::vector<std::string> recording_column_names(std::FILE* input);
-
 }  // namespace vxconvert

@@ -64,6 +64,8 @@ void vx_to_something_s::convert_all() {
     // A final name that cannot be replaced is met before any work, not after the whole conversion.
     if (!to_stdout) require_replaceable(settings_.output_name);
     reader_ = Reader::from(input_, &metrics_, this);
+    if (settings_.choose_columns)
+        settings_.columns = settings_.choose_columns(column_names(reader_->header.comment, reader_->outputs.size()));
     select_columns(*reader_, settings_.columns);
 
     rows_.resize(std::max<std::size_t>(1, column_count()) * block_rows(column_count()));

@@ -64,6 +64,10 @@ struct conversion_settings {
     // Positions from 0 of the output columns to write, in this order (a column may come twice);
     // empty: every column. The names line of the header text is renamed after them.
     std::vector<std::size_t> columns;
+    // When set, picks `columns` from the recording's column names once the conversion has read its
+    // header: an input read once (a pipe) cannot be opened again to read the names first. What
+    // it throws fails the conversion.
+    std::function<std::vector<std::size_t>(const std::vector<std::string>& names)> choose_columns;
     // Deflate level of HDF5 outputs, with the shuffle filter; 0: no filters, the plain layout.
     unsigned hdf5_compression = 0;
     parquet_codec parquet_compression = parquet_codec::zstd;

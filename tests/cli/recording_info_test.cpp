@@ -151,7 +151,11 @@ TEST(RecordingInfo, ListsTheColumnNamesTheWritersUse) {
     r.channels = {{0, 0.0, "*1", {}}};
     r.output_spec = "{t},{ch0[0]},{ch0[0]}";
     r.comment = "% Time, Load, Load\r\n";
-    EXPECT_EQ(recording_column_names(input_of(r).get()), (std::vector<std::string>{"Time", "Load", "Load_"}));
+    const std::string report = describe_recording(input_of(r).get());
+    const std::string columns = report.substr(report.find("Columns:"));
+    EXPECT_NE(columns.find(" Time\n"), std::string::npos) << columns;
+    EXPECT_NE(columns.find(" Load\n"), std::string::npos) << columns;
+    EXPECT_NE(columns.find(" Load_\n"), std::string::npos) << columns;
 }
 
 TEST(RecordingInfo, PassesReaderFailuresOn) {

@@ -104,6 +104,19 @@ class StreamInputTest(fx.ConversionCase):
                     self.assertTrue(fx.same_output(form, made, reference))
                     made.unlink()
 
+    def test_columns_are_picked_by_name_from_a_stream(self):
+        path = EXAMPLES / "logger_v4.vx"
+        data = path.read_bytes()
+        expected = self.convert("-q", "--columns", "Absolute time,3", "-o", "-", path).stdout
+        for source in ["-", "/dev/fd", "fifo"]:
+            with self.subTest(source=source):
+                code, out, err = self.run_from(source, data, ["-q", "--columns", "Absolute time,3", "-o", "-"])
+                self.assertEqual((code, err), (0, b""))
+                self.assertEqual(out, expected)
+                code, out, err = self.run_from(source, data, ["-q", "--columns", "Nope", "-o", "-"])
+                self.assertEqual((code, out), (66, b""))
+                self.assertIn(b"66: unknown column 'Nope'", err)
+
     def test_standard_input_needs_an_output_name(self):
         done = self.convert("-q", "-", expect=64)
         self.assertIn(b"a recording from standard input (-) needs -o", done.stderr)
