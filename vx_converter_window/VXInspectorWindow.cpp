@@ -151,7 +151,7 @@ void VXInspectorWindow::buildLayout() {
     splitter->addWidget(picker);
     splitter->addWidget(plotView);
     splitter->setStretchFactor(2, 1);
-    splitter->setSizes({330, 170, 600});
+    splitter->setSizes({370, 150, 580});
 
     progressBar->setFixedSize(180, 10);
     progressBar->setMaximum(100);

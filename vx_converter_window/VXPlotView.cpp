@@ -120,7 +120,10 @@ std::optional<std::size_t> VXPlotView::binAt(int x) const {
 QString VXPlotView::readout(int x) const {
     const std::optional<std::size_t> bin = binAt(x);
     if (!bin) return {};
-    QString text = xTitle + QStringLiteral(" ") + shortestText(binX(*bin));
+    // Times to the microsecond, as the facts show them: the difference from the first row's time
+    // would otherwise carry the rounding of two large numbers.
+    const double at = xColumn ? std::round(binX(*bin) * 1e6) / 1e6 : binX(*bin);
+    QString text = xTitle + QStringLiteral(" ") + shortestText(at);
     for (const Series& shown : series) {
         const double low = reduction->min(*bin, shown.column);
         const double high = reduction->max(*bin, shown.column);
