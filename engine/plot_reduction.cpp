@@ -1,22 +1,19 @@
 #include "engine/plot_reduction.h"
 
 #include <algorithm>
-#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace vxfr {
 
 namespace {
 
-// `value` replaces `kept` when lower (higher for `high`), or when `kept` is NaN: NaN never wins
-// a comparison, so it stays only where nothing else came.
-inline void keep_low(double& kept, double value) {
-    if (value < kept || std::isnan(kept)) kept = value;
-}
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
-inline void keep_high(double& kept, double value) {
-    if (value > kept || std::isnan(kept)) kept = value;
-}
+// A bin starts at +inf and -inf, so that NaN, which loses every comparison, needs no test of its
+// own, and the first of equal values stays: `value < kept ? value : kept` is one minsd.
+inline double lower(double kept, double value) { return value < kept ? value : kept; }
+inline double higher(double kept, double value) { return value > kept ? value : kept; }
 
 }  // namespace
 
@@ -26,6 +23,20 @@ plot_reduction::plot_reduction(std::size_t columns, std::size_t max_bins)
     high_.resize(max_bins_ * columns_);
 }
 
+// A bin of NaN alone kept its start: no value took the minimum below +inf without taking the
+// maximum above -inf.
+double plot_reduction::min(std::size_t bin, std::size_t column) const {
+    const double low = low_[bin * columns_ + column];
+    return low == infinity && high_[bin * columns_ + column] == -infinity ? std::numeric_limits<double>::quiet_NaN()
+                                                                          : low;
+}
+
+double plot_reduction::max(std::size_t bin, std::size_t column) const {
+    const double high = high_[bin * columns_ + column];
+    return high == -infinity && low_[bin * columns_ + column] == infinity ? std::numeric_limits<double>::quiet_NaN()
+                                                                          : high;
+}
+
 void plot_reduction::add_rows(const double* rows, std::size_t count) {
     while (count > 0) {
         std::uint64_t bin = rows_ / rows_per_bin_;
@@ -33,28 +44,23 @@ void plot_reduction::add_rows(const double* rows, std::size_t count) {
             merge_pairs();
             bin = rows_ / rows_per_bin_;
         }
-        // The rows that still fall into this bin go in column by column.
-        const std::uint64_t room = rows_per_bin_ - rows_ % rows_per_bin_;
-        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(room, count));
         double* low = &low_[bin * columns_];
         double* high = &high_[bin * columns_];
-        std::size_t from = 0;
         if (bin == bins_) {
-            std::copy(rows, rows + columns_, low);
-            std::copy(rows, rows + columns_, high);
+            std::fill(low, low + columns_, infinity);
+            std::fill(high, high + columns_, -infinity);
             ++bins_;
-            from = 1;
         }
-        for (std::size_t c = 0; c < columns_; ++c) {
-            double lowest = low[c];
-            double highest = high[c];
-            for (std::size_t r = from; r < take; ++r) {
-                const double value = rows[r * columns_ + c];
-                keep_low(lowest, value);
-                keep_high(highest, value);
+        // The rows that still fall into this bin, row by row: a chain of comparisons per column,
+        // which run side by side.
+        const std::uint64_t room = rows_per_bin_ - rows_ % rows_per_bin_;
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(room, count));
+        for (std::size_t r = 0; r < take; ++r) {
+            const double* row = rows + r * columns_;
+            for (std::size_t c = 0; c < columns_; ++c) {
+                low[c] = lower(low[c], row[c]);
+                high[c] = higher(high[c], row[c]);
             }
-            low[c] = lowest;
-            high[c] = highest;
         }
         rows += take * columns_;
         count -= take;
@@ -71,8 +77,8 @@ void plot_reduction::merge_pairs() {
             low_[j * columns_ + c] = low_[left * columns_ + c];
             high_[j * columns_ + c] = high_[left * columns_ + c];
             if (right < bins_) {
-                keep_low(low_[j * columns_ + c], low_[right * columns_ + c]);
-                keep_high(high_[j * columns_ + c], high_[right * columns_ + c]);
+                low_[j * columns_ + c] = lower(low_[j * columns_ + c], low_[right * columns_ + c]);
+                high_[j * columns_ + c] = higher(high_[j * columns_ + c], high_[right * columns_ + c]);
             }
         }
     }

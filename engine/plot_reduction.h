@@ -29,8 +29,8 @@ public:
     std::size_t bins() const { return bins_; }
     std::uint64_t rows() const { return rows_; }
     std::uint64_t rows_per_bin() const { return rows_per_bin_; }
-    double min(std::size_t bin, std::size_t column) const { return low_[bin * columns_ + column]; }
-    double max(std::size_t bin, std::size_t column) const { return high_[bin * columns_ + column]; }
+    double min(std::size_t bin, std::size_t column) const;
+    double max(std::size_t bin, std::size_t column) const;
 
 private:
     void merge_pairs();
