@@ -15,7 +15,7 @@ double absolute_time(const Reader::Header& header, std::uint64_t n) {
 
 }  // namespace
 
-recording_survey survey_recording(Reader& reader, const vx_metrics& metrics) {
+recording_survey survey_recording(Reader& reader, const vx_metrics& metrics, const survey_rows& each_block) {
     recording_survey survey;
     // Rows are pulled in blocks, the way a conversion decodes them, into a block that stays small.
     constexpr std::size_t block_values = 16384;
@@ -27,9 +27,15 @@ recording_survey survey_recording(Reader& reader, const vx_metrics& metrics) {
         const std::uint64_t first = reader.last_row_number() - 1;
         survey.first_time = absolute_time(reader.header, first);
         survey.rows = 1;
-        for (std::size_t got = block_rows; got == block_rows;) {
+        bool going = true;
+        if (each_block) {
+            for (std::size_t j = 0; j < reader.column_count(); ++j) block[j] = *reader.outputs[j].value;
+            going = each_block(block.data(), 1);
+        }
+        for (std::size_t got = block_rows; going && got == block_rows;) {
             got = reader.return_rows(block.data(), block_rows);
             survey.rows += got;
+            if (each_block) going = each_block(block.data(), got);
         }
         const std::uint64_t last = reader.last_row_number() - 1;
         survey.last_time = absolute_time(reader.header, last);

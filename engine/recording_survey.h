@@ -5,7 +5,9 @@
 #include "reader/data_end.h"
 #include "reader/reader.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace vxfr {
@@ -23,7 +25,11 @@ struct recording_survey {
     data_end end;
 };
 
+// Each block of rows as the survey reads it, `count` rows of column_count() values one after
+// another, for work that wants the same pass (a plot); false ends the survey there.
+using survey_rows = std::function<bool(const double* rows, std::size_t count)>;
+
 // Reads every row that `reader`, fresh from its header, gives; `metrics` are the reader's.
-recording_survey survey_recording(Reader& reader, const vx_metrics& metrics);
+recording_survey survey_recording(Reader& reader, const vx_metrics& metrics, const survey_rows& each_block = {});
 
 }  // namespace vxfr

@@ -61,7 +61,11 @@ QString outputsText(const vxfr::conversion_report& report) {
 }  // namespace
 
 VXConverterResultsView::VXConverterResultsView(QWidget* parent)
-    : QWidget(parent), tree(new QTreeWidget), openButton(new QPushButton), clearButton(new QPushButton) {
+    : QWidget(parent),
+      tree(new QTreeWidget),
+      inspectButton(new QPushButton),
+      openButton(new QPushButton),
+      clearButton(new QPushButton) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 0, 10, 0);
     column->setSpacing(4);
@@ -80,10 +84,13 @@ VXConverterResultsView::VXConverterResultsView(QWidget* parent)
     column->addWidget(tree);
 
     auto* buttons = new QHBoxLayout;
+    inspectButton->setText(tr("Inspect"));
+    inspectButton->setEnabled(false);
     openButton->setText(tr("Open folder"));
     openButton->setEnabled(false);
     clearButton->setText(tr("Clear"));
     buttons->addStretch(1);
+    buttons->addWidget(inspectButton);
     buttons->addWidget(openButton);
     buttons->addWidget(clearButton);
     column->addLayout(buttons);
@@ -93,8 +100,15 @@ VXConverterResultsView::VXConverterResultsView(QWidget* parent)
         QTreeWidgetItem* top = activated->parent() != nullptr ? activated->parent() : activated;
         openFolder(tree->indexOfTopLevelItem(top));
     });
-    connect(tree, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { openButton->setEnabled(current != nullptr); });
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        openButton->setEnabled(current != nullptr);
+        inspectButton->setEnabled(current != nullptr);
+    });
+    connect(inspectButton, &QPushButton::clicked, this, [this] {
+        QTreeWidgetItem* current = tree->currentItem();
+        if (current == nullptr) return;
+        emit inspectRequested(recording(tree->indexOfTopLevelItem(current->parent() ? current->parent() : current)));
+    });
     connect(openButton, &QPushButton::clicked, this, [this] {
         QTreeWidgetItem* current = tree->currentItem();
         if (current == nullptr) return;
@@ -182,6 +196,7 @@ QString VXConverterResultsView::folder(int row) const { return item(row)->data(S
 void VXConverterResultsView::clear() {
     tree->clear();
     openButton->setEnabled(false);
+    inspectButton->setEnabled(false);
 }
 
 void VXConverterResultsView::openFolder(int row) {

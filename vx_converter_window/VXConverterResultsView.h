@@ -11,7 +11,8 @@ class QTreeWidgetItem;
 
 // What became of each recording of the batches since the window opened: one row per recording
 // with its state, its name, its outputs and, under it, the warning or error in full. A row's
-// action (Enter, a double click or "Open folder") opens the folder of its outputs.
+// action (Enter, a double click or "Open folder") opens the folder of its outputs; "Inspect" asks
+// for a look at its recording.
 class VXConverterResultsView : public QWidget {
     Q_OBJECT
 
@@ -41,6 +42,9 @@ public:
 
     static QString stateText(State state);
 
+signals:
+    void inspectRequested(const QString& recording);
+
 public slots:
     void clear();
     void openFolder(int row);
@@ -51,6 +55,7 @@ private:
     void setMessage(int row, const QString& text);
 
     QTreeWidget* tree;
+    QPushButton* inspectButton;
     QPushButton* openButton;
     QPushButton* clearButton;
 };

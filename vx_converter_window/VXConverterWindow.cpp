@@ -3,6 +3,7 @@
 #include "engine/conversion_job.h"
 #include "engine/output_tree.h"
 #include "engine/recording_search.h"
+#include "engine/row_slice.h"
 #include "support/core/cpprintf.h"
 #include "support/qt/VXColorPalette.h"
 #include "support/qt/cpprintf_qstring.h"
@@ -16,6 +17,7 @@
 #include "vx_converter_window/VXConverterResultsView.h"
 #include "vx_converter_window/VXConverterSettings.h"
 #include "vx_converter_window/VXConverterStatusView.h"
+#include "vx_converter_window/VXInspectorWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,6 +92,7 @@ VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancelFlag->store(true); });
     connect(formatView, &VXConverterFormatView::eventFormatChanged, this, &VXConverterWindow::handleFormatChange);
     connect(queuedFilesCheck, &QTimer::timeout, this, &VXConverterWindow::startQueuedFiles);
+    connect(results, &VXConverterResultsView::inspectRequested, this, &VXConverterWindow::inspect);
 
     buildMenus();
 
@@ -166,6 +169,9 @@ void VXConverterWindow::buildMenus() {
     openFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     QAction* openFolder = fileMenu->addAction(tr("Open folder..."), this, &VXConverterWindow::handleOpenFolder);
     openFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    QAction* inspectFile =
+        fileMenu->addAction(tr("Inspect recording..."), this, &VXConverterWindow::handleInspectRecording);
+    inspectFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     auto* preferences = new QAction(tr("Preferences"), this);
     preferences->setMenuRole(QAction::PreferencesRole);
     connect(preferences, &QAction::triggered, this, &VXConverterWindow::createOptionsWindow);
@@ -311,6 +317,34 @@ void VXConverterWindow::handleOpenFolder() {
     prepareFiles({folder});
 }
 
+void VXConverterWindow::handleInspectRecording() {
+    const QUrl chosen =
+        QFileDialog::getOpenFileUrl(this, tr("Inspect recording"), lastFolderUrl(), tr("VX Files (*.vx)"));
+    if (chosen.isEmpty()) return;
+    storeLastFolder(QFileInfo(chosen.toLocalFile()).absolutePath());
+    inspect(chosen.toLocalFile());
+}
+
+VXInspectorWindow* VXConverterWindow::inspect(const QString& recording) {
+    auto* inspector = new VXInspectorWindow(recording, this);
+    connect(inspector, &VXInspectorWindow::selectionConversionRequested, this, &VXConverterWindow::convertSelection);
+    inspector->show();
+    return inspector;
+}
+
+void VXConverterWindow::convertSelection(const QString& recording, const std::vector<std::size_t>& columns,
+                                         std::uint64_t first, std::uint64_t stop) {
+    if (!idle()) {
+        batchLabel->setText(tr("A batch is running: convert the selection once it has ended."));
+        return;
+    }
+    outputSource.clear();
+    files = {recording};
+    selectedColumns = columns;
+    selectedRows = vxfr::slice_of_rows(first, stop, 1);
+    start();
+}
+
 bool VXConverterWindow::idle() const { return statusView->uiState() == VXConverterStatusView::VXConverterUIStateIdle; }
 
 void VXConverterWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -342,7 +376,14 @@ void VXConverterWindow::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    if (event->mimeData()->hasUrls()) prepareFiles(event->mimeData()->urls());
+    if (!event->mimeData()->hasUrls()) return;
+    // With Alt held a recording is looked at instead of converted.
+    if (event->modifiers().testFlag(Qt::AltModifier)) {
+        for (const QUrl& url : event->mimeData()->urls())
+            if (QFileInfo(url.toLocalFile()).isFile()) inspect(url.toLocalFile());
+        return;
+    }
+    prepareFiles(event->mimeData()->urls());
 }
 
 void VXConverterWindow::start() {
@@ -357,6 +398,8 @@ void VXConverterWindow::start() {
         results->add(file);
     }
     job.settings.limits = options;
+    job.settings.columns = std::exchange(selectedColumns, {});
+    job.settings.slice = std::exchange(selectedRows, {});
     job.keep_going = choices.keepGoing;
     if (!choices.outputFolder.isEmpty())
         job.output_dir = vx::convert::output_folder{choices.outputFolder.toStdString(), outputSource.toStdString()};

@@ -11,7 +11,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -20,6 +22,7 @@ class TNProgressBar;
 class VXConverterFormatView;
 class VXConverterResultsView;
 class VXConverterStatusView;
+class VXInspectorWindow;
 
 // The converter's only window: takes recordings by drop, file dialog or command line, hands them
 // to the conversion queue, shows the batch running and, in its results list, what became of each
@@ -62,11 +65,17 @@ public:
     void loadOptions();
     void saveOptions();
     void createOptionsWindow();
+    // Opens a window with the recording's facts and a plot of its columns.
+    VXInspectorWindow* inspect(const QString& recording);
+    // Converts `columns` of rows `first` to `stop` of the recording in the chosen format.
+    void convertSelection(const QString& recording, const std::vector<std::size_t>& columns, std::uint64_t first,
+                          std::uint64_t stop);
 
 public slots:
     void handleFormatChange(DEVezoVerurizurFormat format);
     void handleOpenFiles();
     void handleOpenFolder();
+    void handleInspectRecording();
     void handleHelpWebsite();
     void handleHelpIssueReport();
     void handleHelpPrivacyPolicy();
@@ -113,6 +122,8 @@ private:
     QList<vx::convert::batch_result> failures;  // of the running batch's recordings
     BatchStarter startBatch;
     QList<QUrl> queuedFiles;
+    vxfr::slice selectedRows;                  // of the next batch
+    std::vector<std::size_t> selectedColumns;  // of the next batch; empty: every one
     QTimer* queuedFilesCheck;
 };
 
