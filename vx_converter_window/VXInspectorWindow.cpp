@@ -38,8 +38,6 @@ struct VXInspectorWindow::Header {
 
 namespace {
 
-QString shortestText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
-
 // Distinct on white and for the common kinds of colour blindness.
 const QColor seriesColors[] = {QColor(0x00, 0x72, 0xB2), QColor(0xD5, 0x5E, 0x00), QColor(0x00, 0x9E, 0x73),
                                QColor(0xCC, 0x79, 0xA7), QColor(0xE6, 0x9F, 0x00), QColor(0x56, 0xB4, 0xE9),
@@ -233,9 +231,9 @@ void VXInspectorWindow::startReading(std::optional<std::pair<std::uint64_t, std:
                 const double rate = reader->header.time_step > 0 ? 1.0 / reader->header.time_step : 0.0;
                 for (const vxfr::ChannelSpec& channel : reader->header.channels)
                     header.channels << QStringList{
-                        QString::number(channel.number), shortestText(rate) + QStringLiteral(" Hz"),
+                        QString::number(channel.number), VXPlotView::shortestText(rate) + QStringLiteral(" Hz"),
                         QString::fromStdString(channel.record_spec), QString::fromStdString(channel.processing_spec),
-                        shortestText(channel.constant)};
+                        VXPlotView::shortestText(channel.constant)};
                 const std::vector<std::string> names =
                     vxfr::column_names(reader->header.comment, reader->outputs.size());
                 for (std::size_t i = 0; i < reader->outputs.size(); ++i)
@@ -319,7 +317,7 @@ void VXInspectorWindow::showSurvey(const vxfr::recording_survey& survey) {
     const QString none = QStringLiteral("-");
     startValue->setText(survey.first_time ? QString::fromStdString(vxfr::iso8601_utc(*survey.first_time)) : none);
     endValue->setText(survey.last_time ? QString::fromStdString(vxfr::iso8601_utc(*survey.last_time)) : none);
-    durationValue->setText(survey.first_time ? shortestText(survey.duration) + QStringLiteral(" s") : none);
+    durationValue->setText(survey.first_time ? VXPlotView::shortestText(survey.duration) + QStringLiteral(" s") : none);
     dataEndValue->setText(QString::fromStdString(vxfr::describe(survey.end)));
     dataEndValue->setStyleSheet(vxfr::ended_early(survey.end) ? QStringLiteral("color: #B26B00;") : QString());
 }

@@ -23,9 +23,9 @@ constexpr int rightMargin = 12;
 constexpr int topMargin = 24;
 constexpr int bottomMargin = 44;
 
-QString shortestText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
-
 }  // namespace
+
+QString VXPlotView::shortestText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
 VXPlotView::VXPlotView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);

@@ -27,6 +27,10 @@ public:
 
     explicit VXPlotView(QWidget* parent = nullptr);
 
+    // The shortest text that reads back as the value: a readout must not add digits the value
+    // does not have.
+    static QString shortestText(double value);
+
     // The bins of rows `first` on; `xColumn` the time column in the reduction, none for row
     // numbers, shown from `xOrigin`.
     void setReduction(std::shared_ptr<const vxfr::plot_reduction> reduction, std::uint64_t first,
