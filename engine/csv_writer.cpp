@@ -23,9 +23,12 @@ static_assert(value_text_table::longest <= value_format::fast_chars);
 // Values of the rows handed to the write-behind thread at once: few enough hand-overs that waiting
 // for the thread costs nothing, two such blocks small beside the memory a conversion may take.
 constexpr std::size_t gathered_values = std::size_t{1} << 17;
-// Values that tables may be made of, in all: 4 MB of table each 65,536 of them.
+// Values that tables may be made of, in all: 2 to 4 MB of table each 65,536 of them.
 constexpr std::size_t most_table_values = std::size_t{1} << 18;
 constexpr std::size_t no_source = ~std::size_t{0};
+// A table's slots are asked for this many rows ahead: a row takes less time to format than a
+// slot takes to come from memory.
+constexpr std::size_t prefetch_rows = 4;
 
 // The longest text printf gives a double in this column: the fixed notation of the largest double
 // has 309 digits, and a sign, a point, an exponent or "0x" add fewer than 11.
@@ -138,9 +141,9 @@ std::uint64_t vx_to_csv_impl::format_rows(const double* rows, std::size_t count)
     const std::size_t width = column_count();
     std::uint64_t bytes = 0;
     for (const double* const end = rows + count * width; rows != end; rows += width) {
-        if (rows + width != end) {
+        if (static_cast<std::size_t>(end - rows) > prefetch_rows * width) {
             for (std::size_t i = 0; i < width; ++i)
-                if (tables_[i] != nullptr) tables_[i]->prefetch(rows[width + i]);
+                if (tables_[i] != nullptr) tables_[i]->prefetch(rows[prefetch_rows * width + i]);
         }
         for (std::size_t i = 0; i < width; ++i) {
             if (used_ >= block_bytes) write_block();

@@ -66,7 +66,6 @@ private:
     std::vector<const value_text_table*> tables_;  // one per output column, null: the formatter
     std::vector<std::size_t> sources_of_;          // one per output column: index into sources_, or none
     std::vector<text_source> sources_;
-    std::size_t table_bytes_ = 0;
     std::uint64_t most_row_bytes_ = 0;
     std::uint64_t rows_taken_ = 0;  // by this writer, in every file
 

@@ -2,6 +2,7 @@
 #include "reader/number.h"
 #include "reader/processing_spec.h"
 #include "support/core/error.h"
+#include "tests/engine/printf_text.h"
 #include "tests/engine/recording_fixture.h"
 #include "tests/reader/random_recording.h"
 
@@ -106,15 +107,6 @@ TEST(CsvWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
         }
         EXPECT_EQ(next, sample.rows + 1);
     }
-}
-
-std::string printf_of(const std::string& format, double value) {
-    char buffer[1024];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int n = std::snprintf(buffer, sizeof buffer, format.c_str(), value);
-#pragma GCC diagnostic pop
-    return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 // Fields of every width up to 16 through every operator: once a column has taken as many values as

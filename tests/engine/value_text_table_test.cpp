@@ -2,6 +2,7 @@
 // for any other value, however close.
 
 #include "engine/value_text_table.h"
+#include "tests/engine/printf_text.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,16 @@
 namespace vxfr {
 namespace {
 
-std::string printf_of(const std::string& format, double value) {
-    char buffer[1024];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int n = std::snprintf(buffer, sizeof buffer, format.c_str(), value);
-#pragma GCC diagnostic pop
-    return std::string(buffer, static_cast<std::size_t>(n));
-}
-
 std::vector<double> scaled(int from, int to, double scale) {
     std::vector<double> values;
     for (int k = from; k < to; ++k) values.push_back(k * scale);
+    return values;
+}
+
+// The values of a signed field of `width` bits times `scale`, by bit pattern: the negative ones last.
+std::vector<double> signed_field(int width, double scale) {
+    std::vector<double> values;
+    for (int k = 0; k < (1 << width); ++k) values.push_back((k < (1 << (width - 1)) ? k : k - (1 << width)) * scale);
     return values;
 }
 
@@ -43,6 +42,11 @@ TEST(ValueTextTable, HoldsTheFormattersTextOfEveryValueAndNothingElse) {
     // clang-format off
     const row rows[] = {
         {"16-bit field scaled",      "%.10e", scaled(-32768, 32768, 0.001)},
+        {"signed field, wrapping",   "%.10e", signed_field(16, 0.001)},
+        {"signed field, offset",     "%.3f",  signed_field(12, 1.0 / 7.0)},
+        {"one bit",                  "%.1f",  {-2.5, 4.0}},
+        {"uneven spacing",           "%g",    {1.0, 2.0, 4.0, 8.0}},
+        {"a NaN among four",         "%.2f",  {1.0, 2.0, nan, 4.0}},
         {"fixed, fast path",         "%.3f",  scaled(0, 4096, 1.0 / 3.0)},
         {"general path",             "%+8.2f", scaled(-500, 500, 0.25)},
         {"shortest",                 "%g",    scaled(-100, 100, 1e-7)},
