@@ -85,6 +85,8 @@ protected:
     std::size_t column_count() const { return reader_->column_count(); }
     // The output columns, with their printf formats.
     const std::vector<Replacement>& columns() const { return reader_->outputs; }
+    // Every value a column can take, when it is a fixed function of a small raw field; else empty.
+    std::vector<double> column_values(std::size_t column) const { return reader_->column_values(column); }
     // The recording's header text, as each output file starts with it.
     const std::string& header_text() const { return reader_->header_text(); }
     // The recording's header: its time base among others.

@@ -2,11 +2,13 @@
 
 #include "support/core/error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vxfr {
 
@@ -17,12 +19,31 @@ constexpr std::size_t block_bytes = std::size_t{1} << 20;
 // A block, and room behind it for one more value on the fast path and its separator. At least
 // the stream's buffer, so that a block passes straight through it.
 constexpr std::size_t text_room = block_bytes + value_format::fast_chars + 2;
+static_assert(value_text_table::longest <= value_format::fast_chars);
+// Values of the rows handed to the write-behind thread at once: few enough hand-overs that waiting
+// for the thread costs nothing, two such blocks small beside the memory a conversion may take.
+constexpr std::size_t gathered_values = std::size_t{1} << 17;
+// Values that tables may be made of, in all: 2 to 4 MB of table each 65,536 of them.
+constexpr std::size_t most_table_values = std::size_t{1} << 18;
+constexpr std::size_t no_source = ~std::size_t{0};
+// A table's slots are asked for this many rows ahead: a row takes less time to format than a
+// slot takes to come from memory.
+constexpr std::size_t prefetch_rows = 4;
+
+// The longest text printf gives a double in this column: the fixed notation of the largest double
+// has 309 digits, and a sign, a point, an exponent or "0x" add fewer than 11.
+std::uint64_t most_text_chars(const Replacement& column) {
+    constexpr std::uint64_t longest_plain = 320;
+    constexpr std::uint64_t default_precision = 6;
+    return std::max(column.width, longest_plain + std::max(column.precision, default_precision));
+}
 
 [[noreturn]] void throw_print_failure() { throw platform_exception(error::platform); }
 
 }  // namespace
 
-vx_to_csv_impl::~vx_to_csv_impl() = default;
+// A failure leaves the write-behind thread formatting from this writer's blocks.
+vx_to_csv_impl::~vx_to_csv_impl() { writes.drain(); }
 
 void vx_to_csv_impl::write_header() {
     // "%s": the text carries its own line ends, and a NUL byte in it ends the copy.
@@ -30,44 +51,132 @@ void vx_to_csv_impl::write_header() {
     if (printed < 0) throw_print_failure();
     count_written(static_cast<std::uint64_t>(printed));
 
-    if (formats_.empty())
-        for (const Replacement& column : columns()) formats_.emplace_back(column.format);
-    if (!text_) text_ = std::make_unique_for_overwrite<char[]>(text_room);
+    if (formats_.empty()) plan_columns();
+}
+
+void vx_to_csv_impl::plan_columns() {
+    std::size_t table_values = 0;
+    for (std::size_t i = 0; i < column_count(); ++i) {
+        const Replacement& column = columns()[i];
+        formats_.emplace_back(column.format);
+        most_row_bytes_ += most_text_chars(column) + 2;
+        sources_of_.push_back(no_source);
+        if (table_values == most_table_values) continue;
+        std::vector<double> values = column_values(i);
+        if (values.empty()) continue;
+        const auto same = [&](const text_source& s) { return s.format == column.format && s.values == values; };
+        if (const auto found = std::find_if(sources_.begin(), sources_.end(), same); found != sources_.end()) {
+            sources_of_.back() = static_cast<std::size_t>(found - sources_.begin());
+        } else if (table_values + values.size() <= most_table_values) {
+            table_values += values.size();
+            sources_of_.back() = sources_.size();
+            sources_.push_back(text_source{column.format, std::move(values), nullptr});
+        }
+    }
+    tables_.assign(column_count(), nullptr);
+    block_rows_ = std::max<std::size_t>(1, gathered_values / std::max<std::size_t>(1, column_count()));
+    gathered_.resize(block_rows_ * column_count());
+    in_hand_.resize(gathered_.size());
+    text_ = std::make_unique_for_overwrite<char[]>(text_room);
 }
 
 void vx_to_csv_impl::write_rows(const double* rows, std::size_t count) {
-    for (const double* const end = rows + count * column_count(); rows != end; rows += column_count()) write_row(rows);
+    const std::size_t width = column_count();
+    for (const double* const end = rows + count * width; rows != end; rows += width) {
+        ++rows_taken_;
+        if (may_defer()) {
+            std::copy_n(rows, width, gathered_.data() + gathered_rows_ * width);
+            ++uncounted_rows_;
+            if (++gathered_rows_ == block_rows_) hand_over();
+        } else {
+            // Near the size limit each row is counted as it is formatted, as the driver checks the
+            // limit after every row.
+            settle();
+            count_written(format_rows(rows, 1));
+        }
+    }
 }
 
-void vx_to_csv_impl::write_row(const double* row) {
-    // Rows are formatted into one buffer that is written a block at a time; the bytes count as
-    // written as soon as they are formatted, so the file size limit ends a file after the same row.
+bool vx_to_csv_impl::may_defer() const {
+    const std::uint64_t limit = settings().limits.file_size_limit;
+    const std::uint64_t used = counters().bytes_written + counters().bytes_pending;
+    return used < limit && uncounted_rows_ + 1 <= (limit - used - 1) / most_row_bytes_;
+}
+
+void vx_to_csv_impl::hand_over() {
+    writes.finish();
+    count_written(std::exchange(handed_bytes_, 0));
+    uncounted_rows_ = gathered_rows_;
+    // The write-behind thread reads the tables: they change only while it waits.
+    make_tables();
+    gathered_.swap(in_hand_);
+    writes.run(
+        [this, count = std::exchange(gathered_rows_, 0)] { handed_bytes_ = format_rows(in_hand_.data(), count); });
+}
+
+void vx_to_csv_impl::settle() {
+    if (gathered_rows_ != 0) hand_over();
+    writes.finish();
+    count_written(std::exchange(handed_bytes_, 0));
+    uncounted_rows_ = 0;
+}
+
+// A table costs about what formatting as many values does, so it is made once the column has
+// taken that many: a short recording formats its few values and makes none.
+void vx_to_csv_impl::make_tables() {
+    for (std::size_t s = 0; s < sources_.size(); ++s) {
+        text_source& source = sources_[s];
+        if (source.table || source.values.size() > rows_taken_) continue;
+        const auto column =
+            static_cast<std::size_t>(std::find(sources_of_.begin(), sources_of_.end(), s) - sources_of_.begin());
+        source.table = std::make_unique<value_text_table>(source.values, formats_[column]);
+        source.values = {};
+        for (std::size_t i = 0; i < sources_of_.size(); ++i)
+            if (sources_of_[i] == s) tables_[i] = source.table.get();
+    }
+}
+
+std::uint64_t vx_to_csv_impl::format_rows(const double* rows, std::size_t count) {
+    // Rows are formatted into one buffer that is written a block at a time.
     const std::size_t width = column_count();
     std::uint64_t bytes = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        if (used_ >= block_bytes) write_block();
-        char* const at = text_.get() + used_;
-        if (const char* end = formats_[i].write_fast(at, row[i])) {
-            const auto size = static_cast<std::size_t>(end - at);
-            used_ += size;
-            bytes += size;
-        } else {
-            general_.clear();
-            if (!formats_[i].append(general_, row[i])) throw_print_failure();
-            put(general_);
-            bytes += general_.size();
+    for (const double* const end = rows + count * width; rows != end; rows += width) {
+        if (static_cast<std::size_t>(end - rows) > prefetch_rows * width) {
+            for (std::size_t i = 0; i < width; ++i)
+                if (tables_[i] != nullptr) tables_[i]->prefetch(rows[prefetch_rows * width + i]);
         }
-        if (text_room - used_ < 2) write_block();
-        std::memcpy(text_.get() + used_, i + 1 < width ? ", " : "\r\n", 2);
-        used_ += 2;
-        bytes += 2;
+        for (std::size_t i = 0; i < width; ++i) {
+            if (used_ >= block_bytes) write_block();
+            char* const at = text_.get() + used_;
+            std::size_t size = 0;
+            if (const char* text = tables_[i] != nullptr ? tables_[i]->find(rows[i], size) : nullptr) {
+                // A fixed size copies without a call; the table and the buffer both have the room.
+                std::memcpy(at, text, value_text_table::longest);
+                used_ += size;
+            } else if (const char* fast_end = formats_[i].write_fast(at, rows[i])) {
+                size = static_cast<std::size_t>(fast_end - at);
+                used_ += size;
+            } else {
+                general_.clear();
+                if (!formats_[i].append(general_, rows[i])) throw_print_failure();
+                put(general_);
+                size = general_.size();
+            }
+            if (text_room - used_ < 2) write_block();
+            std::memcpy(text_.get() + used_, i + 1 < width ? ", " : "\r\n", 2);
+            used_ += 2;
+            bytes += size + 2;
+        }
     }
-    count_written(bytes);
+    return bytes;
 }
 
 // The rest goes through the stream's buffer: a small output that cannot be written fails when the
 // file is closed, as any buffered write does.
-void vx_to_csv_impl::write_footer() { write_text(); }
+void vx_to_csv_impl::write_footer() {
+    settle();
+    write_text();
+}
 
 void vx_to_csv_impl::put(std::string_view text) {
     if (text_room - used_ < text.size()) {

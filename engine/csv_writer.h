@@ -10,10 +10,17 @@
 // Every file starts with the recording's own header text, so each part of a split recording
 // reads on its own. Values are printed with the column formats of the output specification,
 // separated by ", "; rows end with "\r\n".
+//
+// Rows are gathered in blocks that the write-behind thread formats and writes while the next block
+// is decoded. A column that shows a raw field of up to 16 bits through fixed operations is written
+// from a table of its values' texts, made once the column has taken as many values as the table
+// holds, so that a short recording never pays for it.
 
 #include "engine/conversion_driver.h"
 #include "engine/value_format.h"
+#include "engine/value_text_table.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,13 +39,44 @@ protected:
     void write_footer() override;
 
 private:
-    void write_row(const double* row);
+    // Values one column may take, and the table made of their texts once the column has taken
+    // as many values; columns with the same format and values share it.
+    struct text_source {
+        std::string format;
+        std::vector<double> values;
+        std::unique_ptr<value_text_table> table;
+    };
+
+    void plan_columns();
+    // Whether one more row may wait to be formatted: only while the rows waiting, at their longest,
+    // cannot bring the file to its size limit, so that the limit ends it after the same row.
+    bool may_defer() const;
+    // Hands the gathered rows to the write-behind thread.
+    void hand_over();
+    // Waits for the rows handed over and counts their bytes as written.
+    void settle();
+    void make_tables();
+    // Formats `count` rows into text_, writing it out a block at a time; returns the bytes formatted.
+    std::uint64_t format_rows(const double* rows, std::size_t count);
     void put(std::string_view text);
     void write_block();
     void write_text();
 
-    std::vector<value_format> formats_;  // one per output column
-    std::unique_ptr<char[]> text_;       // formatted rows not yet written
+    std::vector<value_format> formats_;            // one per output column
+    std::vector<const value_text_table*> tables_;  // one per output column, null: the formatter
+    std::vector<std::size_t> sources_of_;          // one per output column: index into sources_, or none
+    std::vector<text_source> sources_;
+    std::uint64_t most_row_bytes_ = 0;
+    std::uint64_t rows_taken_ = 0;  // by this writer, in every file
+
+    std::vector<double> gathered_;  // rows waiting for the next hand-over
+    std::vector<double> in_hand_;   // rows the write-behind thread formats
+    std::size_t gathered_rows_ = 0;
+    std::size_t block_rows_ = 0;
+    std::uint64_t uncounted_rows_ = 0;  // gathered or handed over, their bytes not yet counted
+    std::uint64_t handed_bytes_ = 0;    // formatted by the write-behind thread, read after settle()
+
+    std::unique_ptr<char[]> text_;  // formatted rows not yet written
     std::size_t used_ = 0;
     std::string general_;  // a value the fast path does not take
 };

@@ -148,6 +148,17 @@ bool DecodePlan::has_marker_bits(const marker_step& marker) {
     return static_cast<double>(Number{marker.bits & low_bits(marker.width), marker.width, marker.type}) == value;
 }
 
+std::vector<double> DecodePlan::field_values(std::size_t v) const {
+    constexpr std::uint32_t widest = 16;
+    const field_step& step = steps_[v];
+    if (step.type == 'z' || step.width == 0 || step.width > widest) return {};
+    const std::span<const Operation> list = operations_[v];
+    std::vector<double> values(std::size_t{1} << step.width);
+    for (std::uint64_t bits = 0; bits < values.size(); ++bits)
+        values[bits] = apply_operations(static_cast<double>(Number{bits, step.width, step.type}), list);
+    return values;
+}
+
 std::size_t DecodePlan::intact_records(const std::uint8_t* records, std::size_t count) const {
     // An empty queue may have no storage yet: no address to step from.
     if (count == 0) return 0;

@@ -45,6 +45,11 @@ public:
 
     std::size_t value_count() const { return steps_.size(); }
 
+    // Every value that value field v can take, one per bit pattern of the field, decoded the exact
+    // way, when it is a fixed function of at most 16 bits: empty for a wider field and for a "z"
+    // field, whose values count from the channel's first record.
+    std::vector<double> field_values(std::size_t v) const;
+
 private:
     enum class source : std::uint8_t {
         u8,

@@ -67,6 +67,11 @@ public:
     // that turns out corrupt, or that changes while it is read, gives other counts.
     virtual std::optional<std::uint64_t> rows_in_recording() = 0;
 
+    // Every value output column `column` can take, when it shows one value field of a channel
+    // that is a fixed function of at most 16 bits of its record (DecodePlan::field_values); empty
+    // for any other column: time and counts, a field of the common table, a wider field.
+    virtual std::vector<double> column_values(std::size_t column) = 0;
+
     // How the data ended, once return_record() or return_rows() has said that it has; before, the
     // default, a whole file.
     const data_end& how_data_ended() const { return end_; }

@@ -176,6 +176,22 @@ void ReaderPull::plan_decoding() {
     if (!planned_) decode_with(DecodePlan::paths::fast);
 }
 
+std::vector<double> ReaderPull::column_values(std::size_t column) {
+    const double* const value = outputs[column].value;
+    // The common table shows whichever channel came last; a table that two channels share, both.
+    for (const Parsed& state : parsed) {
+        const auto table = static_cast<std::size_t>(state.number);
+        const double* const first = tables[table] + slot_values;
+        if (table == common_table || value < first || value >= first + value_count_) continue;
+        const auto same_table = [&](const Parsed& other) { return &other != &state && other.number == state.number; };
+        if (std::any_of(parsed.begin(), parsed.end(), same_table)) return {};
+        plan_decoding();
+        const auto v = static_cast<std::size_t>(value - first);
+        return v < state.plan.value_count() ? state.plan.field_values(v) : std::vector<double>{};
+    }
+    return {};
+}
+
 void ReaderPull::process_single_channel(Parsed& p) {
     const std::size_t available = p.queue.size();
     const std::uint8_t* record = p.queue.will_get(p.record_bytes);

@@ -21,6 +21,7 @@ public:
     std::size_t return_rows(double* rows, std::size_t max_rows) override;
     std::size_t buffered_rows(std::size_t max_rows) override;
     std::optional<std::uint64_t> rows_in_recording() override;
+    std::vector<double> column_values(std::size_t column) override;
 
     // Compiles every channel's decoding plan, as the first record to decode otherwise does; before
     // the first row, general_only gives the reference decoding that the fast paths are checked

@@ -1,6 +1,7 @@
 // The compiled column formats must write exactly what printf writes, on and off the fast path.
 
 #include "engine/value_format.h"
+#include "tests/engine/printf_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@
 
 namespace vxfr {
 namespace {
-
-std::string printf_of(const std::string& format, double value) {
-    char buffer[1024];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int n = std::snprintf(buffer, sizeof buffer, format.c_str(), value);
-#pragma GCC diagnostic pop
-    return std::string(buffer, static_cast<std::size_t>(n));
-}
 
 TEST(ValueFormatTest, WritesWhatPrintfWrites) {
     // clang-format off

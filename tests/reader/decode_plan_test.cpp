@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,42 @@ TEST(DecodePlanTest, FastPathsAndBlocksMatchTheGeneralPathBitForBit) {
     EXPECT_GT(readable, 300u);
     EXPECT_GT(corrupt, 0u);
     EXPECT_GT(rows, 20000u);
+}
+
+// A column's values, as the fast paths decode them, must all be among the values column_values()
+// lists for it, or a table made of them would miss; a channel's table holds zeros until its first
+// record, so +0 is let pass.
+TEST(DecodePlanTest, ColumnValuesListEveryValueAColumnShows) {
+    rng_t rng(27);
+    std::size_t listed_columns = 0;
+    std::size_t checked = 0;
+    for (int n = 0; n < 400; ++n) {
+        const generated g = random_recording(rng);
+        SCOPED_TRACE("case " + std::to_string(n));
+        try {
+            auto opened = open_reader(g.bytes);
+            Reader& reader = *opened->reader;
+            std::vector<std::set<std::uint64_t>> listed(reader.outputs.size());
+            for (std::size_t c = 0; c < listed.size(); ++c) {
+                for (const double value : reader.column_values(c))
+                    listed[c].insert(std::bit_cast<std::uint64_t>(value));
+                ASSERT_LE(listed[c].size(), 65536u);
+                listed_columns += !listed[c].empty();
+            }
+            while (reader.return_record() != nullptr) {
+                const std::vector<std::uint64_t> row = current_row(reader);
+                for (std::size_t c = 0; c < row.size(); ++c) {
+                    if (listed[c].empty() || row[c] == 0) continue;
+                    ++checked;
+                    EXPECT_TRUE(listed[c].contains(row[c])) << "column " << c << ": " << std::bit_cast<double>(row[c]);
+                }
+            }
+        } catch (const exception&) {
+            // A corrupt record ends the rows; those before it were checked.
+        }
+    }
+    EXPECT_GT(listed_columns, 100u);
+    EXPECT_GT(checked, 10000u);
 }
 
 }  // namespace
