@@ -1,6 +1,6 @@
-"""The README's GNU parallel line and the Slurm job-array script in docs/examples/, run as written
-over a generated folder tree: every recording gets its output, mirrored under the output folder,
-and the archive is left as it was."""
+"""The README's GNU parallel line, run as written, and the Slurm job-array script in docs/examples/,
+submitted to a one-node cluster, over a generated folder tree: every recording gets its output,
+mirrored under the output folder, and the archive is left as it was."""
 
 import os
 import pathlib
@@ -12,6 +12,7 @@ import unittest
 import numpy
 
 import conversion_fixture as fx
+import slurm_cluster
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 TREE = ["a.vx", "day1/b.vx", "day1/deep/c.vx", "day2/D.VX", "day2/e.vx"]
@@ -58,7 +59,14 @@ class ManyMachinesTest(fx.ConversionCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.check_outputs(out, "csv")
 
-    def test_the_slurm_array_script(self):
+    def test_the_slurm_array_script_on_a_real_cluster(self):
+        why = slurm_cluster.unavailable()
+        if why:
+            self.skipTest(why)
+        self.assertEqual(slurm_cluster.missing_programs(), [],
+                         "scripts/bootstrap installs slurm-wlm and munge")
+        cluster = slurm_cluster.SlurmCluster()
+        self.addCleanup(cluster.stop)
         out = self.folder / "out"
         listing = self.folder / "campaign.list"
         listing.write_text("".join("./%s\n" % n for n in sorted(TREE)))
@@ -68,17 +76,20 @@ class ManyMachinesTest(fx.ConversionCase):
         self.write(damaged, "archive/day3/bad.vx")
         with listing.open("a") as extra:
             extra.write("./day3/bad.vx\n")
-        tasks = 3
-        statuses = []
-        for task in range(tasks):
-            environment = dict(self.environment, ARCHIVE=str(self.archive), OUT=str(out),
-                               LIST=str(listing), FORMAT="npy", VXCONVERT_ARGS="--columns 1,9",
-                               SLURM_ARRAY_TASK_ID=str(task), SLURM_ARRAY_TASK_COUNT=str(tasks))
-            done = subprocess.run(["bash", str(SOURCE / "docs/examples/vxconvert-array.sbatch")],
-                                  env=environment, capture_output=True, timeout=120)
-            statuses.append(done.returncode)
-        # The sixth line of the list falls to task 2.
-        self.assertEqual(statuses, [0, 0, 5])
+        jobs = self.folder / "jobs"
+        jobs.mkdir()
+        environment = cluster.environment(dict(
+            self.environment, ARCHIVE=str(self.archive), OUT=str(out), LIST=str(listing),
+            FORMAT="npy", VXCONVERT_ARGS="--columns 1,9"))
+        done = subprocess.run(["sbatch", "--wait", "--array=0-2", "--chdir", str(jobs),
+                               str(SOURCE / "docs/examples/vxconvert-array.sbatch")],
+                              env=environment, capture_output=True, text=True, timeout=90)
+        logs = "\n".join(p.name + ":\n" + p.read_text() for p in sorted(jobs.iterdir()))
+        # sbatch --wait ends with the highest status of the tasks; the sixth line of the list
+        # falls to task 2.
+        self.assertEqual(done.returncode, 5, done.stderr + logs + cluster.logs())
+        self.assertEqual(cluster.task_exit_codes(), {0: 0, 1: 0, 2: 5}, logs + cluster.logs())
+        self.assertIn("bad.vx: 5: ", logs)
         (self.archive / "day3/bad.vx").unlink()
         (self.archive / "day3").rmdir()
         expected = [re.sub(r"\.[vV][xX]$", ext, n) for n in TREE for ext in (".npy", ".txt")]
@@ -87,8 +98,8 @@ class ManyMachinesTest(fx.ConversionCase):
             array = numpy.load(out / re.sub(r"\.[vV][xX]$", ".npy", name))
             self.assertEqual(array.dtype.names, ("Time", "Clock"))
             self.assertEqual(len(array), 40)
+            self.assertTrue(numpy.array_equal(array["Time"], self.recording.row_array()["Time"]), name)
         self.assertEqual(self.files(self.archive), self.before)
-
 
 if __name__ == "__main__":
     unittest.main()
