@@ -66,6 +66,7 @@ struct run_tally {
     std::size_t converted = 0;
     std::size_t warned = 0;
     std::size_t failed = 0;
+    std::size_t skipped = 0;
 };
 
 // One line for a run of several recordings: how many ended how, and where the outputs went.
@@ -73,7 +74,8 @@ void print_summary(const command_line& line, std::size_t recordings, const run_t
     std::string text = "vxconvert: " + std::to_string(recordings) + " recordings: " + std::to_string(tally.converted) +
                        " converted, " + std::to_string(tally.warned) + " with warnings, " +
                        std::to_string(tally.failed) + " failed";
-    if (const std::size_t left = recordings - tally.converted - tally.warned - tally.failed; left != 0)
+    if (line.skip_existing) text += ", " + std::to_string(tally.skipped) + " skipped (up to date)";
+    if (const std::size_t left = recordings - tally.converted - tally.warned - tally.failed - tally.skipped; left != 0)
         text += ", " + std::to_string(left) + " not converted";
     text += line.output_dir ? "; outputs below " + *line.output_dir : std::string("; outputs beside the recordings");
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -169,6 +171,7 @@ private:
         job.files = {r.path};
         job.settings.limits = line_.options;
         job.settings.slice = line_.slice;
+        job.skip_existing = line_.skip_existing;
         if (!line_.quiet) {
             job.settings.notes = [this](vxfr::note_kind kind, const std::string& text) {
                 vx::main_thread_queue::shared().post([this, kind, text] { print_note(kind, text); });
@@ -235,6 +238,7 @@ private:
         if (bar_->has_value()) (*bar_)->clear();
         std::fflush(notes_);
         for (const vx::convert::converted_recording& converted : result.converted) report_end(k, converted);
+        tally_.skipped += result.skipped.size();
         if (result.code != vxfr::error::none) {
             ++tally_.failed;
             failures_[k] = failure_text{static_cast<int>(result.code), result.failure};

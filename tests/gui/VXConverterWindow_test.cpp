@@ -61,7 +61,9 @@ struct FakeBatches {
         vx::function<void(vx::convert::batch_result)> done;
         vx::convert::cancellation_flag flag;
 
-        void finish(vxfr::error code, vx::strarray outputs = {}) const { done({code, std::move(outputs), {}, {}, {}}); }
+        void finish(vxfr::error code, vx::strarray outputs = {}) const {
+            done({code, std::move(outputs), {}, {}, {}, {}});
+        }
     };
     std::vector<Call> calls;
 
@@ -767,7 +769,7 @@ void VXConverterWindowTest::done() {
         touch(input);
         inputs << QUrl::fromLocalFile(input);
     }
-    vx::convert::batch_result result{vxfr::error(code), {}, failure.toStdString(), {}, {}};
+    vx::convert::batch_result result{vxfr::error(code), {}, failure.toStdString(), {}, {}, {}};
     if (failedInput >= 0) result.failed_input = inputs[failedInput].toLocalFile().toStdString();
     for (const QString& name : written) {
         touch(work->filePath(name));
@@ -1347,7 +1349,7 @@ void VXConverterWindowTest::cancelledBatchLeavesTheRestNotConverted() {
     QVERIFY(call.flag->load());
 
     vx::convert::batch_result result{
-        vxfr::error::cancelled, {}, "12: Cancelled", urls[1].toLocalFile().toStdString(), {}};
+        vxfr::error::cancelled, {}, "12: Cancelled", urls[1].toLocalFile().toStdString(), {}, {}};
     result.converted.push_back({urls[0].toLocalFile().toStdString(), {{"a.csv"}, 3, 10, {}, {}}});
     call.done(result);
 
@@ -1392,8 +1394,8 @@ void VXConverterWindowTest::resultsFollowTheBatchAndOpenTheOutputsFolder() {
     call.progress(1, 0.0);
     QCOMPARE(results->state(1), VXConverterResultsView::Converting);
     QCOMPARE(summaryOf(*window), QStringLiteral("2 of 2: two.vx"));
-    vx::convert::batch_result failed{
-        vxfr::error::bad_record_spec, {}, "7: Bad record specification", second.toStdString(), {}};
+    vx::convert::batch_result failed{vxfr::error::bad_record_spec, {}, "7: Bad record specification",
+                                     second.toStdString(),         {}, {}};
     call.recordingDone(1, failed);
     call.done(failed);
     QCOMPARE(results->state(1), VXConverterResultsView::Failed);

@@ -18,11 +18,12 @@ SOURCE = pathlib.Path(__file__).resolve().parents[2]
 TREE = ["a.vx", "day1/b.vx", "day1/deep/c.vx", "day2/D.VX", "day2/e.vx"]
 
 
-def readme_parallel_line():
-    """The one-liner of the README's "Many machines" section."""
+def readme_parallel_line(marker="| parallel "):
+    """The first line of the README's "Many machines" section with `marker`, joined with the
+    lines it continues on."""
     readme = (SOURCE / "README.md").read_text(encoding="utf-8")
-    section = readme[readme.index("### Many machines"):]
-    return next(line for line in section.splitlines() if "| parallel " in line)
+    section = readme[readme.index("### Many machines"):].replace("|\n", "| ")
+    return next(line for line in section.splitlines() if marker in line)
 
 
 class ManyMachinesTest(fx.ConversionCase):
@@ -57,6 +58,35 @@ class ManyMachinesTest(fx.ConversionCase):
         done = subprocess.run(["bash", "-c", line], env=self.environment, capture_output=True,
                               timeout=120, stdin=subprocess.DEVNULL)
         self.assertEqual(done.returncode, 0, done.stderr)
+        self.check_outputs(out, "csv")
+
+    def test_the_readme_resume_line_redoes_only_what_is_missing(self):
+        line = readme_parallel_line("parallel --joblog")
+        out = self.folder / "out"
+        joblog = self.folder / "campaign.joblog"
+        line = (line.replace("/archive/campaign", str(self.archive)).replace("/scratch/campaign", str(out))
+                .replace("~/campaign.joblog", str(joblog)))
+        damaged = fx.ramp(3, text=["% Time, Level"])
+        damaged.version = "7"
+        good = self.archive / "day1/b.vx"
+        good_bytes = good.read_bytes()
+        self.write(damaged, "archive/day1/b.vx")
+
+        def run(expect):
+            done = subprocess.run(["bash", "-c", line], env=self.environment, capture_output=True,
+                                  timeout=120, stdin=subprocess.DEVNULL)
+            self.assertEqual(done.returncode, expect, done.stderr)
+            return {n: (out / n).stat().st_mtime_ns for n in self.files(out)}
+
+        # One job fails; once its recording is mended, only that job runs again.
+        first = run(1)
+        self.assertNotIn("day1/b.csv", first)
+        good.write_bytes(good_bytes)
+        second = run(0)
+        self.assertEqual({n: t for n, t in second.items() if n != "day1/b.csv"}, first)
+        # Without the log (another node, say) every job runs, and each finds its output current.
+        joblog.unlink()
+        self.assertEqual(run(0), second)
         self.check_outputs(out, "csv")
 
     def test_the_slurm_array_script_on_a_real_cluster(self):
