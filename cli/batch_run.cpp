@@ -9,6 +9,7 @@
 #include "cli/recording_info.h"
 #include "cli/worker_limit.h"
 #include "engine/conversion_job.h"
+#include "engine/h5_serial.h"
 #include "engine/output_plan.h"
 #include "support/core/error.h"
 #include "support/core/main_thread_queue.h"
@@ -331,6 +332,12 @@ int convert_recordings(const command_line& line, const std::vector<recording>& r
     if (!fit.lowered_because.empty() && !line.quiet) {
         // A note: every recording still converts, only fewer at a time.
         std::fprintf(stderr, "vxconvert: -j %u lowered to %zu: %s\n", jobs, fit.workers, fit.lowered_because.c_str());
+    }
+    const bool through_hdf5 =
+        line.format == DEVezoVerurizurFormatHDF5 ||
+        (line.format == DEVezoVerurizurFormatMATLAB && line.options.mat_version == vx::convert::mat_version::v7_3);
+    if (through_hdf5 && fit.workers > 1 && !line.quiet && vxfr::h5_calls_serialised()) {
+        std::fprintf(stderr, "vxconvert: the HDF5 library is not thread-safe; its calls are made one at a time\n");
     }
     conversion_run run(line, recordings, stream, fit.workers, status);
     run.run(notes, bar);
