@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
@@ -248,6 +249,7 @@ private slots:
     void endings_data();
     void endings();
     void goingOnConvertsTheGoodRecordingsAfterABadOne();
+    void skippingLeavesOutRecordingsWithUpToDateOutputs();
     void outputFolderMirrorsTheDroppedTree();
     void cancelledBatchLeavesTheRestNotConverted();
     void resultsFollowTheBatchAndOpenTheOutputsFolder();
@@ -1293,6 +1295,40 @@ void VXConverterWindowTest::goingOnConvertsTheGoodRecordingsAfterABadOne() {
     QCOMPARE(box.detailedText, folder + QStringLiteral("/a.vx: 6: Unrecognised file format\n") + folder +
                                    QStringLiteral("/b.vx: 6: Unrecognised file format"));
     QCOMPARE(lookOf(window), Look::plain);
+}
+
+// With "skip" chosen, a second batch over the same folder converts only the recording whose output
+// went missing; the other's row says it is up to date, and its output stays as it was.
+void VXConverterWindowTest::skippingLeavesOutRecordingsWithUpToDateOutputs() {
+    QSettings().setValue(QStringLiteral("Batch/skip_existing"), true);
+    const QString folder = work->filePath(QStringLiteral("day"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString sample = QStringLiteral(VX_EXAMPLES_DIR "/bench_supply_v1.vx");
+    for (const char* name : {"/a.vx", "/b.vx"}) QVERIFY(QFile::copy(sample, folder + QLatin1String(name)));
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+
+    VXConverterWindow window;
+    window.show();
+    window.prepareFiles({QUrl::fromLocalFile(folder)});
+    QTRY_COMPARE_WITH_TIMEOUT(summaryOf(window), QStringLiteral("2 converted; outputs beside the recordings"),
+                              generous);
+    const QDateTime written = QFileInfo(folder + QStringLiteral("/a.csv")).lastModified();
+    QVERIFY(QFile::remove(folder + QStringLiteral("/b.csv")));
+    window.prepareFiles({QUrl::fromLocalFile(folder)});
+    QTRY_COMPARE_WITH_TIMEOUT(summaryOf(window),
+                              QStringLiteral("1 converted, 1 skipped (up to date); outputs beside the recordings"),
+                              generous);
+
+    auto* results = window.findChild<VXConverterResultsView*>();
+    QCOMPARE(results->rows(), 4);
+    QCOMPARE(results->state(2), VXConverterResultsView::Skipped);
+    QCOMPARE(results->message(2), QStringLiteral("Left out: its outputs exist and are newer than it."));
+    QCOMPARE(results->state(3), VXConverterResultsView::Converted);
+    QCOMPARE(QFileInfo(folder + QStringLiteral("/a.csv")).lastModified(), written);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/b.csv")).size() > 0);
+    QVERIFY(dialogs->seen().isEmpty());
 }
 
 // With an output folder chosen, a dropped folder's tree is kept below it (as vxconvert -O keeps
