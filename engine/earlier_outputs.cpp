@@ -49,10 +49,10 @@ bool modified_after(const std::string& path, const struct stat& recording) {
     return output.st_mtim.tv_nsec > recording.st_mtim.tv_nsec;
 }
 
+// Numbered 1 to N in order, N at least 2, each in the width of N.
 bool whole_set(const std::vector<part>& parts) {
-    const std::uint64_t last = parts.back().number;
-    const std::size_t width = std::to_string(last).size();
-    if (last < 2 || parts.size() != last) return false;
+    if (parts.size() < 2) return false;
+    const std::size_t width = std::to_string(parts.size()).size();
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (parts[k].number != k + 1 || parts[k].width != width) return false;
     }
