@@ -9,6 +9,7 @@
 #include "cli/recording_info.h"
 #include "cli/worker_limit.h"
 #include "engine/conversion_job.h"
+#include "engine/h5_serial.h"
 #include "engine/output_plan.h"
 #include "support/core/error.h"
 #include "support/core/main_thread_queue.h"
@@ -66,6 +67,7 @@ struct run_tally {
     std::size_t converted = 0;
     std::size_t warned = 0;
     std::size_t failed = 0;
+    std::size_t skipped = 0;
 };
 
 // One line for a run of several recordings: how many ended how, and where the outputs went.
@@ -73,7 +75,8 @@ void print_summary(const command_line& line, std::size_t recordings, const run_t
     std::string text = "vxconvert: " + std::to_string(recordings) + " recordings: " + std::to_string(tally.converted) +
                        " converted, " + std::to_string(tally.warned) + " with warnings, " +
                        std::to_string(tally.failed) + " failed";
-    if (const std::size_t left = recordings - tally.converted - tally.warned - tally.failed; left != 0)
+    if (line.skip_existing) text += ", " + std::to_string(tally.skipped) + " skipped (up to date)";
+    if (const std::size_t left = recordings - tally.converted - tally.warned - tally.failed - tally.skipped; left != 0)
         text += ", " + std::to_string(left) + " not converted";
     text += line.output_dir ? "; outputs below " + *line.output_dir : std::string("; outputs beside the recordings");
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -170,6 +173,7 @@ private:
         job.files = {r.path};
         job.settings.limits = line_.options;
         job.settings.slice = line_.slice;
+        job.skip_existing = line_.skip_existing;
         if (!line_.quiet) {
             job.settings.notes = [this](vxfr::note_kind kind, const std::string& text) {
                 vx::main_thread_queue::shared().post([this, kind, text] { print_note(kind, text); });
@@ -236,6 +240,7 @@ private:
         if (bar_->has_value()) (*bar_)->clear();
         std::fflush(notes_);
         for (const vx::convert::converted_recording& converted : result.converted) report_end(k, converted);
+        tally_.skipped += result.skipped.size();
         if (!column_refusals_[k].empty()) {
             ++tally_.failed;
             failures_[k] = failure_text{column_not_in_recording, column_refusals_[k]};
@@ -333,6 +338,12 @@ int convert_recordings(const command_line& line, const std::vector<recording>& r
     if (!fit.lowered_because.empty() && !line.quiet) {
         // A note: every recording still converts, only fewer at a time.
         std::fprintf(stderr, "vxconvert: -j %u lowered to %zu: %s\n", jobs, fit.workers, fit.lowered_because.c_str());
+    }
+    const bool through_hdf5 =
+        line.format == DEVezoVerurizurFormatHDF5 ||
+        (line.format == DEVezoVerurizurFormatMATLAB && line.options.mat_version == vx::convert::mat_version::v7_3);
+    if (through_hdf5 && fit.workers > 1 && !line.quiet && vxfr::h5_calls_serialised()) {
+        std::fprintf(stderr, "vxconvert: the HDF5 library is not thread-safe; its calls are made one at a time\n");
     }
     conversion_run run(line, recordings, stream, fit.workers, status);
     run.run(notes, bar);

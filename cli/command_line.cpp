@@ -68,6 +68,7 @@ const option options[] = {
      }},
     {'q', "quiet", false, [](command_line& l, std::string_view, std::string_view) { l.quiet = true; }},
     {0, "strict", false, [](command_line& l, std::string_view, std::string_view) { l.strict = true; }},
+    {0, "skip-existing", false, [](command_line& l, std::string_view, std::string_view) { l.skip_existing = true; }},
     {'h', "help", false, nullptr},
     {0, "version", false, nullptr},
 };
@@ -290,6 +291,9 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
         if (line.output_to_stdout() && line.format != DEVezoVerurizurFormatCSV) {
             throw usage_error("only CSV can go to standard output (-o -)");
         }
+        if (line.output_to_stdout() && line.skip_existing) {
+            throw usage_error("--skip-existing needs output files, not standard output (-o -)");
+        }
     }
     return line;
 }
@@ -334,6 +338,10 @@ Converts .vx recordings into )" +
       --strict                a recording whose data ends early (a cut or damaged file, or the
                               file limit reached with rows left) fails with status 65 instead
                               of a warning; its outputs stay, holding the rows before the end
+      --skip-existing         leave out a recording whose outputs all exist and are newer than
+                              it: its one output, or every part of a split one (NAME-1.EXT to
+                              NAME-N.EXT, without a gap); one converted again loses the earlier
+                              parts its new outputs do not replace
   -h, --help                  print this help
       --version               print the version
 
@@ -341,7 +349,8 @@ Without -o or -O each output goes beside its recording, named after it with the 
 extension ("run.vx" gives "run.csv"), and numbered when a limit splits it ("run-1.csv",
 "run-2.csv", ...). Recordings that convert at once may mix their console notes.
 Each recording whose data ends early is named in a warning on standard error, even with -q;
-a run of several recordings ends with a summary line there, unless -q.
+a run of several recordings ends with a summary line there, unless -q; with --skip-existing
+it counts the recordings left out.
 Exit status: the status of the first recording in the order given that failed, else 0:
    0  every recording converted (warnings included, without --strict)
    1  a file could not be opened or another failure of the system

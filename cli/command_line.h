@@ -29,6 +29,7 @@ struct command_line {
     vxfr::slice slice;
     bool quiet = false;
     bool strict = false;             // a recording whose data ended early fails
+    bool skip_existing = false;      // a recording whose outputs are up to date is left out
     std::vector<std::string> paths;  // recordings and folders, in the order given; "-" as below
     // -O: outputs go below this folder instead of beside their recordings.
     std::optional<std::string> output_dir;

@@ -1,5 +1,6 @@
 #include "engine/conversion_job.h"
 
+#include "engine/earlier_outputs.h"
 #include "engine/output_plan.h"
 #include "engine/output_tree.h"
 #include "reader/reader.h"
@@ -53,6 +54,15 @@ batch_result convert_recording(conversion_job& job, output_plan& plan, std::vect
         result.failure = std::move(*refused);
         return result;
     }
+    // Standard output keeps nothing to compare with.
+    std::optional<earlier_outputs> earlier;
+    if (job.skip_existing && !output.str().empty()) {
+        earlier = find_earlier_outputs(path.str(), output.str());
+        if (earlier->up_to_date) {
+            result.skipped.push_back(path);
+            return result;
+        }
+    }
     if (job.output_dir) {
         std::error_code failure;
         const std::filesystem::path folder = std::filesystem::path(output.str()).parent_path();
@@ -74,6 +84,7 @@ batch_result convert_recording(conversion_job& job, output_plan& plan, std::vect
     std::setvbuf(input.get(), read_buffer.data(), _IOFBF, read_buffer.size());
     try {
         vxfr::conversion_report report = convert_one(job, input.get(), path, static_cast<int>(k));
+        if (earlier) remove_stale_outputs(*earlier, report.files);
         for (const std::string& name : report.files) result.outputs.emplace_back(name);
         result.converted.push_back({path, std::move(report)});
     } catch (const vxfr::exception& failure) {
@@ -106,6 +117,7 @@ batch_result convert_all(conversion_job& job) {
         batch_result one = convert_recording(job, plan, read_buffer, k);
         for (vx::string& output : one.outputs) result.outputs.push_back(output);
         for (converted_recording& converted : one.converted) result.converted.push_back(converted);
+        for (vx::string& skipped : one.skipped) result.skipped.push_back(skipped);
         const vxfr::error code = one.code;
         if (code != vxfr::error::none && result.code == vxfr::error::none) {
             result.code = code;

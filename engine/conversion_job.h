@@ -33,6 +33,8 @@ struct batch_result {
     std::string failure;
     vx::string failed_input;
     std::vector<converted_recording> converted;
+    // Recordings left alone because their outputs were up to date (conversion_job::skip_existing).
+    vx::strarray skipped;
 };
 
 // Where the outputs of recordings found below `source` go: the same path below `folder`. A
@@ -64,6 +66,9 @@ struct conversion_job {
     // Goes on with the next recording after one fails; the result then carries the first failure.
     // A cancel ends the batch all the same.
     bool keep_going = false;
+    // A recording whose outputs are all there and newer than it is not converted again (see
+    // earlier_outputs.h); one converted again loses the earlier files its new outputs do not replace.
+    bool skip_existing = false;
     cancellation_flag cancelled;
 };
 

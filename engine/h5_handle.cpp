@@ -1,5 +1,6 @@
 #include "engine/h5_handle.h"
 
+#include "engine/h5_serial.h"
 #include "engine/output_claim.h"
 #include "support/core/error.h"
 
@@ -32,11 +33,13 @@ h5_handle& h5_handle::operator=(h5_handle&& other) noexcept {
 h5_handle::~h5_handle() { reset(); }
 
 void h5_handle::reset() noexcept {
+    const h5_serial held;
     if (id_ >= 0) close_(std::exchange(id_, -1));
 }
 
 void h5_handle::close() {
     if (id_ < 0) return;
+    const h5_serial held;
     errno = 0;
     if (close_(std::exchange(id_, -1)) < 0) h5_fail(close_name_);
 }
@@ -57,6 +60,7 @@ h5_handle h5_owned(hid_t id, const char* call, h5_handle::closer release_with, c
 }
 
 h5_handle h5_create_claimed(const std::string& name, const output_claim& claim, hid_t creation) {
+    const h5_serial held;
     // An identifier the library could not close makes its shutdown at exit crash, so it is never
     // shut down: the process ends without it. This must precede the library's initialisation and
     // fails harmlessly when someone else initialised it first.
@@ -83,6 +87,7 @@ h5_handle h5_create_claimed(const std::string& name, const output_claim& claim, 
 }
 
 int h5_descriptor(hid_t file) {
+    const h5_serial held;
     void* handle = nullptr;
     if (H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || handle == nullptr) h5_fail("H5Fget_vfd_handle");
     return *static_cast<int*>(handle);
@@ -91,6 +96,7 @@ int h5_descriptor(hid_t file) {
 // This cannot help once a metadata write has failed: the library's metadata cache is left unable
 // to flush at all, and the file's identifier stays open (see h5_create_claimed()).
 void h5_divert_writes(hid_t file) noexcept {
+    const h5_serial held;
     const hid_t access = H5Fget_access_plist(file);
     if (access < 0) return;
     const bool plain_file = H5Pget_driver(access) == H5FD_SEC2;

@@ -1,5 +1,6 @@
 #include "engine/hdf5_writer.h"
 
+#include "engine/h5_serial.h"
 #include "engine/header_text.h"
 #include "support/core/error.h"
 #include "support/core/utf8.h"
@@ -59,6 +60,7 @@ void vx_to_hdf5_impl::open_file() {
 }
 
 void vx_to_hdf5_impl::write_header() {
+    const detail::h5_serial held;
     errno = 0;
     dcpl_id = h5_owned(H5Pcreate(H5P_DATASET_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
     const hsize_t chunk[1] = {block_rows};
@@ -175,6 +177,7 @@ std::span<double> vx_to_hdf5_impl::rows_space() { return rows_in_hand.free_space
 
 void vx_to_hdf5_impl::hand_over() {
     rows_in_hand.hand_over(writes, [this, first_row = rows_stored](const double* values, std::size_t rows) {
+        const detail::h5_serial held;
         // The library keeps this setting per thread; see detail::h5_create_claimed().
         h5_check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
         write_chunks(values, rows, first_row);
@@ -190,6 +193,7 @@ void vx_to_hdf5_impl::write_footer() {}
 
 void vx_to_hdf5_impl::abandon_file() noexcept {
     writes.drain();
+    const detail::h5_serial held;
     // Before anything is closed: closing the dataset writes its cached chunks too.
     if (file_id.get() >= 0) detail::h5_divert_writes(file_id.get());
     // Objects before the file, as close_file() does.
@@ -203,6 +207,7 @@ void vx_to_hdf5_impl::abandon_file() noexcept {
 
 void vx_to_hdf5_impl::close_file() {
     writes.finish();
+    const detail::h5_serial held;
     write_chunks(rows_in_hand.data(), rows_in_hand.rows(), rows_stored);
     errno = 0;
     h5_check(H5Dflush(dataset_id.get()), "H5Dflush");

@@ -1,5 +1,6 @@
 #include "engine/mat73_writer.h"
 
+#include "engine/h5_serial.h"
 #include "engine/header_text.h"
 #include "engine/mat_writer.h"
 #include "engine/rows_to_columns.h"
@@ -155,6 +156,7 @@ std::string reference_name(std::size_t index) {
 
 void vx_to_mat73_s::open_file() {
     const output_claim& claim = begin_output_file();
+    const detail::h5_serial held;
     errno = 0;
     const h5_handle creation = h5_owned(H5Pcreate(H5P_FILE_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
     h5_check(H5Pset_userblock(creation.get(), user_block_size), "H5Pset_userblock");
@@ -164,6 +166,7 @@ void vx_to_mat73_s::open_file() {
 }
 
 void vx_to_mat73_s::write_header() {
+    const detail::h5_serial held;
     errno = 0;
     const std::size_t columns = column_count();
     block_rows_ = std::max<std::size_t>(1, block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
@@ -250,6 +253,7 @@ std::optional<vx_to_something_s::row_bytes> vx_to_mat73_s::fixed_row_bytes() con
 
 void vx_to_mat73_s::hand_over() {
     rows_in_hand.hand_over(writes, [this, first_row = rows_stored_](const double* values, std::size_t rows) {
+        const detail::h5_serial held;
         // The library keeps this setting per thread; see detail::h5_create_claimed().
         h5_check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
         write_block(values, rows, first_row);
@@ -293,6 +297,7 @@ void vx_to_mat73_s::write_footer() {}
 
 void vx_to_mat73_s::close_file() {
     writes.finish();
+    const detail::h5_serial held;
     write_block(rows_in_hand.data(), rows_in_hand.rows(), rows_stored_);
     const std::uint64_t rows = rows_stored_ + rows_in_hand.rows();
     errno = 0;
@@ -309,6 +314,7 @@ void vx_to_mat73_s::close_file() {
 
 void vx_to_mat73_s::abandon_file() noexcept {
     writes.drain();
+    const detail::h5_serial held;
     // Before anything is closed: closing the dataset writes its cached chunks too.
     if (file_id.get() >= 0) detail::h5_divert_writes(file_id.get());
     data_id.reset();

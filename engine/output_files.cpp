@@ -35,19 +35,22 @@ std::size_t extension_dot(std::string_view path) {
 
 }  // namespace
 
-std::string numbered_filename(std::string_view path, std::uint64_t number, int width, bool temporary) {
+numbered_name_frame frame_of_numbered_names(std::string_view path) {
     const std::size_t dot = extension_dot(path);
-    const std::string_view stem = path.substr(0, dot);
+    if (dot == std::string_view::npos || dot + 1 == path.size()) return {path.substr(0, dot), {}};
+    return {path.substr(0, dot), path.substr(dot)};
+}
+
+std::string numbered_filename(std::string_view path, std::uint64_t number, int width, bool temporary) {
+    const numbered_name_frame frame = frame_of_numbered_names(path);
     std::string digits = std::to_string(number);
     if (width > 0 && digits.size() < static_cast<std::size_t>(width)) {
         digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
     }
-    std::string name(stem);
+    std::string name(frame.stem);
     name += temporary ? "-temp-" : "-";
     name += digits;
-    if (dot != std::string_view::npos && dot + 1 < path.size()) {
-        name += path.substr(dot);
-    }
+    name += frame.extension;
     return name;
 }
 

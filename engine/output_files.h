@@ -14,6 +14,13 @@ namespace vxfr {
 // stem + ("-temp-" or "-") + number padded with 0 to `width` digits + "." + extension, where the
 // extension follows the last "." of the file name (a "." in a folder name does not count).
 std::string numbered_filename(std::string_view path, std::uint64_t number, int width, bool temporary);
+// What comes before and after "-" and the number in a numbered name: the stem, and the extension
+// with its "." (empty when there is none).
+struct numbered_name_frame {
+    std::string_view stem;
+    std::string_view extension;
+};
+numbered_name_frame frame_of_numbered_names(std::string_view path);
 // The path with its extension (see numbered_filename) replaced, or added when it has none.
 std::string vx_change_extension(std::string_view path, std::string_view extension);
 

@@ -232,6 +232,12 @@ void VXConverterOptionsWindow::addBatchRows() {
     verticalLayout->addLayout(row);
     connect(choose, &QPushButton::clicked, this, &VXConverterOptionsWindow::chooseOutputFolder);
     connect(folderField, &QLineEdit::textEdited, this, [this] { intoFolder->setChecked(true); });
+
+    skipExistingBox = new QCheckBox(tr("Skip recordings whose outputs are up to date"));
+    skipExistingBox->setToolTip(tr("Leave out a recording whose outputs all exist and are newer than it"));
+    skipExistingBox->setContentsMargins(15, 0, 0, 0);
+    verticalLayout->addSpacing(8);
+    verticalLayout->addWidget(skipExistingBox);
 }
 
 void VXConverterOptionsWindow::chooseOutputFolder() {
@@ -245,6 +251,7 @@ void VXConverterOptionsWindow::setBatchChoices(const VXBatchChoices& choices) {
     (choices.keepGoing ? goOnAfterFailure : stopAtFailure)->setChecked(true);
     (choices.outputFolder.isEmpty() ? besideRecordings : intoFolder)->setChecked(true);
     folderField->setText(choices.outputFolder);
+    skipExistingBox->setChecked(choices.skipExisting);
 }
 
 void VXConverterOptionsWindow::refreshFields() {
@@ -294,6 +301,7 @@ void VXConverterOptionsWindow::handleAccept() {
     options.mat_version = mat73Box->isChecked() ? vx::convert::mat_version::v7_3 : vx::convert::mat_version::level5;
     // Into a folder that was never named means beside the recordings.
     const QString folder = folderField->text().trimmed();
-    emit batchChoicesSubmitted({goOnAfterFailure->isChecked(), intoFolder->isChecked() ? folder : QString()});
+    emit batchChoicesSubmitted(
+        {goOnAfterFailure->isChecked(), intoFolder->isChecked() ? folder : QString(), skipExistingBox->isChecked()});
     emit optionsSubmitted(options);
 }

@@ -75,4 +75,5 @@ private:
     QRadioButton* besideRecordings;
     QRadioButton* intoFolder;
     QLineEdit* folderField;
+    QCheckBox* skipExistingBox;
 };

@@ -125,6 +125,7 @@ QString VXConverterResultsView::stateText(State state) {
     case Warning: return tr("Warning");
     case Failed: return tr("Failed");
     case NotConverted: return tr("Not converted");
+    case Skipped: return tr("Up to date");
     }
     return {};
 }
@@ -149,6 +150,11 @@ void VXConverterResultsView::setConverting(int row) {
 void VXConverterResultsView::settle(int row, const vx::convert::batch_result& outcome) {
     QTreeWidgetItem* settledItem = item(row);
     settledItem->setData(StateColumn, settledRole, true);
+    if (!outcome.skipped.empty()) {
+        setState(row, Skipped);
+        setMessage(row, tr("Left out: its outputs exist and are newer than it."));
+        return;
+    }
     if (outcome.converted.empty()) {
         setState(row, Failed);
         setMessage(row, QString::fromStdString(outcome.failure));

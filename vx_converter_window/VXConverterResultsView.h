@@ -17,7 +17,7 @@ class VXConverterResultsView : public QWidget {
     Q_OBJECT
 
 public:
-    enum State { Waiting, Converting, Converted, Warning, Failed, NotConverted };
+    enum State { Waiting, Converting, Converted, Warning, Failed, NotConverted, Skipped };
     Q_ENUM(State)
 
     explicit VXConverterResultsView(QWidget* parent = nullptr);
@@ -26,7 +26,7 @@ public:
     int add(const QString& recording);
     void setConverting(int row);
     // Settles the row from its recording's part of a batch's result: converted (with a warning
-    // when its data ended early) or failed.
+    // when its data ended early), skipped as up to date, or failed.
     void settle(int row, const vx::convert::batch_result& outcome);
     // Settles the row as not converted, with the reason shown under it.
     void leave(int row, const QString& reason);

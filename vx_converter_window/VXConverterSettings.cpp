@@ -20,6 +20,7 @@ const QString matVersionKey = QStringLiteral("mat-version");
 const QString matVersion73 = QStringLiteral("7.3");
 const QString lastFolderKey = QStringLiteral("Window/last_folder");
 const QString keepGoingKey = QStringLiteral("Batch/keep_going");
+const QString skipExistingKey = QStringLiteral("Batch/skip_existing");
 const QString outputFolderKey = QStringLiteral("Batch/output_folder");
 
 // Stream extraction, as the value has always been read: text without a number gives 0.
@@ -95,11 +96,13 @@ void storeLastFolder(const QString& folder) { QSettings().setValue(lastFolderKey
 
 VXBatchChoices loadBatchChoices() {
     QSettings settings;
-    return {settings.value(keepGoingKey, false).toBool(), settings.value(outputFolderKey).toString()};
+    return {settings.value(keepGoingKey, false).toBool(), settings.value(outputFolderKey).toString(),
+            settings.value(skipExistingKey, false).toBool()};
 }
 
 void storeBatchChoices(const VXBatchChoices& choices) {
     QSettings settings;
     settings.setValue(keepGoingKey, choices.keepGoing);
     settings.setValue(outputFolderKey, choices.outputFolder);
+    settings.setValue(skipExistingKey, choices.skipExisting);
 }

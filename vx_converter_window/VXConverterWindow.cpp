@@ -401,6 +401,7 @@ void VXConverterWindow::start() {
     job.settings.columns = std::exchange(selectedColumns, {});
     job.settings.slice = std::exchange(selectedRows, {});
     job.keep_going = choices.keepGoing;
+    job.skip_existing = choices.skipExisting;
     if (!choices.outputFolder.isEmpty())
         job.output_dir = vx::convert::output_folder{choices.outputFolder.toStdString(), outputSource.toStdString()};
     failures.clear();
@@ -499,7 +500,7 @@ void VXConverterWindow::settleRemainingRows(const vx::convert::batch_result& res
 
 // "2 converted, 1 with a warning; outputs beside the recordings"
 QString VXConverterWindow::batchSummary() const {
-    int counts[6] = {};
+    int counts[7] = {};
     for (int row = firstRow; row < results->rows(); ++row) ++counts[results->state(row)];
     QStringList parts;
     const auto part = [&parts](int count, const QString& text) {
@@ -509,6 +510,7 @@ QString VXConverterWindow::batchSummary() const {
     part(counts[VXConverterResultsView::Warning], tr("%1 with a warning"));
     part(counts[VXConverterResultsView::Failed], tr("%1 failed"));
     part(counts[VXConverterResultsView::NotConverted], tr("%1 not converted"));
+    part(counts[VXConverterResultsView::Skipped], tr("%1 skipped (up to date)"));
     if (parts.isEmpty()) return tr("Nothing converted.");
     if (choices.outputFolder.isEmpty()) return parts.join(QStringLiteral(", ")) + tr("; outputs beside the recordings");
     return parts.join(QStringLiteral(", ")) + tr("; outputs in %1").arg(choices.outputFolder);

@@ -244,6 +244,8 @@ TEST(CommandLine, RefusesBatchOptionsThatCannotRun) {
         {{"--json", "a.vx"}, "--json goes with --info"},
         {{"--info=yes", "a.vx"}, "option '--info' takes no value"},
         {{"--json=1", "--info", "a.vx"}, "option '--json' takes no value"},
+        {{"--skip-existing", "-o", "-", "a.vx"}, "--skip-existing needs output files, not standard output (-o -)"},
+        {{"--skip-existing=no", "a.vx"}, "option '--skip-existing' takes no value"},
     };
     expect_each_refused(cases);
 }

@@ -2,6 +2,7 @@
 
 #include "vx_converter_window/TNValueField.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -253,56 +254,56 @@ void VXConverterOptionsWindowTest::deletesItselfWhenClosed() {
     QVERIFY(f.emitted.empty());
 }
 
-// The two batch choices as set, a user's change, and what Accept emits before the options.
+// The batch choices as set, a user's change, and what Accept emits before the options.
 void VXConverterOptionsWindowTest::batchChoices_data() {
     QTest::addColumn<bool>("keepGoing");
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("click");  // a radio button's text; empty: none
+    QTest::addColumn<bool>("skipExisting");
+    QTest::addColumn<QString>("click");  // a radio button's or check box's text; empty: none
     QTest::addColumn<QString>("typed");  // into the folder field; empty: nothing
     QTest::addColumn<bool>("emittedKeepGoing");
     QTest::addColumn<QString>("emittedFolder");
+    QTest::addColumn<bool>("emittedSkipExisting");
 
-    QTest::newRow("defaults kept") << false << ""
-                                   << ""
-                                   << "" << false << "";
-    QTest::newRow("stored choices kept") << true << "/data/out"
-                                         << ""
-                                         << "" << true << "/data/out";
-    QTest::newRow("go on chosen") << false << ""
-                                  << "Go on with the next recording"
-                                  << "" << true << "";
-    QTest::newRow("stop chosen") << true << ""
-                                 << "Stop the batch"
-                                 << "" << false << "";
-    QTest::newRow("typing a folder chooses it") << false << ""
-                                                << ""
-                                                << "/data/out" << false << "/data/out";
-    QTest::newRow("beside drops the folder") << false << "/data/out"
-                                             << "Beside each recording"
-                                             << "" << false << "";
-    QTest::newRow("into a folder never named") << false << ""
-                                               << "Into this folder:"
-                                               << "" << false << "";
+    const QString skip = QStringLiteral("Skip recordings whose outputs are up to date");
+    QTest::newRow("defaults kept") << false << "" << false << ""
+                                   << "" << false << "" << false;
+    QTest::newRow("stored choices kept") << true << "/data/out" << true << ""
+                                         << "" << true << "/data/out" << true;
+    QTest::newRow("go on chosen") << false << "" << false << "Go on with the next recording"
+                                  << "" << true << "" << false;
+    QTest::newRow("stop chosen") << true << "" << false << "Stop the batch"
+                                 << "" << false << "" << false;
+    QTest::newRow("typing a folder chooses it") << false << "" << false << ""
+                                                << "/data/out" << false << "/data/out" << false;
+    QTest::newRow("beside drops the folder") << false << "/data/out" << false << "Beside each recording"
+                                             << "" << false << "" << false;
+    QTest::newRow("into a folder never named") << false << "" << false << "Into this folder:"
+                                               << "" << false << "" << false;
+    QTest::newRow("skip ticked") << false << "" << false << skip << "" << false << "" << true;
+    QTest::newRow("skip unticked") << true << "/data/out" << true << skip << "" << true << "/data/out" << false;
 }
 
 void VXConverterOptionsWindowTest::batchChoices() {
     QFETCH(bool, keepGoing);
     QFETCH(QString, folder);
+    QFETCH(bool, skipExisting);
     QFETCH(QString, click);
     QFETCH(QString, typed);
     QFETCH(bool, emittedKeepGoing);
     QFETCH(QString, emittedFolder);
+    QFETCH(bool, emittedSkipExisting);
 
     Fixture f(Options{});
-    f.dialog->setBatchChoices({keepGoing, folder});
+    f.dialog->setBatchChoices({keepGoing, folder, skipExisting});
     std::vector<VXBatchChoices> emitted;
     QObject::connect(f.dialog, &VXConverterOptionsWindow::batchChoicesSubmitted, f.dialog,
                      [&emitted, &f](const VXBatchChoices& choices) {
                          QVERIFY(f.emitted.empty());  // before the options
                          emitted.push_back(choices);
                      });
-    for (QRadioButton* radio : f.dialog->findChildren<QRadioButton*>())
-        if (radio->text() == click) radio->click();
+    for (QAbstractButton* button : f.dialog->findChildren<QAbstractButton*>())
+        if (button->text() == click) button->click();
     if (!typed.isEmpty()) {
         auto* field = f.dialog->findChildren<QLineEdit*>().back();
         QVERIFY(!qobject_cast<TNValueField*>(field));
@@ -314,6 +315,7 @@ void VXConverterOptionsWindowTest::batchChoices() {
     QCOMPARE(f.emitted.size(), std::size_t(1));
     QCOMPARE(emitted[0].keepGoing, emittedKeepGoing);
     QCOMPARE(emitted[0].outputFolder, emittedFolder);
+    QCOMPARE(emitted[0].skipExisting, emittedSkipExisting);
 }
 
 QTEST_MAIN(VXConverterOptionsWindowTest)

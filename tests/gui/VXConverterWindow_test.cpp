@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
@@ -61,7 +62,9 @@ struct FakeBatches {
         vx::function<void(vx::convert::batch_result)> done;
         vx::convert::cancellation_flag flag;
 
-        void finish(vxfr::error code, vx::strarray outputs = {}) const { done({code, std::move(outputs), {}, {}, {}}); }
+        void finish(vxfr::error code, vx::strarray outputs = {}) const {
+            done({code, std::move(outputs), {}, {}, {}, {}});
+        }
     };
     std::vector<Call> calls;
 
@@ -246,6 +249,7 @@ private slots:
     void endings_data();
     void endings();
     void goingOnConvertsTheGoodRecordingsAfterABadOne();
+    void skippingLeavesOutRecordingsWithUpToDateOutputs();
     void outputFolderMirrorsTheDroppedTree();
     void cancelledBatchLeavesTheRestNotConverted();
     void resultsFollowTheBatchAndOpenTheOutputsFolder();
@@ -767,7 +771,7 @@ void VXConverterWindowTest::done() {
         touch(input);
         inputs << QUrl::fromLocalFile(input);
     }
-    vx::convert::batch_result result{vxfr::error(code), {}, failure.toStdString(), {}, {}};
+    vx::convert::batch_result result{vxfr::error(code), {}, failure.toStdString(), {}, {}, {}};
     if (failedInput >= 0) result.failed_input = inputs[failedInput].toLocalFile().toStdString();
     for (const QString& name : written) {
         touch(work->filePath(name));
@@ -1293,6 +1297,40 @@ void VXConverterWindowTest::goingOnConvertsTheGoodRecordingsAfterABadOne() {
     QCOMPARE(lookOf(window), Look::plain);
 }
 
+// With "skip" chosen, a second batch over the same folder converts only the recording whose output
+// went missing; the other's row says it is up to date, and its output stays as it was.
+void VXConverterWindowTest::skippingLeavesOutRecordingsWithUpToDateOutputs() {
+    QSettings().setValue(QStringLiteral("Batch/skip_existing"), true);
+    const QString folder = work->filePath(QStringLiteral("day"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString sample = QStringLiteral(VX_EXAMPLES_DIR "/bench_supply_v1.vx");
+    for (const char* name : {"/a.vx", "/b.vx"}) QVERIFY(QFile::copy(sample, folder + QLatin1String(name)));
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+
+    VXConverterWindow window;
+    window.show();
+    window.prepareFiles({QUrl::fromLocalFile(folder)});
+    QTRY_COMPARE_WITH_TIMEOUT(summaryOf(window), QStringLiteral("2 converted; outputs beside the recordings"),
+                              generous);
+    const QDateTime written = QFileInfo(folder + QStringLiteral("/a.csv")).lastModified();
+    QVERIFY(QFile::remove(folder + QStringLiteral("/b.csv")));
+    window.prepareFiles({QUrl::fromLocalFile(folder)});
+    QTRY_COMPARE_WITH_TIMEOUT(summaryOf(window),
+                              QStringLiteral("1 converted, 1 skipped (up to date); outputs beside the recordings"),
+                              generous);
+
+    auto* results = window.findChild<VXConverterResultsView*>();
+    QCOMPARE(results->rows(), 4);
+    QCOMPARE(results->state(2), VXConverterResultsView::Skipped);
+    QCOMPARE(results->message(2), QStringLiteral("Left out: its outputs exist and are newer than it."));
+    QCOMPARE(results->state(3), VXConverterResultsView::Converted);
+    QCOMPARE(QFileInfo(folder + QStringLiteral("/a.csv")).lastModified(), written);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/b.csv")).size() > 0);
+    QVERIFY(dialogs->seen().isEmpty());
+}
+
 // With an output folder chosen, a dropped folder's tree is kept below it (as vxconvert -O keeps
 // it), a file dropped beside goes straight in, and of two recordings with one output the second
 // is refused before it writes.
@@ -1347,7 +1385,7 @@ void VXConverterWindowTest::cancelledBatchLeavesTheRestNotConverted() {
     QVERIFY(call.flag->load());
 
     vx::convert::batch_result result{
-        vxfr::error::cancelled, {}, "12: Cancelled", urls[1].toLocalFile().toStdString(), {}};
+        vxfr::error::cancelled, {}, "12: Cancelled", urls[1].toLocalFile().toStdString(), {}, {}};
     result.converted.push_back({urls[0].toLocalFile().toStdString(), {{"a.csv"}, 3, 10, {}, {}}});
     call.done(result);
 
@@ -1392,8 +1430,8 @@ void VXConverterWindowTest::resultsFollowTheBatchAndOpenTheOutputsFolder() {
     call.progress(1, 0.0);
     QCOMPARE(results->state(1), VXConverterResultsView::Converting);
     QCOMPARE(summaryOf(*window), QStringLiteral("2 of 2: two.vx"));
-    vx::convert::batch_result failed{
-        vxfr::error::bad_record_spec, {}, "7: Bad record specification", second.toStdString(), {}};
+    vx::convert::batch_result failed{vxfr::error::bad_record_spec, {}, "7: Bad record specification",
+                                     second.toStdString(),         {}, {}};
     call.recordingDone(1, failed);
     call.done(failed);
     QCOMPARE(results->state(1), VXConverterResultsView::Failed);

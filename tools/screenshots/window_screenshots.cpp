@@ -131,6 +131,7 @@ int main(int argc, char* argv[]) {
                                                       {},
                                                       "3: Failed to create output file (28: No space left on device)",
                                                       recordings[1].toLocalFile().toStdString(),
+                                                      {},
                                                       {}});
                                      }) &&
          ok;
