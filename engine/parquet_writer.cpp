@@ -1,5 +1,6 @@
 #include "engine/parquet_writer.h"
 
+#include "engine/rows_to_columns.h"
 #include "engine/thrift_compact.h"
 
 #include "support/core/error.h"
@@ -177,16 +178,21 @@ struct vx_to_parquet_s::compressor {
         void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
     };
     std::unique_ptr<ZSTD_CCtx, context_release> context{ZSTD_createCCtx()};
-    std::vector<char> out;
 
-    // The compressed bytes, or an empty span when they would not be fewer than the input's.
-    std::span<const char> compress(const void* data, std::size_t size) {
-        out.resize(ZSTD_compressBound(size));
-        const std::size_t written = ZSTD_compressCCtx(context.get(), out.data(), out.size(), data, size, zstd_level);
+    // Compresses `size` bytes into `out`, which has room for ZSTD_compressBound(size); returns the
+    // compressed size, or 0 when it would not be less than the input's.
+    std::size_t compress(const void* data, std::size_t size, char* out) {
+        const std::size_t written =
+            ZSTD_compressCCtx(context.get(), out, ZSTD_compressBound(size), data, size, zstd_level);
         if (ZSTD_isError(written) != 0)
             throw exception(error::io_failure, "zstd: " + std::string(ZSTD_getErrorName(written)));
-        if (written >= size) return {};
-        return {out.data(), written};
+        return written < size ? written : 0;
+    }
+
+    static std::unique_ptr<compressor> make() {
+        auto made = std::make_unique<compressor>();
+        if (!made->context) throw exception(error::io_failure, "zstd: no compression context");
+        return made;
     }
 };
 
@@ -197,8 +203,8 @@ std::uint64_t vx_to_parquet_s::group_overhead() const { return parquet::page_hea
 
 void vx_to_parquet_s::write_header() {
     if (settings().parquet_compression == parquet_codec::zstd && !compressor_) {
-        compressor_ = std::make_unique<compressor>();
-        if (!compressor_->context) throw exception(error::io_failure, "zstd: no compression context");
+        compressor_ = compressor::make();
+        helper_compressor_ = compressor::make();
     }
     file_ = {};
     for (const std::string& name : get_column_names()) file_.names.push_back(vx::utf8_with_latin1_strays(name));
@@ -238,37 +244,64 @@ void vx_to_parquet_s::hand_over() {
 void vx_to_parquet_s::write_group(const double* rows, std::size_t count) {
     const std::size_t columns = column_count();
     parquet::row_group group{count, std::vector<parquet::chunk>(columns)};
-    column_.resize(count);
-    for (std::size_t c = 0; c < columns; ++c) {
-        parquet::chunk& chunk = group.chunks[c];
-        double min = std::numeric_limits<double>::infinity();
-        double max = -min;
-        for (std::size_t r = 0; r < count; ++r) {
-            const double value = rows[r * columns + c];
-            column_[r] = value;
-            if (value != value) {
-                ++chunk.nan_count;
-            } else {
-                min = std::min(min, value);
-                max = std::max(max, value);
-            }
+    columns_.resize(columns * count);
+    copy_into_columns(rows, count, columns, columns_.data(), count);
+    if (compressor_) {
+        const std::size_t room = ZSTD_compressBound(sizeof(double) * count);
+        if (room * columns > packed_allocated_) {
+            packed_ = vx::make_large_block<char>(room * columns);
+            packed_allocated_ = room * columns;
         }
-        // Readers may take a zero bound for either sign of zero only when it is written so.
-        chunk.min = min == 0 ? -0.0 : min;
-        chunk.max = max == 0 ? 0.0 : max;
-        write_chunk(column_.data(), count, chunk);
+        packed_room_ = room;
+        packed_bytes_.assign(columns, 0);
     }
+    next_column_ = 0;
+    if (compressor_ && columns > 1) {
+        helper_.run([this, count, &group] { encode_columns(helper_compressor_.get(), count, group); });
+        try {
+            encode_columns(compressor_.get(), count, group);
+        } catch (...) {
+            // The helper works on this group's columns: it must be done before they go.
+            helper_.drain();
+            throw;
+        }
+        helper_.finish();
+    } else {
+        encode_columns(compressor_.get(), count, group);
+    }
+    for (std::size_t c = 0; c < columns; ++c) write_chunk(c, count, group.chunks[c]);
     file_.groups.push_back(std::move(group));
 }
 
-void vx_to_parquet_s::write_chunk(const double* column, std::size_t count, parquet::chunk& chunk) {
-    const std::size_t size = sizeof(double) * count;
-    std::span<const char> stored(reinterpret_cast<const char*>(column), size);
-    if (compressor_) {
-        if (const std::span<const char> compressed = compressor_->compress(column, size); !compressed.empty()) {
-            stored = compressed;
-            chunk.compressed = true;
+void vx_to_parquet_s::encode_columns(compressor* packer, std::size_t count, parquet::row_group& group) {
+    for (std::size_t c; (c = next_column_++) < group.chunks.size();) {
+        parquet::chunk& chunk = group.chunks[c];
+        const double* const column = columns_.data() + c * count;
+        double min = std::numeric_limits<double>::infinity();
+        double max = -min;
+        std::uint64_t nan_count = 0;
+        for (std::size_t r = 0; r < count; ++r) {
+            // A NaN compares false and so leaves both bounds as they were.
+            const double value = column[r];
+            nan_count += value != value ? 1 : 0;
+            min = std::min(min, value);
+            max = std::max(max, value);
         }
+        chunk.nan_count = nan_count;
+        // Readers may take a zero bound for either sign of zero only when it is written so.
+        chunk.min = min == 0 ? -0.0 : min;
+        chunk.max = max == 0 ? 0.0 : max;
+        if (packer != nullptr)
+            packed_bytes_[c] = packer->compress(column, sizeof(double) * count, packed_.get() + c * packed_room_);
+    }
+}
+
+void vx_to_parquet_s::write_chunk(std::size_t column, std::size_t count, parquet::chunk& chunk) {
+    const std::size_t size = sizeof(double) * count;
+    std::span<const char> stored(reinterpret_cast<const char*>(columns_.data() + column * count), size);
+    if (compressor_ && packed_bytes_[column] != 0) {
+        stored = {packed_.get() + column * packed_room_, packed_bytes_[column]};
+        chunk.compressed = true;
     }
     const std::string header =
         parquet::data_page_header(static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(stored.size()));

@@ -16,7 +16,9 @@
 //                        stored uncompressed, which its codec says
 //
 // Rows are gathered into row groups of at most group_bytes of values, which the second thread
-// turns into columns, compresses and writes while the next group fills: memory stays flat.
+// turns into columns, compresses and writes while the next group fills: memory stays flat. A third
+// thread compresses columns of the group beside it; each column is compressed alone, so which
+// thread takes it changes no byte.
 //
 // Column chunk statistics: null_count 0, nan_count, and min_value and max_value over the values
 // that are not NaN, with the column order TYPE_ORDER; a zero minimum is written as -0.0 and a zero
@@ -25,7 +27,10 @@
 
 #include "engine/conversion_driver.h"
 #include "engine/gathered_rows.h"
+#include "engine/write_behind.h"
+#include "support/core/large_block.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -90,14 +95,24 @@ private:
     void hand_over();
     // On the second thread: the group's columns, one page each, and their description.
     void write_group(const double* rows, std::size_t count);
-    void write_chunk(const double* column, std::size_t count, parquet::chunk& chunk);
+    // Takes the group's columns not yet taken, one at a time, until none is left: their
+    // statistics and their bytes as stored.
+    void encode_columns(compressor* packer, std::size_t count, parquet::row_group& group);
+    void write_chunk(std::size_t column, std::size_t count, parquet::chunk& chunk);
     std::uint64_t group_overhead() const;
 
     parquet::file_description file_;
     gathered_rows rows_;
-    // Used by the second thread only while it writes a group.
-    std::vector<double> column_;
-    std::unique_ptr<compressor> compressor_;
+    // Used by the second thread, and by the helper while the second thread writes a group.
+    std::vector<double> columns_;   // the group column by column
+    vx::large_block<char> packed_;  // each column's compressed bytes, packed_room_ apart
+    std::size_t packed_room_ = 0;
+    std::size_t packed_allocated_ = 0;
+    std::vector<std::size_t> packed_bytes_;  // 0: the column is stored uncompressed
+    std::atomic<std::size_t> next_column_ = 0;
+    std::unique_ptr<compressor> compressor_;         // the second thread's
+    std::unique_ptr<compressor> helper_compressor_;  // the helper's
+    write_behind helper_;
     std::uint64_t position_ = 0;  // bytes in the file
 };
 

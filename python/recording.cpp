@@ -17,6 +17,9 @@ namespace {
 
 // Rows a whole read starts with when the layout foresees none.
 constexpr std::size_t first_capacity = 65536;
+// Values a whole read decodes at a time before streaming them into its array: a block that stays
+// in the second-level cache.
+constexpr std::size_t staging_values = 16384;
 
 [[noreturn]] void raise_open_failure(const std::string& name) {
     raise_error(vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text), name);
@@ -198,11 +201,25 @@ std::size_t row_blocks::decode(double* rows, std::size_t max_rows) {
     return got;
 }
 
-std::size_t row_blocks::decode_released(double* rows, std::size_t max_rows) {
+std::size_t row_blocks::decode_streamed(double* rows, std::size_t max_rows) {
+    const std::size_t step = std::max<std::size_t>(1, staging_values / std::max<std::size_t>(1, width_));
+    staging_.resize(step * width_);
+    std::size_t got = 0;
+    while (got < max_rows && !over_) {
+        const std::size_t asked = std::min(step, max_rows - got);
+        const std::size_t now = decode(staging_.data(), asked);
+        vx::stream_copy(rows + got * width_, staging_.data(), now * width_);
+        got += now;
+    }
+    return got;
+}
+
+std::size_t row_blocks::decode_released(double* rows, std::size_t max_rows, fill way) {
     try {
         const py::gil_scoped_release released;
         const std::lock_guard lock(decoding_);
-        return over_ ? 0 : decode(rows, max_rows);
+        if (over_) return 0;
+        return way == fill::streamed ? decode_streamed(rows, max_rows) : decode(rows, max_rows);
     } catch (const vxfr::exception& failure) {
         over_ = true;
         slice_ended_ = true;
@@ -226,7 +243,7 @@ void row_blocks::finish() {
 py::array row_blocks::next(std::size_t max_rows) {
     max_rows = std::max<std::size_t>(1, max_rows);
     auto values = vx::make_large_block<double>(max_rows * width_);
-    std::size_t got = decode_released(values.get(), max_rows);
+    std::size_t got = decode_released(values.get(), max_rows, fill::direct);
     if (got < max_rows / 2) {
         // The last block: no more room held than its rows.
         auto exact = vx::make_large_block<double>(std::max<std::size_t>(1, got * width_));
@@ -244,7 +261,11 @@ py::array row_blocks::rest() {
     auto values = vx::make_large_block<double>(capacity * width_);
     std::size_t filled = 0;
     for (;;) {
-        filled += decode_released(values.get() + filled * width_, capacity - filled);
+        {
+            const vx::pages_ahead faulting(values.get() + filled * width_,
+                                           (capacity - filled) * width_ * sizeof(double));
+            filled += decode_released(values.get() + filled * width_, capacity - filled, fill::streamed);
+        }
         if (over_) break;
         capacity *= 2;
         auto grown = vx::make_large_block<double>(capacity * width_);

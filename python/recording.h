@@ -97,8 +97,12 @@ public:
 private:
     // Decodes up to max_rows rows into `rows`, column_count() values each; returns how many.
     std::size_t decode(double* rows, std::size_t max_rows);
-    // The same without the interpreter, which other threads may have meanwhile.
-    std::size_t decode_released(double* rows, std::size_t max_rows);
+    // The same through a small block in the cache, streamed on into `rows` past the caches: for a
+    // whole read, whose array of gigabytes would only push out what decoding reads.
+    std::size_t decode_streamed(double* rows, std::size_t max_rows);
+    // Either without the interpreter, which other threads may have meanwhile.
+    enum class fill { direct, streamed };
+    std::size_t decode_released(double* rows, std::size_t max_rows, fill way);
     // The rows on huge pages where they fill some: a page fault per 4 KiB page of an array of
     // gigabytes took longer than decoding its rows.
     py::array as_array(vx::large_block<double> values, std::size_t rows);
@@ -117,6 +121,7 @@ private:
     std::atomic<bool> slice_ended_ = false;
     bool warned_ = false;
     std::mutex decoding_;
+    std::vector<double> staging_;  // guarded by decoding_
 };
 
 }  // namespace vxfile
