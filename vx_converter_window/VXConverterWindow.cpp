@@ -193,19 +193,24 @@ void VXConverterWindow::setDefaultFormat(DEVezoVerurizurFormat format) { storeFo
 void VXConverterWindow::loadOptions() {
     options = loadStoredOptions(options);
     choices = loadBatchChoices();
+    outputChoices = loadOutputChoices();
 }
 
 void VXConverterWindow::saveOptions() {
     storeOptions(options);
     storeBatchChoices(choices);
+    storeOutputChoices(outputChoices);
 }
 
 void VXConverterWindow::createOptionsWindow() {
     if (findChild<VXConverterOptionsWindow*>()) return;  // one is open already
     auto* dialog = new VXConverterOptionsWindow(options, this);
     dialog->setBatchChoices(choices);
+    dialog->setOutputChoices(outputChoices);
     connect(dialog, &VXConverterOptionsWindow::batchChoicesSubmitted, this,
             [this](const VXBatchChoices& submitted) { choices = submitted; });
+    connect(dialog, &VXConverterOptionsWindow::outputChoicesSubmitted, this,
+            [this](const VXOutputChoices& submitted) { outputChoices = submitted; });
     connect(dialog, &VXConverterOptionsWindow::optionsSubmitted, this,
             [this, dialog](vx::convert::options_t submitted) {
                 options = submitted;
@@ -357,6 +362,10 @@ void VXConverterWindow::start() {
         results->add(file);
     }
     job.settings.limits = options;
+    job.settings.time_range = vxfr::parse_time_range(outputChoices.timeRange.toStdString());
+    // Other formats keep their own layout; the dialect is for CSV alone.
+    if (currentFormat == DEVezoVerurizurFormatCSV) job.settings.csv = outputChoices.csv;
+    job.settings.time_format = outputChoices.timeFormat;
     job.keep_going = choices.keepGoing;
     if (!choices.outputFolder.isEmpty())
         job.output_dir = vx::convert::output_folder{choices.outputFolder.toStdString(), outputSource.toStdString()};
