@@ -278,6 +278,7 @@ void VXConverterOptionsWindow::addOutputRows() {
     lineEndChoice->addItem(tr("Lines end with CR LF"), true);
     lineEndChoice->addItem(tr("Lines end with LF"), false);
     indented(lineEndChoice);
+    verticalLayout->addSpacing(8);
     // A decimal comma beside comma delimiters would make every value two.
     const auto allowDecimalComma = [this] {
         const bool comma = delimiterChoice->currentData().toChar() == QChar(',');
