@@ -174,6 +174,9 @@ private:
         job.settings.limits = line_.options;
         job.settings.slice = line_.slice;
         job.skip_existing = line_.skip_existing;
+        job.settings.time_range = line_.time_range;
+        job.settings.csv = line_.csv;
+        job.settings.time_format = line_.time_format;
         if (!line_.quiet) {
             job.settings.notes = [this](vxfr::note_kind kind, const std::string& text) {
                 vx::main_thread_queue::shared().post([this, kind, text] { print_note(kind, text); });

@@ -49,6 +49,18 @@ const option options[] = {
          l.limits_given = true;
      }},
     {0, "slice", true, [](command_line& l, std::string_view v, std::string_view) { l.slice = parse_slice(v); }},
+    {0, "time-range", true,
+     [](command_line& l, std::string_view v, std::string_view) { l.time_range = parse_time_range(v); }},
+    {0, "time-format", true,
+     [](command_line& l, std::string_view v, std::string_view) { l.time_format = parse_time_format(v); }},
+    {0, "csv-header", true,
+     [](command_line& l, std::string_view v, std::string_view) { l.csv.header = parse_csv_header(v); }},
+    {0, "csv-delimiter", true,
+     [](command_line& l, std::string_view v, std::string_view) { l.csv.delimiter = parse_csv_delimiter(v); }},
+    {0, "decimal-comma", false,
+     [](command_line& l, std::string_view, std::string_view) { l.csv.decimal_comma = true; }},
+    {0, "line-ending", true,
+     [](command_line& l, std::string_view v, std::string_view) { l.csv.crlf = parse_line_ending(v); }},
     {0, "info", false, nullptr},
     {0, "json", false, [](command_line& l, std::string_view, std::string_view) { l.json = true; }},
     {'O', "output-dir", true,
@@ -201,6 +213,34 @@ vxfr::slice parse_slice(std::string_view text) {
     return vxfr::slice_of_rows(start, stop, step);
 }
 
+vxfr::time_range parse_time_range(std::string_view text) {
+    if (std::optional<vxfr::time_range> range = vxfr::parse_time_range(text)) return *range;
+    throw usage_error("invalid time range " + quoted(text) +
+                      " for --time-range (START:STOP, each seconds from the start or an ISO 8601 date-time, either "
+                      "may be empty)");
+}
+
+vxfr::csv_header parse_csv_header(std::string_view text) {
+    if (const std::optional<vxfr::csv_header> header = vxfr::csv_header_named(text)) return *header;
+    throw usage_error("invalid header " + quoted(text) + " for --csv-header (verbatim, names or none)");
+}
+
+char parse_csv_delimiter(std::string_view text) {
+    if (const std::optional<char> delimiter = vxfr::csv_delimiter_named(text)) return *delimiter;
+    throw usage_error("invalid delimiter " + quoted(text) + " for --csv-delimiter (',', ';' or tab)");
+}
+
+bool parse_line_ending(std::string_view text) {
+    if (const std::optional<bool> crlf = vxfr::crlf_named(text)) return *crlf;
+    throw usage_error("invalid line ending " + quoted(text) + " for --line-ending (crlf or lf)");
+}
+
+vxfr::time_format parse_time_format(std::string_view text) {
+    if (text == "seconds") return vxfr::time_format::seconds;
+    if (text == "iso") return vxfr::time_format::iso;
+    throw usage_error("invalid time format " + quoted(text) + " for --time-format (seconds or iso)");
+}
+
 DEVezoVerurizurFormat parse_format(std::string_view text) {
     for (const vx::convert::output_format& format : vx::convert::output_formats()) {
         if (format.name == text) return format.value;
@@ -286,6 +326,12 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
     if (line.parquet_compression && line.format != DEVezoVerurizurFormatParquet) {
         throw usage_error("--parquet-compression needs -f parquet");
     }
+    if (line.csv != vxfr::csv_dialect{} && line.format != DEVezoVerurizurFormatCSV) {
+        throw usage_error("--csv-header, --csv-delimiter, --decimal-comma and --line-ending need -f csv");
+    }
+    if (const std::optional<std::string> conflict = vxfr::dialect_conflict(line.csv)) {
+        throw usage_error("--decimal-comma: " + *conflict);
+    }
     if (line.output) {
         if (line.paths.size() > 1) throw usage_error("-o takes a single recording");
         if (line.output_to_stdout() && line.format != DEVezoVerurizurFormatCSV) {
@@ -319,6 +365,17 @@ Converts .vx recordings into )" +
       --slice START:STOP:STEP rows to write, as a NumPy slice of the rows: 0-based, STOP not
                               included, empty when STOP <= START; any part may be empty ("::2"
                               writes the 1st, 3rd, 5th ... row, "100:200" rows 100 to 199)
+      --time-range START:STOP rows by the time column: seconds from the recording's start
+                              ("10:20.5") or ISO 8601 date-times ("2026-03-14T09:30:00Z",
+                              an offset, or local time without one); STOP not included,
+                              either may be empty; with --slice only rows both select
+      --time-format F         seconds (default) or iso: CSV time columns as ISO 8601 UTC
+                              date-times; HDF5, Parquet and the .npy text gain "start"
+      --csv-header H          verbatim (default: the recording's header text), names (one
+                              line of column names) or none
+      --csv-delimiter D       , (default, followed by a space), ; or tab
+      --decimal-comma         a comma for the decimal point (not with the , delimiter)
+      --line-ending E         crlf (default) or lf
   -O, --output-dir DIR        write the outputs below DIR instead of beside the recordings; the
                               tree below a folder argument is mirrored in DIR, below
                               DIR/NAME when several folders are given
@@ -360,6 +417,7 @@ Exit status: the status of the first recording in the order given that failed, e
    5  the recording's version is not supported
    6  the file is not a recording
    7-10  the recording's record, record size, processing or output specification is bad
+         (10 also: --time-range and no time column)
   11  a channel is not in the header
   12  cancelled (Ctrl-C, SIGTERM)
   64  the command line itself is bad

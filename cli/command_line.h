@@ -27,6 +27,9 @@ struct command_line {
     vx::convert::options_t options;
     bool limits_given = false;  // any of the three limit options, even with its default value
     vxfr::slice slice;
+    std::optional<vxfr::time_range> time_range;
+    vxfr::csv_dialect csv;  // not the default: only with -f csv
+    vxfr::time_format time_format = vxfr::time_format::seconds;
     bool quiet = false;
     bool strict = false;             // a recording whose data ended early fails
     bool skip_existing = false;      // a recording whose outputs are up to date is left out
@@ -60,6 +63,11 @@ unsigned parse_compression_level(std::string_view text);
 vx::convert::mat_version parse_mat_version(std::string_view text);
 vxfr::parquet_codec parse_parquet_compression(std::string_view text);
 vxfr::slice parse_slice(std::string_view text);
+vxfr::time_range parse_time_range(std::string_view text);
+vxfr::csv_header parse_csv_header(std::string_view text);
+char parse_csv_delimiter(std::string_view text);  // ",", ";", "tab" or a tab itself
+bool parse_line_ending(std::string_view text);    // true: CR LF
+vxfr::time_format parse_time_format(std::string_view text);
 DEVezoVerurizurFormat parse_format(std::string_view text);
 
 // The text of --help.

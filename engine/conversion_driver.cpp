@@ -2,7 +2,9 @@
 
 #include "engine/column_selection.h"
 #include "engine/header_text.h"
+#include "engine/time_range.h"
 #include "support/core/error.h"
+#include "support/core/iso_time.h"
 
 #include <algorithm>
 #include <limits>
@@ -66,6 +68,8 @@ void vx_to_something_s::convert_all() {
     reader_ = Reader::from(input_, &metrics_, this);
     if (settings_.choose_columns)
         settings_.columns = settings_.choose_columns(column_names(reader_->header.comment, reader_->outputs.size()));
+    // Before the selection: the range needs the recording's time column, not that it be written.
+    if (settings_.time_range) slice = rows_in_time(*settings_.time_range, *reader_, slice);
     select_columns(*reader_, settings_.columns);
 
     rows_.resize(std::max<std::size_t>(1, column_count()) * block_rows(column_count()));
@@ -95,8 +99,10 @@ void vx_to_something_s::convert_all() {
             ++metrics_.rows_written;
             go_on(invoke_callback_throttled());
             if (latest >= slice.stop) {
-                note("    ...reached end of slice (--slice[" + std::to_string(slice.start) + ":" +
-                     std::to_string(slice.stop) + ":" + std::to_string(slice.step) + "])\n");
+                note(settings_.time_range
+                         ? std::string("    ...reached end of time range\n")
+                         : "    ...reached end of slice (--slice[" + std::to_string(slice.start) + ":" +
+                               std::to_string(slice.stop) + ":" + std::to_string(slice.step) + "])\n");
                 break;
             }
             if (metrics_.rows_written >= limits.row_count_limit) {
@@ -323,6 +329,11 @@ std::vector<std::string> vx_to_something_s::get_column_names() const {
 }
 
 std::string vx_to_something_s::get_header_timestamp() const { return header_timestamp(header_text()); }
+
+std::optional<std::string> vx_to_something_s::iso_start() const {
+    if (settings_.time_format != time_format::iso) return std::nullopt;
+    return iso8601_utc(static_cast<double>(reader_->header.start_time));
+}
 
 bool vx_to_something_s::throttled_step(const vx_metrics& reported) {
     if (!settings_.progress) return true;

@@ -93,6 +93,8 @@ protected:
     const Reader::Header& recording_header() const { return reader_->header; }
     std::vector<std::string> get_column_names() const;
     std::string get_header_timestamp() const;
+    // The recording's start as an ISO 8601 date-time in UTC when the time format asks for it.
+    std::optional<std::string> iso_start() const;
     // The record number of the (last) row being written.
     std::uint64_t latest_record() const { return latest_record_; }
     // Rows written to the current file so far.

@@ -4,11 +4,14 @@
 // and the driver keeps it for the run, so a new per-conversion option is one more field here.
 
 #include "engine/conversion_report.h"
+#include "engine/csv_dialect.h"
+#include "engine/time_range.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,10 @@ struct slice {
     std::uint64_t step = 1;
 };
 
+// How the time columns are written: as seconds, or in CSV as ISO 8601 date-times in UTC, the
+// other formats keeping their seconds and naming the recording's start as a date-time.
+enum class time_format { seconds, iso };
+
 // How the values of a Parquet output are compressed.
 enum class parquet_codec { zstd, none };
 
@@ -54,6 +61,8 @@ struct conversion_settings {
     // Empty: the rows go to standard output, which only the CSV writer supports.
     std::string output_name;
     vxfr::slice slice;
+    // Rows by the recording's time; with the slice, only rows both select.
+    std::optional<vxfr::time_range> time_range;
     vx::convert::options_t limits;
     // Called with the fraction done; false cancels. May be empty.
     progress_callback progress;
@@ -71,6 +80,8 @@ struct conversion_settings {
     // Deflate level of HDF5 outputs, with the shuffle filter; 0: no filters, the plain layout.
     unsigned hdf5_compression = 0;
     parquet_codec parquet_compression = parquet_codec::zstd;
+    csv_dialect csv;
+    vxfr::time_format time_format = time_format::seconds;
     // Off: every row is decoded on its own, the reference the block decoding must match.
     bool block_decoding = true;
 };

@@ -1,6 +1,7 @@
 #include "engine/csv_writer.h"
 
 #include "support/core/error.h"
+#include "support/core/iso_time.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,14 +41,28 @@ std::uint64_t most_text_chars(const Replacement& column) {
 
 [[noreturn]] void throw_print_failure() { throw platform_exception(error::platform); }
 
+// The decimals of a bound column format ("%.3f": 3), printf's 6 where it names none.
+int decimals_of(const std::string& format) {
+    const std::size_t point = format.find('.');
+    if (point == std::string::npos) return 6;
+    int decimals = 0;
+    for (std::size_t at = point + 1; at < format.size() && format[at] >= '0' && format[at] <= '9'; ++at)
+        decimals = std::min(decimals * 10 + (format[at] - '0'), 100);
+    return decimals;
+}
+
 }  // namespace
 
 // A failure leaves the write-behind thread formatting from this writer's blocks.
 vx_to_csv_impl::~vx_to_csv_impl() { writes.drain(); }
 
 void vx_to_csv_impl::write_header() {
+    const csv_dialect& dialect = settings().csv;
+    const std::string header = dialect.header == csv_header::names
+                                   ? dialect.header_text(header_text(), get_column_names())
+                                   : dialect.header_text(header_text(), {});
     // "%s": the text carries its own line ends, and a NUL byte in it ends the copy.
-    const int printed = std::fprintf(file, "%s", header_text().c_str());
+    const int printed = std::fprintf(file, "%s", header.c_str());
     if (printed < 0) throw_print_failure();
     count_written(static_cast<std::uint64_t>(printed));
 
@@ -71,6 +86,14 @@ void vx_to_csv_impl::plan_columns() {
             table_values += values.size();
             sources_of_.back() = sources_.size();
             sources_.push_back(text_source{column.format, std::move(values), nullptr});
+        }
+    }
+    if (settings().time_format == time_format::iso) {
+        // The relative time t becomes a date-time from the recording's start; T already is one.
+        const double start = static_cast<double>(recording_header().start_time);
+        for (const Replacement& column : columns()) {
+            const bool time = column.name == "t" || column.name == "T";
+            iso_.push_back({time ? decimals_of(column.format) : -1, column.name == "t" ? start : 0.0});
         }
     }
     tables_.assign(column_count(), nullptr);
@@ -130,6 +153,8 @@ void vx_to_csv_impl::make_tables() {
         const auto column =
             static_cast<std::size_t>(std::find(sources_of_.begin(), sources_of_.end(), s) - sources_of_.begin());
         source.table = std::make_unique<value_text_table>(source.values, formats_[column]);
+        if (settings().csv.decimal_comma)
+            source.table->rewrite_texts([this](char* begin, char* end) { settings().csv.localize(begin, end); });
         source.values = {};
         for (std::size_t i = 0; i < sources_of_.size(); ++i)
             if (sources_of_[i] == s) tables_[i] = source.table.get();
@@ -139,6 +164,9 @@ void vx_to_csv_impl::make_tables() {
 std::uint64_t vx_to_csv_impl::format_rows(const double* rows, std::size_t count) {
     // Rows are formatted into one buffer that is written a block at a time.
     const std::size_t width = column_count();
+    const csv_dialect& dialect = settings().csv;
+    const std::string_view separator = dialect.separator();
+    const std::string_view line_end = dialect.line_end();
     std::uint64_t bytes = 0;
     for (const double* const end = rows + count * width; rows != end; rows += width) {
         if (static_cast<std::size_t>(end - rows) > prefetch_rows * width) {
@@ -153,19 +181,27 @@ std::uint64_t vx_to_csv_impl::format_rows(const double* rows, std::size_t count)
                 // A fixed size copies without a call; the table and the buffer both have the room.
                 std::memcpy(at, text, value_text_table::longest);
                 used_ += size;
-            } else if (const char* fast_end = formats_[i].write_fast(at, rows[i])) {
+            } else if (!iso_.empty() && iso_[i].decimals >= 0) {
+                general_ = iso8601_utc(rows[i] + iso_[i].shift, iso_[i].decimals);
+                put(general_);
+                size = general_.size();
+            } else if (char* fast_end = formats_[i].write_fast(at, rows[i])) {
+                dialect.localize(at, fast_end);
                 size = static_cast<std::size_t>(fast_end - at);
                 used_ += size;
             } else {
                 general_.clear();
                 if (!formats_[i].append(general_, rows[i])) throw_print_failure();
+                dialect.localize(general_.data(), general_.data() + general_.size());
                 put(general_);
                 size = general_.size();
             }
+            // Separators and line ends are at most two characters.
+            const std::string_view after = i + 1 < width ? separator : line_end;
             if (text_room - used_ < 2) write_block();
-            std::memcpy(text_.get() + used_, i + 1 < width ? ", " : "\r\n", 2);
-            used_ += 2;
-            bytes += size + 2;
+            std::memcpy(text_.get() + used_, after.data(), after.size());
+            used_ += after.size();
+            bytes += size + after.size();
         }
     }
     return bytes;

@@ -6,10 +6,13 @@
 //   file_size_limit   bytes per file counting the header text, separators and line ends; 0 = none
 //   row_count_limit   rows per file, 0 = none
 //   max_output_files  files per recording, 0 = none
+//   csv               the dialect; default: the recording's header text, ", ", "\r\n", a point
+//   time_format       iso: the time columns t and T as ISO 8601 date-times in UTC, with as many
+//                     decimals as their formats ask for; default seconds
 //
-// Every file starts with the recording's own header text, so each part of a split recording
+// Every file starts with the header the dialect asks for, so each part of a split recording
 // reads on its own. Values are printed with the column formats of the output specification,
-// separated by ", "; rows end with "\r\n".
+// separated by ", "; rows end with "\r\n" unless the dialect says otherwise.
 //
 // Rows are gathered in blocks that the write-behind thread formats and writes while the next block
 // is decoded. A column that shows a raw field of up to 16 bits through fixed operations is written
@@ -62,7 +65,13 @@ private:
     void write_block();
     void write_text();
 
+    struct iso_column {
+        int decimals = -1;   // -1: not a time column, printed as a number
+        double shift = 0.0;  // seconds added to make the value a time since 1970
+    };
+
     std::vector<value_format> formats_;            // one per output column
+    std::vector<iso_column> iso_;                  // one per output column when time_format is iso, else none
     std::vector<const value_text_table*> tables_;  // one per output column, null: the formatter
     std::vector<std::size_t> sources_of_;          // one per output column: index into sources_, or none
     std::vector<text_source> sources_;

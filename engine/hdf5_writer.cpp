@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vxfr {
 
@@ -116,11 +117,12 @@ void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
     h5_check(H5Tset_cset(type.get(), H5T_CSET_UTF8), "H5Tset_cset");
 
     // Readers decode the texts as declared; a header in another encoding would make them unreadable.
-    const std::pair<const char*, std::string> attributes[] = {
+    std::vector<std::pair<const char*, std::string>> attributes = {
         {"comment", vx::well_formed_utf8(header_text())},
         {"timestamp", vx::well_formed_utf8(get_header_timestamp())},
         {"version", vx::well_formed_utf8(vx_version_string())},
     };
+    if (const std::optional<std::string> start = iso_start()) attributes.emplace_back("start", *start);
     for (const auto& [name, text] : attributes) {
         detail::h5_handle attribute =
             h5_owned(H5Acreate2(dataset_id.get(), name, type.get(), space, acpl.get(), H5P_DEFAULT), "H5Acreate2",

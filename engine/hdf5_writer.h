@@ -9,6 +9,7 @@
 //   max_output_files  files per recording, 0 = none
 //   hdf5_compression  deflate level 0 to 9 with the shuffle filter, on the same chunks; 0 = no
 //                     filters, the plain layout
+//   time_format       iso: one more attribute, "start", the recording's start as ISO 8601 in UTC
 //
 // Every library call is checked: a failure raises code 3 "HDF5: <call> failed", so a broken file is
 // never reported. A file without rows holds an empty dataset.

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vxfr {
@@ -82,7 +83,8 @@ void publish_without_replacing(const std::string& finished, const std::string& p
 
 // The text is written under a temporary name and published whole, or not at all: a reader of
 // the folder never meets half of it under its final name. Its failures are not the output's.
-void write_companion_text(const std::string& path, std::string_view header_text) {
+void write_companion_text(const std::string& path, std::string_view header_text,
+                          const std::optional<std::string>& start) {
     // An existing file, such as the one written for the first part of this recording, stays.
     if (file_exists(path)) return;
     const std::string temporary = numbered_filename(path, 1, 0, true);
@@ -94,7 +96,8 @@ void write_companion_text(const std::string& path, std::string_view header_text)
     } catch (const exception&) {
         return;
     }
-    const bool written = write_comment_lines(text, header_text);
+    const bool written =
+        write_comment_lines(text, header_text) && (!start || std::fprintf(text, "# start: %s\n", start->c_str()) >= 0);
     if (std::fclose(text) == 0 && written) {
         publish_without_replacing(temporary, path);
     } else {
@@ -114,7 +117,7 @@ std::array<std::string, 2> vx_to_npy_s::npy_header() const {
         descr += "', '<f8'), ";
     }
     descr += "]";
-    write_companion_text(vx_change_extension(settings().output_name, "txt"), header_text());
+    write_companion_text(vx_change_extension(settings().output_name, "txt"), header_text(), iso_start());
     return {"{'descr':" + descr + ", 'fortran_order':False, 'shape':(", ", ), }"};
 }
 

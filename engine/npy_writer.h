@@ -6,6 +6,8 @@
 //   file_size_limit   bytes per file counting the header block and 8 bytes per value; 0 = none
 //   row_count_limit   rows per file, 0 = none
 //   max_output_files  files per recording, 0 = none
+//   time_format       iso: the text beside the output ends with "# start: " and the recording's
+//                     start as ISO 8601 in UTC
 //
 // The row count is known only at the end, so the header block is reserved as spaces ending in a
 // line feed and filled in when the file is finished. The recording's header text goes, as "# "

@@ -214,6 +214,7 @@ void vx_to_parquet_s::write_header() {
         {"time_step", number_text(header.time_step)},     {"start_time", std::to_string(header.start_time)},
         {"time_offset", number_text(header.time_offset)}, {"version", vx_version_string()},
     };
+    if (const std::optional<std::string> start = iso_start()) file_.metadata.emplace_back("start", *start);
     file_.created_by = "vxconvert version " + vx_version_string();
 
     write_exact(parquet::magic.data(), 1, parquet::magic.size(), file);

@@ -14,6 +14,7 @@
 //   max_output_files     files per recording, 0 = none
 //   parquet_compression  zstd (default) or none; a column chunk that zstd does not shrink is
 //                        stored uncompressed, which its codec says
+//   time_format          iso: one more key, "start", the recording's start as ISO 8601 in UTC
 //
 // Rows are gathered into row groups of at most group_bytes of values, which the second thread
 // turns into columns, compresses and writes while the next group fills: memory stays flat. A third

@@ -43,6 +43,13 @@ public:
             }
         }
     }
+    // Changes every text in place, keeping its length, as a writer's spelling of numbers asks
+    // (a decimal comma for the point).
+    template <typename Rewrite>
+    void rewrite_texts(Rewrite&& rewrite) {
+        for (slot& s : slots_)
+            if (s.size != empty) rewrite(s.text, s.text + s.size);
+    }
     // Asks for the cache line `value` will be found in, so that the values of a row are fetched
     // at once rather than one after the other.
     void prefetch(double value) const {

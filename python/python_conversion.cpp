@@ -114,10 +114,45 @@ vx::convert::batch_result run(vx::convert::conversion_job job, const py::object&
     return std::move(*state->result);
 }
 
+// The settings given as words, as vxconvert's options take them; ValueError for any other.
+struct settings_words {
+    std::optional<vxfr::time_range> time_range;
+    vxfr::csv_dialect csv;
+    vxfr::time_format time_format = vxfr::time_format::seconds;
+};
+
+settings_words settings_of(const conversion_request& request) {
+    settings_words words;
+    if (!request.time_range.is_none()) {
+        const std::string text = request.time_range.cast<std::string>();
+        words.time_range = vxfr::parse_time_range(text);
+        if (!words.time_range)
+            throw py::value_error("time_range '" + text +
+                                  "' is not START:STOP (seconds from the start or ISO 8601 "
+                                  "date-times, either may be empty)");
+    }
+    if (request.time_format == "iso")
+        words.time_format = vxfr::time_format::iso;
+    else if (request.time_format != "seconds")
+        throw py::value_error("time_format is \"seconds\" or \"iso\"");
+    const std::optional<vxfr::csv_header> header = vxfr::csv_header_named(request.csv_header);
+    const std::optional<char> delimiter = vxfr::csv_delimiter_named(request.csv_delimiter);
+    const std::optional<bool> crlf = vxfr::crlf_named(request.line_ending);
+    if (!header) throw py::value_error("csv_header is \"verbatim\", \"names\" or \"none\"");
+    if (!delimiter) throw py::value_error("csv_delimiter is \",\", \";\" or \"tab\"");
+    if (!crlf) throw py::value_error("line_ending is \"crlf\" or \"lf\"");
+    words.csv = {*header, *delimiter, request.decimal_comma, *crlf};
+    if (const std::optional<std::string> conflict = vxfr::dialect_conflict(words.csv)) throw py::value_error(*conflict);
+    if (words.csv != vxfr::csv_dialect{} && request.format != "csv")
+        throw py::value_error("csv_header, csv_delimiter, decimal_comma and line_ending are for format=\"csv\"");
+    return words;
+}
+
 }  // namespace
 
 py::list convert(const conversion_request& request) {
     const vx::convert::output_format& format = format_named(request.format);
+    const settings_words words = settings_of(request);
     const std::vector<std::string> paths = recording_paths(request.paths);
     if (!request.output.is_none() && paths.size() > 1)
         throw py::value_error("output names one file: give output_dir for several recordings");
@@ -129,6 +164,9 @@ py::list convert(const conversion_request& request) {
         job.files = {vx::string(path)};
         job.settings.limits = {request.file_size_limit, request.row_count_limit, request.max_output_files};
         job.settings.hdf5_compression = request.hdf5_compression;
+        job.settings.time_range = words.time_range;
+        job.settings.csv = words.csv;
+        job.settings.time_format = words.time_format;
         if (!request.output.is_none()) job.output_name = vx::string(path_text(request.output));
         if (!request.output_dir.is_none())
             job.output_dir = vx::convert::output_folder{path_text(request.output_dir), {}};

@@ -18,6 +18,12 @@ struct conversion_request {
     py::object output_dir;
     py::object columns;
     py::object rows;
+    py::object time_range;
+    std::string time_format = "seconds";
+    std::string csv_header = "verbatim";
+    std::string csv_delimiter = ",";
+    bool decimal_comma = false;
+    std::string line_ending = "crlf";
     std::uint64_t file_size_limit = 0;
     std::uint64_t row_count_limit = 0;
     std::uint64_t max_output_files = 0;

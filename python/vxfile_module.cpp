@@ -130,6 +130,9 @@ constexpr const char* convert_doc =
 each output goes beside its recording unless `output` (one recording only) or `output_dir` names
 its place. `columns` and `rows` are read()'s, resolved against each recording; the limits are
 vxconvert's --file-size-limit, --row-count-limit and --max-output-files (0: none).
+time_range ("10:20.5", "2026-03-14T09:30:00Z:"), time_format, csv_header, csv_delimiter,
+decimal_comma and line_ending are vxconvert's --time-range, --time-format, --csv-header,
+--csv-delimiter, --decimal-comma and --line-ending, with the same words.
 
 progress(fraction) is called with the fraction of the whole run done, from 0 to 1; returning
 False cancels the conversion (CancelledError), anything else goes on. KeyboardInterrupt, or an
@@ -226,14 +229,20 @@ PYBIND11_MODULE(vxfile, module) {
         "convert",
         [](py::object paths, std::string format, py::object output, py::object output_dir, py::object columns,
            py::object rows, std::uint64_t file_size_limit, std::uint64_t row_count_limit,
-           std::uint64_t max_output_files, unsigned hdf5_compression, py::object progress) {
+           std::uint64_t max_output_files, unsigned hdf5_compression, py::object progress, py::object time_range,
+           std::string time_format, std::string csv_header, std::string csv_delimiter, bool decimal_comma,
+           std::string line_ending) {
             if (hdf5_compression > 9) throw py::value_error("hdf5_compression is a level from 0 to 9");
             return vxfile::convert({std::move(paths), std::move(format), std::move(output), std::move(output_dir),
-                                    std::move(columns), std::move(rows), file_size_limit, row_count_limit,
-                                    max_output_files, hdf5_compression, std::move(progress)});
+                                    std::move(columns), std::move(rows), std::move(time_range), std::move(time_format),
+                                    std::move(csv_header), std::move(csv_delimiter), decimal_comma,
+                                    std::move(line_ending), file_size_limit, row_count_limit, max_output_files,
+                                    hdf5_compression, std::move(progress)});
         },
         py::arg("paths"), py::arg("format") = "csv", py::arg("output") = py::none(), py::arg("output_dir") = py::none(),
         py::arg("columns") = py::none(), py::arg("rows") = py::none(), py::arg("file_size_limit") = 0,
         py::arg("row_count_limit") = 0, py::arg("max_output_files") = vx::convert::default_max_output_files,
-        py::arg("hdf5_compression") = 0, py::arg("progress") = py::none(), convert_doc);
+        py::arg("hdf5_compression") = 0, py::arg("progress") = py::none(), py::arg("time_range") = py::none(),
+        py::arg("time_format") = "seconds", py::arg("csv_header") = "verbatim", py::arg("csv_delimiter") = ",",
+        py::arg("decimal_comma") = false, py::arg("line_ending") = "crlf", convert_doc);
 }

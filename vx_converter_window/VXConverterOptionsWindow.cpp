@@ -1,5 +1,6 @@
 #include "vx_converter_window/VXConverterOptionsWindow.h"
 
+#include "engine/time_range.h"
 #include "support/core/vx_representation.h"
 #include "support/core/vx_string.h"
 #include "support/qt/VXColorPalette.h"
@@ -7,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleValidator>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -72,7 +74,7 @@ VXConverterOptionsWindow::VXConverterOptionsWindow(vx::convert::options_t initia
     setWindowTitle(tr("File Converter options"));
     // Selects the dialog rules of the application style sheet.
     setObjectName(QStringLiteral("container"));
-    setFixedSize(360, 640);
+    setFixedSize(360, 900);
     setAttribute(Qt::WA_DeleteOnClose);
 
     if (options.file_size_limit == 0) {
@@ -117,6 +119,7 @@ VXConverterOptionsWindow::VXConverterOptionsWindow(vx::convert::options_t initia
     mat73Box->setContentsMargins(15, 0, 0, 0);
     verticalLayout->addWidget(mat73Box);
 
+    addOutputRows();
     addBatchRows();
 
     auto* buttons = new QHBoxLayout;
@@ -240,6 +243,67 @@ void VXConverterOptionsWindow::addBatchRows() {
     verticalLayout->addWidget(skipExistingBox);
 }
 
+void VXConverterOptionsWindow::addOutputRows() {
+    const auto title = [this](const QString& text) {
+        auto* label = new QLabel(text);
+        label->setContentsMargins(15, 0, 0, 0);
+        verticalLayout->addWidget(label);
+    };
+    const auto indented = [this](QWidget* first, QWidget* second = nullptr) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(12, 0, 12, 0);
+        row->addWidget(first, 1);
+        if (second) row->addWidget(second);
+        verticalLayout->addLayout(row);
+    };
+    verticalLayout->addSpacing(8);
+    title(tr("Time range"));
+    timeRangeField = new QLineEdit;
+    timeRangeField->setPlaceholderText(tr("Every row"));
+    timeRangeField->setToolTip(
+        tr("START:STOP in seconds from the start (10:20.5) or as ISO 8601 date-times "
+           "(2026-03-14T09:30:00Z); either may be empty"));
+    indented(timeRangeField);
+    isoTimeBox = new QCheckBox(tr("Write times as ISO 8601 dates (UTC)"));
+    indented(isoTimeBox);
+
+    verticalLayout->addSpacing(8);
+    title(tr("CSV files"));
+    headerChoice = new QComboBox;
+    headerChoice->addItem(tr("Recording's header text"), int(vxfr::csv_header::verbatim));
+    headerChoice->addItem(tr("One line of column names"), int(vxfr::csv_header::names));
+    headerChoice->addItem(tr("No header"), int(vxfr::csv_header::none));
+    indented(headerChoice);
+    delimiterChoice = new QComboBox;
+    delimiterChoice->addItem(tr("Comma"), QChar(','));
+    delimiterChoice->addItem(tr("Semicolon"), QChar(';'));
+    delimiterChoice->addItem(tr("Tab"), QChar('\t'));
+    decimalCommaBox = new QCheckBox(tr("Decimal comma"));
+    indented(delimiterChoice, decimalCommaBox);
+    lineEndChoice = new QComboBox;
+    lineEndChoice->addItem(tr("Lines end with CR LF"), true);
+    lineEndChoice->addItem(tr("Lines end with LF"), false);
+    indented(lineEndChoice);
+    verticalLayout->addSpacing(8);
+    // A decimal comma beside comma delimiters would make every value two.
+    const auto allowDecimalComma = [this] {
+        const bool comma = delimiterChoice->currentData().toChar() == QChar(',');
+        if (comma) decimalCommaBox->setChecked(false);
+        decimalCommaBox->setEnabled(!comma);
+    };
+    connect(delimiterChoice, &QComboBox::currentIndexChanged, this, allowDecimalComma);
+    allowDecimalComma();
+}
+
+void VXConverterOptionsWindow::setOutputChoices(const VXOutputChoices& choices) {
+    timeRangeField->setText(choices.timeRange);
+    isoTimeBox->setChecked(choices.timeFormat == vxfr::time_format::iso);
+    headerChoice->setCurrentIndex(headerChoice->findData(int(choices.csv.header)));
+    delimiterChoice->setCurrentIndex(delimiterChoice->findData(QChar(choices.csv.delimiter)));
+    decimalCommaBox->setChecked(choices.csv.decimal_comma && decimalCommaBox->isEnabled());
+    lineEndChoice->setCurrentIndex(lineEndChoice->findData(choices.csv.crlf));
+}
+
 void VXConverterOptionsWindow::chooseOutputFolder() {
     const QString folder = QFileDialog::getExistingDirectory(this, tr("Write outputs into"), folderField->text());
     if (folder.isEmpty()) return;
@@ -299,6 +363,20 @@ void VXConverterOptionsWindow::handleAccept() {
         options.max_output_files = files ? countOf(*files) : displayDefaults[2];
     }
     options.mat_version = mat73Box->isChecked() ? vx::convert::mat_version::v7_3 : vx::convert::mat_version::level5;
+    const QString timeRange = timeRangeField->text().trimmed();
+    if (!timeRange.isEmpty() && !vxfr::parse_time_range(timeRange.toStdString())) {
+        // Stays open on what cannot be read, as a field that refuses its text does.
+        timeRangeField->setFocus();
+        timeRangeField->selectAll();
+        return;
+    }
+    vxfr::csv_dialect csv;
+    csv.header = static_cast<vxfr::csv_header>(headerChoice->currentData().toInt());
+    csv.delimiter = delimiterChoice->currentData().toChar().toLatin1();
+    csv.decimal_comma = decimalCommaBox->isChecked();
+    csv.crlf = lineEndChoice->currentData().toBool();
+    emit outputChoicesSubmitted(
+        {timeRange, csv, isoTimeBox->isChecked() ? vxfr::time_format::iso : vxfr::time_format::seconds});
     // Into a folder that was never named means beside the recordings.
     const QString folder = folderField->text().trimmed();
     emit batchChoicesSubmitted(

@@ -2,6 +2,7 @@
 
 #include "engine/batch_service.h"
 #include "vx_converter_window/VXBatchChoices.h"
+#include "vx_converter_window/VXOutputChoices.h"
 
 #include <QDialog>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QValidator;
@@ -20,8 +22,8 @@ class TNValueField;
 
 // The Preferences dialog: the maximum output file size, rows per file and files per recording,
 // each either "Unlimited" or a number; whether .mat files are MAT 7.3; what a failed recording
-// does to its batch; where the outputs go. "Accept" emits the edited choices, then the options;
-// the receiver stores them and closes the dialog, which deletes itself when closed.
+// does to its batch; where the outputs go; the time range of the rows and how CSV text is spelled. "Accept" emits the
+// edited choices, then the options; the receiver stores them and closes the dialog, which deletes itself when closed.
 class VXConverterOptionsWindow : public QDialog {
     Q_OBJECT
 
@@ -32,9 +34,11 @@ public:
     ~VXConverterOptionsWindow() override;
 
     void setBatchChoices(const VXBatchChoices& choices);
+    void setOutputChoices(const VXOutputChoices& choices);
 
 signals:
     void batchChoicesSubmitted(const VXBatchChoices& choices);
+    void outputChoicesSubmitted(const VXOutputChoices& choices);
     void optionsSubmitted(vx::convert::options_t options);
 
 private slots:
@@ -51,6 +55,7 @@ private:
     TNValueField* addRow(const QString& title, bool& limited, QValidator* validator,
                          std::function<QString(const QString&)> fixup, const QString& unit, const QString& tip);
     void addBatchRows();
+    void addOutputRows();
     void chooseOutputFolder();
     void refreshFields();
     void synchroniseRadioButtons();
@@ -76,4 +81,10 @@ private:
     QRadioButton* intoFolder;
     QLineEdit* folderField;
     QCheckBox* skipExistingBox;
+    QLineEdit* timeRangeField;
+    QCheckBox* isoTimeBox;
+    QComboBox* headerChoice;
+    QComboBox* delimiterChoice;
+    QCheckBox* decimalCommaBox;
+    QComboBox* lineEndChoice;
 };

@@ -22,6 +22,12 @@ const QString lastFolderKey = QStringLiteral("Window/last_folder");
 const QString keepGoingKey = QStringLiteral("Batch/keep_going");
 const QString skipExistingKey = QStringLiteral("Batch/skip_existing");
 const QString outputFolderKey = QStringLiteral("Batch/output_folder");
+const QString timeRangeKey = QStringLiteral("Output/time_range");
+const QString timeFormatKey = QStringLiteral("Output/time_format");
+const QString csvHeaderKey = QStringLiteral("Output/csv_header");
+const QString csvDelimiterKey = QStringLiteral("Output/csv_delimiter");
+const QString decimalCommaKey = QStringLiteral("Output/decimal_comma");
+const QString lineEndingKey = QStringLiteral("Output/line_ending");
 
 // Stream extraction, as the value has always been read: text without a number gives 0.
 std::uint64_t parseFileSizeLimit(const QVariant& stored) {
@@ -105,4 +111,31 @@ void storeBatchChoices(const VXBatchChoices& choices) {
     settings.setValue(keepGoingKey, choices.keepGoing);
     settings.setValue(outputFolderKey, choices.outputFolder);
     settings.setValue(skipExistingKey, choices.skipExisting);
+}
+
+VXOutputChoices loadOutputChoices() {
+    QSettings settings;
+    VXOutputChoices choices;
+    choices.timeRange = settings.value(timeRangeKey).toString();
+    if (settings.value(timeFormatKey).toString() == QStringLiteral("iso")) choices.timeFormat = vxfr::time_format::iso;
+    const auto word = [&settings](const QString& key) { return settings.value(key).toString().toStdString(); };
+    if (const auto header = vxfr::csv_header_named(word(csvHeaderKey))) choices.csv.header = *header;
+    if (const auto delimiter = vxfr::csv_delimiter_named(word(csvDelimiterKey))) choices.csv.delimiter = *delimiter;
+    if (const auto crlf = vxfr::crlf_named(word(lineEndingKey))) choices.csv.crlf = *crlf;
+    choices.csv.decimal_comma = settings.value(decimalCommaKey, false).toBool();
+    if (vxfr::dialect_conflict(choices.csv)) choices.csv.decimal_comma = false;
+    return choices;
+}
+
+void storeOutputChoices(const VXOutputChoices& choices) {
+    QSettings settings;
+    constexpr const char* headers[] = {"verbatim", "names", "none"};
+    settings.setValue(timeRangeKey, choices.timeRange);
+    settings.setValue(timeFormatKey,
+                      choices.timeFormat == vxfr::time_format::iso ? QStringLiteral("iso") : QStringLiteral("seconds"));
+    settings.setValue(csvHeaderKey, QString::fromLatin1(headers[static_cast<int>(choices.csv.header)]));
+    settings.setValue(csvDelimiterKey,
+                      choices.csv.delimiter == '\t' ? QStringLiteral("tab") : QString(QChar(choices.csv.delimiter)));
+    settings.setValue(decimalCommaKey, choices.csv.decimal_comma);
+    settings.setValue(lineEndingKey, choices.csv.crlf ? QStringLiteral("crlf") : QStringLiteral("lf"));
 }

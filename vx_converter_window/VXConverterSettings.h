@@ -6,6 +6,7 @@
 #include "engine/conversion_settings.h"
 #include "engine/output_format.h"
 #include "vx_converter_window/VXBatchChoices.h"
+#include "vx_converter_window/VXOutputChoices.h"
 
 #include <QString>
 
@@ -28,3 +29,9 @@ void storeLastFolder(const QString& folder);
 // Stop at a failed recording and write beside the recordings when nothing is stored.
 VXBatchChoices loadBatchChoices();
 void storeBatchChoices(const VXBatchChoices& choices);
+
+// Every row, the converter's own CSV and times in seconds when nothing is stored; a stored word
+// that is no choice keeps the default.
+VXOutputChoices loadOutputChoices();
+// The choices as the words vxconvert's options take.
+void storeOutputChoices(const VXOutputChoices& choices);

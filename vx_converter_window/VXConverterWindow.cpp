@@ -199,19 +199,24 @@ void VXConverterWindow::setDefaultFormat(DEVezoVerurizurFormat format) { storeFo
 void VXConverterWindow::loadOptions() {
     options = loadStoredOptions(options);
     choices = loadBatchChoices();
+    outputChoices = loadOutputChoices();
 }
 
 void VXConverterWindow::saveOptions() {
     storeOptions(options);
     storeBatchChoices(choices);
+    storeOutputChoices(outputChoices);
 }
 
 void VXConverterWindow::createOptionsWindow() {
     if (findChild<VXConverterOptionsWindow*>()) return;  // one is open already
     auto* dialog = new VXConverterOptionsWindow(options, this);
     dialog->setBatchChoices(choices);
+    dialog->setOutputChoices(outputChoices);
     connect(dialog, &VXConverterOptionsWindow::batchChoicesSubmitted, this,
             [this](const VXBatchChoices& submitted) { choices = submitted; });
+    connect(dialog, &VXConverterOptionsWindow::outputChoicesSubmitted, this,
+            [this](const VXOutputChoices& submitted) { outputChoices = submitted; });
     connect(dialog, &VXConverterOptionsWindow::optionsSubmitted, this,
             [this, dialog](vx::convert::options_t submitted) {
                 options = submitted;
@@ -400,6 +405,10 @@ void VXConverterWindow::start() {
     job.settings.limits = options;
     job.settings.columns = std::exchange(selectedColumns, {});
     job.settings.slice = std::exchange(selectedRows, {});
+    job.settings.time_range = vxfr::parse_time_range(outputChoices.timeRange.toStdString());
+    // Other formats keep their own layout; the dialect is for CSV alone.
+    if (currentFormat == DEVezoVerurizurFormatCSV) job.settings.csv = outputChoices.csv;
+    job.settings.time_format = outputChoices.timeFormat;
     job.keep_going = choices.keepGoing;
     job.skip_existing = choices.skipExisting;
     if (!choices.outputFolder.isEmpty())

@@ -3,6 +3,7 @@
 #include "engine/conversion_job.h"
 #include "engine/output_format.h"
 #include "vx_converter_window/VXBatchChoices.h"
+#include "vx_converter_window/VXOutputChoices.h"
 
 #include <QFileInfo>
 #include <QFlags>
@@ -117,6 +118,7 @@ private:
     vx::convert::cancellation_flag cancelFlag;
     vx::convert::options_t options;
     VXBatchChoices choices;
+    VXOutputChoices outputChoices;
     // The part of the dropped folder's path that the output folder leaves out.
     QString outputSource;
     QList<vx::convert::batch_result> failures;  // of the running batch's recordings

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -100,6 +101,8 @@ private slots:
     void deletesItselfWhenClosed();
     void batchChoices_data();
     void batchChoices();
+    void outputChoices_data();
+    void outputChoices();
 };
 
 // clang-format off
@@ -316,6 +319,71 @@ void VXConverterOptionsWindowTest::batchChoices() {
     QCOMPARE(emitted[0].keepGoing, emittedKeepGoing);
     QCOMPARE(emitted[0].outputFolder, emittedFolder);
     QCOMPARE(emitted[0].skipExisting, emittedSkipExisting);
+}
+
+void VXConverterOptionsWindowTest::outputChoices_data() {
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<char>("delimiter");
+    QTest::addColumn<bool>("decimalComma");
+    QTest::addColumn<QString>("typed");          // replaces the range when not empty
+    QTest::addColumn<QString>("delimiterItem");  // chosen when not empty
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("emittedRange");
+    QTest::addColumn<bool>("emittedDecimalComma");
+    QTest::newRow("kept as opened") << "10:20" << ';' << true << ""
+                                    << "" << true << "10:20" << true;
+    QTest::newRow("a comma delimiter clears the decimal comma") << "" << ';' << true << ""
+                                                                << "Comma" << true << "" << false;
+    QTest::newRow("opened with the conflict") << "" << ',' << true << ""
+                                              << "" << true << "" << false;
+    QTest::newRow("an ISO range typed") << "" << ',' << false << "2026-03-14T09:30:00Z:"
+                                        << "" << true << "2026-03-14T09:30:00Z:" << false;
+    QTest::newRow("a range that cannot be read stays open") << "" << ',' << false << "ten:20"
+                                                            << "" << false << "" << false;
+}
+
+void VXConverterOptionsWindowTest::outputChoices() {
+    QFETCH(QString, range);
+    QFETCH(char, delimiter);
+    QFETCH(bool, decimalComma);
+    QFETCH(QString, typed);
+    QFETCH(QString, delimiterItem);
+    QFETCH(bool, accepted);
+    QFETCH(QString, emittedRange);
+    QFETCH(bool, emittedDecimalComma);
+
+    Fixture f(Options{});
+    VXOutputChoices opened;
+    opened.timeRange = range;
+    opened.csv.delimiter = delimiter;
+    opened.csv.decimal_comma = decimalComma;
+    opened.csv.header = vxfr::csv_header::names;
+    opened.timeFormat = vxfr::time_format::iso;
+    f.dialog->setOutputChoices(opened);
+    std::vector<VXOutputChoices> emitted;
+    QObject::connect(f.dialog, &VXConverterOptionsWindow::outputChoicesSubmitted, f.dialog,
+                     [&emitted](const VXOutputChoices& choices) { emitted.push_back(choices); });
+    if (!typed.isEmpty()) {
+        for (QLineEdit* field : f.dialog->findChildren<QLineEdit*>()) {
+            if (field->placeholderText() != QStringLiteral("Every row")) continue;
+            field->clear();
+            QTest::keyClicks(field, typed);
+        }
+    }
+    if (!delimiterItem.isEmpty()) {
+        for (QComboBox* box : f.dialog->findChildren<QComboBox*>())
+            if (const int item = box->findText(delimiterItem); item >= 0) box->setCurrentIndex(item);
+    }
+    f.button(QStringLiteral("Accept"))->click();
+
+    QCOMPARE(emitted.size(), std::size_t(accepted ? 1 : 0));
+    QCOMPARE(f.emitted.size(), std::size_t(accepted ? 1 : 0));
+    if (!accepted) return;
+    QCOMPARE(emitted[0].timeRange, emittedRange);
+    QCOMPARE(emitted[0].csv.decimal_comma, emittedDecimalComma);
+    QVERIFY(emitted[0].csv.header == vxfr::csv_header::names);
+    QVERIFY(emitted[0].timeFormat == vxfr::time_format::iso);
+    QCOMPARE(emitted[0].csv.delimiter, delimiterItem == "Comma" ? ',' : delimiter);
 }
 
 QTEST_MAIN(VXConverterOptionsWindowTest)

@@ -38,6 +38,9 @@ class ReadingRecipesTest(fx.ConversionCase):
         self.mat73_folder = self.folder / "mat73"
         self.mat73_folder.mkdir()
         self.convert("-q", "-f", "mat", "--mat-version", "7.3", "-O", self.mat73_folder, path)
+        # The names recipe reads a run.csv with a names line of its own.
+        self.names_folder = self.folder / "names"
+        self.convert("-q", "--csv-header", "names", "-O", self.names_folder, path)
         self.recipes = recipes()
 
     def run_python(self, name, folder=None):
@@ -54,7 +57,8 @@ class ReadingRecipesTest(fx.ConversionCase):
 
     def test_every_output_has_a_recipe(self):
         self.assertEqual(sorted(self.recipes),
-                         ["csv", "hdf5", "mat", "mat-octave", "mat73", "mat73-octave", "npy", "parquet"])
+                         ["csv", "csv-names", "hdf5", "mat", "mat-octave", "mat73", "mat73-octave", "npy",
+                          "parquet"])
 
     def test_pandas_reads_the_csv_with_named_columns(self):
         frame = self.run_python("csv")["frame"]
@@ -63,6 +67,29 @@ class ReadingRecipesTest(fx.ConversionCase):
         expected = [[float(f % v) for f, v in zip(self.recording.formats, row)]
                     for row in self.recording.rows]
         self.assertEqual(frame.to_numpy().tolist(), expected)
+
+    def test_pandas_reads_the_names_csv_as_it_is(self):
+        frame = self.run_python("csv-names", self.names_folder)["frame"]
+        self.assertEqual(list(frame.columns), fx.GAUGE_NAMES)
+        expected = [[float(f % v) for f, v in zip(self.recording.formats, row)]
+                    for row in self.recording.rows]
+        self.assertEqual(frame.to_numpy().tolist(), expected)
+
+    def test_the_csv_recipe_takes_no_header_text_and_repeated_names(self):
+        # (header text, the columns the recipe gives: the names the other formats give, or numbers)
+        cases = [([], [0, 1, 2]),
+                 (["% Load test", "% Time, Load, Load"], ["Time", "Load", "Load_"]),
+                 (["% Time, Load, Load, Load"], ["Time", "Load", "Load_", "Load__"])]
+        for k, (text, columns) in enumerate(cases):
+            with self.subTest(text=text):
+                folder = self.folder / ("case%d" % k)
+                folder.mkdir(exist_ok=True)
+                recording = fx.ramp(6, columns=len(columns), text=text)
+                self.convert("-q", "-O", folder, fx.write_recording(folder, recording, "run.vx"))
+                frame = self.run_python("csv", folder)["frame"]
+                self.assertEqual(list(frame.columns), columns)
+                numpy.testing.assert_array_equal(frame.to_numpy(), numpy.array(
+                    [[float(f % v) for f, v in zip(recording.formats, row)] for row in recording.rows]))
 
     def test_numpy_reads_the_rows_and_the_header_text(self):
         names = self.run_python("npy")

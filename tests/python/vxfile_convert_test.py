@@ -31,7 +31,23 @@ CASES = [(f, {}, []) for f in FORMATS] + [
      ["--file-size-limit", "4000", "--max-output-files", "3"]),
     ("hdf5", {"hdf5_compression": 6}, ["--hdf5-compression", "6"]),
     ("mat", {"columns": [8, "Time"]}, ["--columns", "9,Time"]),
+    ("csv", {"time_range": "0.2:0.4", "rows": slice(None, None, 3)}, ["--time-range", "0.2:0.4", "--slice", "::3"]),
+    ("csv", {"time_range": "2026-03-14T11:20:00.3Z:", "time_format": "iso", "csv_header": "names",
+             "csv_delimiter": ";", "decimal_comma": True, "line_ending": "lf"},
+     ["--time-range", "2026-03-14T11:20:00.3Z:", "--time-format", "iso", "--csv-header", "names",
+      "--csv-delimiter", ";", "--decimal-comma", "--line-ending", "lf"]),
+    ("npy", {"time_format": "iso", "time_range": ":0.3"}, ["--time-format", "iso", "--time-range", ":0.3"]),
 ]
+
+
+@pytest.mark.parametrize("keywords", [{"time_range": "1:2:3"}, {"time_format": "date"}, {"csv_header": "all"},
+                                      {"csv_delimiter": "|"}, {"line_ending": "cr"}, {"decimal_comma": True},
+                                      {"format": "npy", "csv_header": "names"}])
+def test_settings_words_vxconvert_refuses_are_value_errors(tmp_path, keywords):
+    path = fx.write_recording(tmp_path, fx.gauge(10))
+    with pytest.raises(ValueError):
+        vxfile.convert(path, output_dir=tmp_path / "out", **keywords)
+    assert not (tmp_path / "out").exists()
 
 
 @pytest.mark.parametrize("form,keywords,options", CASES)
