@@ -167,6 +167,12 @@ Look lookOf(VXConverterWindow& window) {
     return Look::plain;
 }
 
+// The window's batches report through the main-thread queue, which the application's loop drains.
+void drainMainThreadQueueOn(QTimer& pump) {
+    QObject::connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
+    pump.start(10);
+}
+
 QString summaryOf(VXConverterWindow& window) { return window.findChild<QLabel*>(QStringLiteral("batchLabel"))->text(); }
 
 // The recordings of each ending below: copies of the examples, cut or replaced.
@@ -1113,8 +1119,7 @@ void VXConverterWindowTest::realBatchConvertsTheRecordings() {
     touch(work->filePath(QStringLiteral("notes.txt")));
 
     QTimer pump;
-    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
-    pump.start(10);
+    drainMainThreadQueueOn(pump);
 
     VXConverterWindow window;
     window.show();
@@ -1141,8 +1146,7 @@ void VXConverterWindowTest::realBatchNamesTheRecordingThatFailed() {
     cut.close();
 
     QTimer pump;
-    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
-    pump.start(10);
+    drainMainThreadQueueOn(pump);
 
     VXConverterWindow window;
     window.show();
@@ -1162,8 +1166,7 @@ void VXConverterWindowTest::realBatchRefusesASecondRecordingWithTheSameOutput() 
     QVERIFY(QFile::copy(sample, second));
 
     QTimer pump;
-    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
-    pump.start(10);
+    drainMainThreadQueueOn(pump);
 
     VXConverterWindow window;
     window.show();
@@ -1227,8 +1230,7 @@ void VXConverterWindowTest::endings() {
     const QString path = makeRecording(work->path(), recording);
     QVERIFY(!path.isEmpty());
     QTimer pump;
-    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
-    pump.start(10);
+    drainMainThreadQueueOn(pump);
 
     VXConverterWindow window;
     window.show();
@@ -1271,8 +1273,7 @@ void VXConverterWindowTest::goingOnConvertsTheGoodRecordingsAfterABadOne() {
     QVERIFY(QFile::rename(folder + QStringLiteral("/run.vx"), folder + QStringLiteral("/c.vx")));
     QVERIFY(QFile::copy(folder + QStringLiteral("/c.vx"), folder + QStringLiteral("/d.vx")));
     QTimer pump;
-    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
-    pump.start(10);
+    drainMainThreadQueueOn(pump);
 
     VXConverterWindow window;
     window.show();
@@ -1306,8 +1307,7 @@ void VXConverterWindowTest::skippingLeavesOutRecordingsWithUpToDateOutputs() {
     const QString sample = QStringLiteral(VX_EXAMPLES_DIR "/bench_supply_v1.vx");
     for (const char* name : {"/a.vx", "/b.vx"}) QVERIFY(QFile::copy(sample, folder + QLatin1String(name)));
     QTimer pump;
-    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
-    pump.start(10);
+    drainMainThreadQueueOn(pump);
 
     VXConverterWindow window;
     window.show();
@@ -1343,8 +1343,7 @@ void VXConverterWindowTest::outputFolderMirrorsTheDroppedTree() {
         QVERIFY(QFile::copy(sample, work->filePath(QLatin1String(name))));
     }
     QTimer pump;
-    connect(&pump, &QTimer::timeout, [] { vx::main_thread_queue::shared().drain(); });
-    pump.start(10);
+    drainMainThreadQueueOn(pump);
 
     VXConverterWindow window;
     window.show();
