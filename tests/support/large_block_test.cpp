@@ -60,7 +60,10 @@ TEST(LargeBlockTest, StreamCopyCopiesBitsExactly) {
         stream_copy(block.get() + 1 + c.offset, from.data(), c.count);
         EXPECT_EQ(block[c.offset], guard);
         EXPECT_EQ(block[c.offset + 1 + c.count], guard);
-        EXPECT_EQ(std::memcmp(block.get() + 1 + c.offset, from.data(), c.count * sizeof(double)), 0);
+        // memcmp may not be given the null data of an empty vector, even for no bytes.
+        if (c.count != 0) {
+            EXPECT_EQ(std::memcmp(block.get() + 1 + c.offset, from.data(), c.count * sizeof(double)), 0);
+        }
     }
 }
 
