@@ -62,7 +62,14 @@ def test_convert_writes_the_bytes_vxconvert_writes(tmp_path, form, keywords, opt
         warnings.simplefilter("ignore", vxfile.DataWarning)
         reports = vxfile.convert(recordings, format=form, output_dir=tmp_path / "py", **keywords)
     expected = tree(tmp_path / "cli")
-    assert expected and tree(tmp_path / "py") == expected, done.stderr
+    made = tree(tmp_path / "py")
+    assert expected and sorted(made) == sorted(expected), done.stderr
+    for name in expected:
+        # HDF5 objects and the MAT header carry the time of writing, which differs when the two
+        # runs fall in different seconds.
+        kind = pathlib.Path(name).suffix[1:]
+        assert len(made[name]) == len(expected[name]), name
+        assert fx.same_output(kind, tmp_path / "py" / name, tmp_path / "cli" / name), name
     assert [r.path for r in reports] == [str(p) for p in recordings]
     for report in reports:
         assert all(pathlib.Path(f).parent == tmp_path / "py" for f in report.files)
