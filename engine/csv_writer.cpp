@@ -92,8 +92,8 @@ void vx_to_csv_impl::plan_columns() {
         // The relative time t becomes a date-time from the recording's start; T already is one.
         const double start = static_cast<double>(recording_header().start_time);
         for (const Replacement& column : columns()) {
-            const bool time = column.name == "t" || column.name == "T";
-            iso_.push_back({time ? decimals_of(column.format) : -1, column.name == "t" ? start : 0.0});
+            iso_.push_back(
+                {is_time_column(column) ? decimals_of(column.format) : -1, column.name == "t" ? start : 0.0});
         }
     }
     tables_.assign(column_count(), nullptr);

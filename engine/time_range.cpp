@@ -31,8 +31,6 @@ std::optional<time_point> parse_point(std::string_view text) {
     return time_point{seconds, false};
 }
 
-bool is_time_column(const Replacement& column) { return column.name == "t" || column.name == "T"; }
-
 // The first record number (from 1) whose time is at or after `point`, by the arithmetic the reader
 // gives the time columns with; past every record when none is.
 std::uint64_t first_record_from(const time_point& point, const Reader::Header& header) {

@@ -20,9 +20,9 @@ public:
     // it promise not to throw from theirs.
     ~FilePointerInputStream() noexcept override;
 
-    // One fread of up to max_bytes. Fewer than min_bytes come back only at the end of the file,
-    // and the runtime raises for them; a read error raises code 3 here, so that a failing disk is
-    // never taken for the end of the data.
+    // Up to max_bytes: what was looked at first, then one fread. Fewer than min_bytes come back
+    // only at the end of the file, and the runtime raises for them; a read error raises code 3
+    // here, so that a failing disk is never taken for the end of the data.
     std::size_t tryRead(void* buffer, std::size_t min_bytes, std::size_t max_bytes) override;
 
     // Reads up to `size` more bytes now, which the next tryReads give first and count then. Fewer
@@ -30,7 +30,10 @@ public:
     // comes costs no seek, which on a stdio stream is a system call each time.
     std::size_t look_ahead(void* buffer, std::size_t size);
     // Forgets what was looked at and not yet given, for a caller that moves the file itself.
-    void drop_look_ahead() { ahead_.clear(), ahead_given_ = 0; }
+    void drop_look_ahead() {
+        ahead_.clear();
+        ahead_given_ = 0;
+    }
 
     std::FILE* file() const { return input_; }
     // What tryRead raised for the last read error. The runtime swallows exceptions while it

@@ -20,6 +20,9 @@ struct Replacement {
 // Empty when the text is unusable.
 std::vector<Replacement> vx_parse_Replacement_list(std::string_view text);
 
+// The relative time t or the absolute time T.
+inline bool is_time_column(const Replacement& column) { return column.name == "t" || column.name == "T"; }
+
 // How the output specification names the column: "t", or a channel value with its index, "c0[1]".
 std::string column_source(const Replacement& column);
 
