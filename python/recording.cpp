@@ -45,6 +45,14 @@ std::size_t column_position(const py::handle& entry, const std::vector<std::stri
     return static_cast<std::size_t>(position);
 }
 
+// A block of room for `capacity` rows that holds the first `rows` rows of `values`.
+vx::large_block<double> rows_moved(const vx::large_block<double>& values, std::size_t rows, std::size_t capacity,
+                                   std::size_t width) {
+    auto block = vx::make_large_block<double>(std::max<std::size_t>(1, capacity * width));
+    std::memcpy(block.get(), values.get(), rows * width * sizeof(double));
+    return block;
+}
+
 }  // namespace
 
 recording::recording(const py::object& source) {
@@ -246,9 +254,7 @@ py::array row_blocks::next(std::size_t max_rows) {
     std::size_t got = decode_released(values.get(), max_rows, fill::direct);
     if (got < max_rows / 2) {
         // The last block: no more room held than its rows.
-        auto exact = vx::make_large_block<double>(std::max<std::size_t>(1, got * width_));
-        std::memcpy(exact.get(), values.get(), got * width_ * sizeof(double));
-        values = std::move(exact);
+        values = rows_moved(values, got, got, width_);
     }
     finish();
     return as_array(std::move(values), got);
@@ -268,15 +274,9 @@ py::array row_blocks::rest() {
         }
         if (over_) break;
         capacity *= 2;
-        auto grown = vx::make_large_block<double>(capacity * width_);
-        std::memcpy(grown.get(), values.get(), filled * width_ * sizeof(double));
-        values = std::move(grown);
+        values = rows_moved(values, filled, capacity, width_);
     }
-    if (capacity - filled > filled / 4 + 1) {
-        auto exact = vx::make_large_block<double>(std::max<std::size_t>(1, filled * width_));
-        std::memcpy(exact.get(), values.get(), filled * width_ * sizeof(double));
-        values = std::move(exact);
-    }
+    if (capacity - filled > filled / 4 + 1) values = rows_moved(values, filled, filled, width_);
     finish();
     return as_array(std::move(values), filled);
 }
