@@ -1,5 +1,6 @@
 #include "engine/decimal_fast_path.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -154,9 +155,31 @@ char* put_digits(char* out, std::uint64_t digits, int count) {
 }
 
 int decimal_length(std::uint64_t n) {
-    int length = 1;
-    while (length < 20 && n >= powers_of_10[static_cast<std::size_t>(length)]) ++length;
-    return length;
+    // n has `bits` binary digits, so floor((bits - 1) * log10 2) + 1 is its length or one less.
+    const int bits = 64 - std::countl_zero(n | 1);
+    const int guess = (((bits - 1) * 1233) >> 12) + 1;
+    return guess < 20 && n >= powers_of_10[static_cast<std::size_t>(guess)] ? guess + 1 : guess;
+}
+
+// 10^0 to 10^22, each exact in a double.
+constexpr std::array<double, 23> exact_powers_of_10 = [] {
+    std::array<double, 23> p{};
+    p[0] = 1.0;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10.0;
+    return p;
+}();
+
+// round(magnitude * 10^precision) from one product in double arithmetic, when that product lies
+// well inside a rounding step: it is within 2^-53 of itself of the exact one, and a margin larger
+// than that from the half way leaves no doubt which way the exact one rounds. Most values are
+// such; one near a half, or too large for the integer to be exact, is left to the exact path.
+std::optional<std::uint64_t> nearest_scaled_quickly(double magnitude, int precision) {
+    if (precision >= static_cast<int>(exact_powers_of_10.size())) return std::nullopt;
+    const double scaled = magnitude * exact_powers_of_10[static_cast<std::size_t>(precision)];
+    if (!(scaled < 0x1p52)) return std::nullopt;
+    const double nearest = std::nearbyint(scaled);
+    if (!(std::fabs(scaled - nearest) < 0.5 - scaled * 0x1p-50)) return std::nullopt;
+    return static_cast<std::uint64_t>(nearest);
 }
 
 }  // namespace
@@ -220,23 +243,27 @@ char* fixed_fast(char* out, double value, int precision) {
     if (!std::isfinite(value) || precision < 0 || precision > max_scale) return nullptr;
     std::uint64_t digits = 0;
     if (value != 0) {
-        const std::optional<scaled_value> scaled = scale_exactly(split(std::fabs(value)), precision);
-        if (!scaled) return nullptr;
-        digits = scaled->nearest();
+        if (const std::optional<std::uint64_t> quick = nearest_scaled_quickly(std::fabs(value), precision)) {
+            digits = *quick;
+        } else {
+            const std::optional<scaled_value> scaled = scale_exactly(split(std::fabs(value)), precision);
+            if (!scaled) return nullptr;
+            digits = scaled->nearest();
+        }
     }
 
     // printf keeps the sign of a negative value that rounds to zero, and of -0.
     if (std::signbit(value)) *out++ = '-';
-    // Beyond 10^19 the digits, below 2^63, are all fraction.
-    const bool has_whole = precision < static_cast<int>(powers_of_10.size());
-    const std::uint64_t whole = has_whole ? digits / powers_of_10[static_cast<std::size_t>(precision)] : 0;
-    out = put_digits(out, whole, decimal_length(whole));
-    if (precision > 0) {
-        *out++ = '.';
-        out =
-            put_digits(out, has_whole ? digits % powers_of_10[static_cast<std::size_t>(precision)] : digits, precision);
-    }
-    return out;
+    // The digits, with zeros in front up to one before the point, and the point put in after.
+    const int length = std::max(decimal_length(digits), precision + 1);
+    put_digits(out, digits, length);
+    if (precision == 0) return out + length;
+    char* const point = out + length - precision;
+    char fraction[max_scale];
+    std::memcpy(fraction, point, static_cast<std::size_t>(precision));
+    *point = '.';
+    std::memcpy(point + 1, fraction, static_cast<std::size_t>(precision));
+    return out + length + 1;
 }
 
 }  // namespace vxfr
