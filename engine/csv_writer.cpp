@@ -4,6 +4,7 @@
 #include "support/core/iso_time.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,21 +16,19 @@ namespace vxfr {
 
 namespace {
 
-// Large enough that a block costs one write to the stream, which passes it straight through.
-constexpr std::size_t block_bytes = std::size_t{1} << 20;
-// A block, and room behind it for one more value on the fast path and its separator. At least
-// the stream's buffer, so that a block passes straight through it.
-constexpr std::size_t text_room = block_bytes + value_format::fast_chars + 2;
 static_assert(value_text_table::longest <= value_format::fast_chars);
-// Values of the rows handed to the write-behind thread at once: few enough hand-overs that waiting
-// for the thread costs nothing, two such blocks small beside the memory a conversion may take.
+// Values of the rows formatted at once, shared by the two threads: few enough hand-overs that waiting
+// for the other thread costs nothing, two such blocks small beside the memory a conversion may take.
 constexpr std::size_t gathered_values = std::size_t{1} << 17;
 // Values that tables may be made of, in all: 2 to 4 MB of table each 65,536 of them.
 constexpr std::size_t most_table_values = std::size_t{1} << 18;
 constexpr std::size_t no_source = ~std::size_t{0};
-// A table's slots are asked for this many rows ahead: a row takes less time to format than a
-// slot takes to come from memory.
-constexpr std::size_t prefetch_rows = 4;
+// Values whose texts are looked up at once: enough lookups to keep memory busy, their table lines
+// still in the first cache when they are copied.
+constexpr std::size_t looked_up_values = 256;
+// The write-behind thread's share of a block's rows, in steps of a 64th, each thread keeping some.
+constexpr std::size_t whole_share = 64;
+constexpr std::size_t least_share = 8;
 
 // The longest text printf gives a double in this column: the fixed notation of the largest double
 // has 309 digits, and a sign, a point, an exponent or "0x" add fewer than 11.
@@ -100,48 +99,83 @@ void vx_to_csv_impl::plan_columns() {
     block_rows_ = std::max<std::size_t>(1, gathered_values / std::max<std::size_t>(1, column_count()));
     gathered_.resize(block_rows_ * column_count());
     in_hand_.resize(gathered_.size());
-    text_ = std::make_unique_for_overwrite<char[]>(text_room);
 }
 
 void vx_to_csv_impl::write_rows(const double* rows, std::size_t count) {
     const std::size_t width = column_count();
     for (const double* const end = rows + count * width; rows != end; rows += width) {
         ++rows_taken_;
-        if (may_defer()) {
-            std::copy_n(rows, width, gathered_.data() + gathered_rows_ * width);
+        if (deferrable_rows() > 0) {
+            // Rows decoded into rows_space() are already in place.
+            double* const slot = gathered_.data() + gathered_rows_ * width;
+            if (rows != slot) std::copy_n(rows, width, slot);
             ++uncounted_rows_;
             if (++gathered_rows_ == block_rows_) hand_over();
         } else {
             // Near the size limit each row is counted as it is formatted, as the driver checks the
             // limit after every row.
             settle();
-            count_written(format_rows(rows, 1));
+            count_written(format_rows(rows, 1, text_));
         }
     }
 }
 
-bool vx_to_csv_impl::may_defer() const {
+std::uint64_t vx_to_csv_impl::deferrable_rows() const {
     const std::uint64_t limit = settings().limits.file_size_limit;
     const std::uint64_t used = counters().bytes_written + counters().bytes_pending;
-    return used < limit && uncounted_rows_ + 1 <= (limit - used - 1) / most_row_bytes_;
+    if (used >= limit) return 0;
+    const std::uint64_t most = (limit - used - 1) / most_row_bytes_;
+    return most > uncounted_rows_ ? most - uncounted_rows_ : 0;
+}
+
+std::span<double> vx_to_csv_impl::rows_space() {
+    if (block_rows_ == 0) return {};
+    const auto rows =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block_rows_ - gathered_rows_, deferrable_rows()));
+    const std::size_t width = column_count();
+    return {gathered_.data() + gathered_rows_ * width, rows * width};
 }
 
 void vx_to_csv_impl::hand_over() {
+    // The write-behind thread also writes the text out, which may cost little or much: its share of
+    // the rows moves towards whichever thread finishes first, so that neither waits long.
+    if (writes.busy()) {
+        first_share_ = std::max(first_share_ - 1, least_share);
+    } else {
+        first_share_ = std::min(first_share_ + 1, whole_share - least_share);
+    }
     writes.finish();
-    count_written(std::exchange(handed_bytes_, 0));
+    count_written(std::exchange(handed_bytes_, 0) + std::exchange(ahead_bytes_, 0));
     uncounted_rows_ = gathered_rows_;
-    // The write-behind thread reads the tables: they change only while it waits.
+    // Both threads read the tables: they change only while the write-behind thread waits.
     make_tables();
     gathered_.swap(in_hand_);
-    writes.run(
-        [this, count = std::exchange(gathered_rows_, 0)] { handed_bytes_ = format_rows(in_hand_.data(), count); });
+    ahead_.swap(ahead_in_hand_);
+    // The write-behind thread formats and writes the first rows; this thread formats the rest
+    // meanwhile, which the next job writes before anything of its own.
+    const std::size_t count = std::exchange(gathered_rows_, 0);
+    const std::size_t first = count * first_share_ / whole_share;
+    writes.run([this, first] {
+        write_ahead(ahead_in_hand_);
+        handed_bytes_ = format_rows(in_hand_.data(), first, text_);
+    });
+    ahead_bytes_ = format_rows(in_hand_.data() + first * column_count(), count - first, *ahead_);
 }
 
 void vx_to_csv_impl::settle() {
     if (gathered_rows_ != 0) hand_over();
     writes.finish();
-    count_written(std::exchange(handed_bytes_, 0));
+    write_ahead(ahead_);
+    count_written(std::exchange(handed_bytes_, 0) + std::exchange(ahead_bytes_, 0));
     uncounted_rows_ = 0;
+}
+
+void vx_to_csv_impl::write_ahead(const std::unique_ptr<row_text>& ahead) {
+    if (ahead->used() == 0) return;
+    // Through the stream's buffer: text that fits it waits there, and a failure to write it comes
+    // when the file is closed, as for the rest of a small output.
+    text_.write_out(file);
+    ahead->write_out(file);
 }
 
 // A table costs about what formatting as many values does, so it is made once the column has
@@ -161,48 +195,54 @@ void vx_to_csv_impl::make_tables() {
     }
 }
 
-std::uint64_t vx_to_csv_impl::format_rows(const double* rows, std::size_t count) {
-    // Rows are formatted into one buffer that is written a block at a time.
+std::uint64_t vx_to_csv_impl::format_rows(const double* rows, std::size_t count, row_text& text) const {
     const std::size_t width = column_count();
     const csv_dialect& dialect = settings().csv;
     const std::string_view separator = dialect.separator();
     const std::string_view line_end = dialect.line_end();
+    // Texts are looked up for a batch of rows before any is copied: the lookups then wait for
+    // memory side by side, where a copy's place depends on the size looked up before it.
+    const std::size_t batch_rows = std::max<std::size_t>(1, looked_up_values / width);
+    std::array<const char*, looked_up_values> found;
+    std::array<std::uint8_t, looked_up_values> sizes;
     std::uint64_t bytes = 0;
-    for (const double* const end = rows + count * width; rows != end; rows += width) {
-        if (static_cast<std::size_t>(end - rows) > prefetch_rows * width) {
-            for (std::size_t i = 0; i < width; ++i)
-                if (tables_[i] != nullptr) tables_[i]->prefetch(rows[prefetch_rows * width + i]);
-        }
-        for (std::size_t i = 0; i < width; ++i) {
-            if (used_ >= block_bytes) write_block();
-            char* const at = text_.get() + used_;
+    while (count > 0) {
+        const std::size_t rows_now = std::min(count, batch_rows);
+        const std::size_t values = rows_now * width;
+        for (std::size_t k = 0, i = 0; k < values; ++k, i = i + 1 == width ? 0 : i + 1) {
             std::size_t size = 0;
-            if (const char* text = tables_[i] != nullptr ? tables_[i]->find(rows[i], size) : nullptr) {
-                // A fixed size copies without a call; the table and the buffer both have the room.
-                std::memcpy(at, text, value_text_table::longest);
-                used_ += size;
+            found[k] = tables_[i] != nullptr ? tables_[i]->find(rows[k], size) : nullptr;
+            sizes[k] = static_cast<std::uint8_t>(size);
+        }
+        for (std::size_t k = 0, i = 0; k < values; ++k, i = i + 1 == width ? 0 : i + 1) {
+            if (text.full()) text.make_room();
+            char* const at = text.end();
+            std::size_t size = sizes[k];
+            if (found[k] != nullptr) {
+                // A fixed size copies without a call; the table and the block both have the room.
+                std::memcpy(at, found[k], value_text_table::longest);
+                text.advance(size);
             } else if (!iso_.empty() && iso_[i].decimals >= 0) {
-                general_ = iso8601_utc(rows[i] + iso_[i].shift, iso_[i].decimals);
-                put(general_);
-                size = general_.size();
-            } else if (char* fast_end = formats_[i].write_fast(at, rows[i])) {
+                text.general = iso8601_utc(rows[k] + iso_[i].shift, iso_[i].decimals);
+                text.put(text.general);
+                size = text.general.size();
+            } else if (char* fast_end = formats_[i].write_fast(at, rows[k])) {
                 dialect.localize(at, fast_end);
                 size = static_cast<std::size_t>(fast_end - at);
-                used_ += size;
+                text.advance(size);
             } else {
-                general_.clear();
-                if (!formats_[i].append(general_, rows[i])) throw_print_failure();
-                dialect.localize(general_.data(), general_.data() + general_.size());
-                put(general_);
-                size = general_.size();
+                text.general.clear();
+                if (!formats_[i].append(text.general, rows[k])) throw_print_failure();
+                dialect.localize(text.general.data(), text.general.data() + text.general.size());
+                text.put(text.general);
+                size = text.general.size();
             }
-            // Separators and line ends are at most two characters.
             const std::string_view after = i + 1 < width ? separator : line_end;
-            if (text_room - used_ < 2) write_block();
-            std::memcpy(text_.get() + used_, after.data(), after.size());
-            used_ += after.size();
+            text.put_short(after);
             bytes += size + after.size();
         }
+        rows += values;
+        count -= rows_now;
     }
     return bytes;
 }
@@ -211,31 +251,7 @@ std::uint64_t vx_to_csv_impl::format_rows(const double* rows, std::size_t count)
 // file is closed, as any buffered write does.
 void vx_to_csv_impl::write_footer() {
     settle();
-    write_text();
-}
-
-void vx_to_csv_impl::put(std::string_view text) {
-    if (text_room - used_ < text.size()) {
-        write_block();
-        if (text.size() > text_room) {
-            if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) throw_print_failure();
-            return;
-        }
-    }
-    std::memcpy(text_.get() + used_, text.data(), text.size());
-    used_ += text.size();
-}
-
-void vx_to_csv_impl::write_block() {
-    // With the stream's buffer empty, a block at least as large goes straight to the file
-    // instead of being copied through the buffer first.
-    if (std::fflush(file) != 0) throw_print_failure();
-    write_text();
-}
-
-void vx_to_csv_impl::write_text() {
-    if (std::fwrite(text_.get(), 1, used_, file) != used_) throw_print_failure();
-    used_ = 0;
+    text_.write_out(file);
 }
 
 conversion_report convert_to_csv(std::FILE* input, conversion_settings settings) {

@@ -14,17 +14,20 @@
 // reads on its own. Values are printed with the column formats of the output specification,
 // separated by ", "; rows end with "\r\n" unless the dialect says otherwise.
 //
-// Rows are gathered in blocks that the write-behind thread formats and writes while the next block
-// is decoded. A column that shows a raw field of up to 16 bits through fixed operations is written
-// from a table of its values' texts, made once the column has taken as many values as the table
-// holds, so that a short recording never pays for it.
+// Rows are gathered in blocks, formatted partly on the write-behind thread and partly on the
+// converting thread, and written in order while the next block is decoded. A column that shows a
+// raw field of up to 16 bits through fixed operations is written from a table of its values'
+// texts, made once the column has taken as many values as the table holds, so that a short
+// recording never pays for it.
 
 #include "engine/conversion_driver.h"
+#include "engine/row_text.h"
 #include "engine/value_format.h"
 #include "engine/value_text_table.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +43,8 @@ protected:
     void write_header() override;
     void write_rows(const double* rows, std::size_t count) override;
     void write_footer() override;
+    // Rows that may wait are decoded straight into the block they wait in.
+    std::span<double> rows_space() override;
 
 private:
     // Values one column may take, and the table made of their texts once the column has taken
@@ -51,20 +56,20 @@ private:
     };
 
     void plan_columns();
-    // Whether one more row may wait to be formatted: only while the rows waiting, at their longest,
-    // cannot bring the file to its size limit, so that the limit ends it after the same row.
-    bool may_defer() const;
-    // Hands the gathered rows to the write-behind thread.
+    // How many more rows may wait to be formatted: only as many as, at their longest, cannot bring
+    // the file to its size limit with the rows already waiting, so that the limit ends it after the
+    // same row.
+    std::uint64_t deferrable_rows() const;
+    // Hands the first part of the gathered rows to the write-behind thread and formats the rest.
     void hand_over();
-    // Waits for the rows handed over and counts their bytes as written.
+    // Waits for the rows handed over, writes what was formatted ahead and counts their bytes as
+    // written.
     void settle();
+    // Writes text formatted ahead, after the text formatted into text_ before it.
+    void write_ahead(const std::unique_ptr<row_text>& ahead);
     void make_tables();
-    // Formats `count` rows into text_, writing it out a block at a time; returns the bytes formatted.
-    std::uint64_t format_rows(const double* rows, std::size_t count);
-    void put(std::string_view text);
-    void write_block();
-    void write_text();
-
+    // Formats `count` rows into `text`; returns the bytes formatted.
+    std::uint64_t format_rows(const double* rows, std::size_t count, row_text& text) const;
     struct iso_column {
         int decimals = -1;   // -1: not a time column, printed as a number
         double shift = 0.0;  // seconds added to make the value a time since 1970
@@ -79,15 +84,16 @@ private:
     std::uint64_t rows_taken_ = 0;  // by this writer, in every file
 
     std::vector<double> gathered_;  // rows waiting for the next hand-over
-    std::vector<double> in_hand_;   // rows the write-behind thread formats
+    std::vector<double> in_hand_;   // rows being formatted, shared by the two threads
     std::size_t gathered_rows_ = 0;
     std::size_t block_rows_ = 0;
     std::uint64_t uncounted_rows_ = 0;  // gathered or handed over, their bytes not yet counted
     std::uint64_t handed_bytes_ = 0;    // formatted by the write-behind thread, read after settle()
-
-    std::unique_ptr<char[]> text_;  // formatted rows not yet written
-    std::size_t used_ = 0;
-    std::string general_;  // a value the fast path does not take
+    row_text text_{&file};              // the write-behind thread's, written to the file as it fills
+    std::unique_ptr<row_text> ahead_ = std::make_unique<row_text>(nullptr);          // this thread's part
+    std::unique_ptr<row_text> ahead_in_hand_ = std::make_unique<row_text>(nullptr);  // the part before
+    std::uint64_t ahead_bytes_ = 0;
+    std::size_t first_share_ = 32;  // of 64: how much of a block the write-behind thread formats
 };
 
 conversion_entry convert_to_csv;

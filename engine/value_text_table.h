@@ -50,11 +50,6 @@ public:
         for (slot& s : slots_)
             if (s.size != empty) rewrite(s.text, s.text + s.size);
     }
-    // Asks for the cache line `value` will be found in, so that the values of a row are fetched
-    // at once rather than one after the other.
-    void prefetch(double value) const {
-        __builtin_prefetch(&slots_[direct_ ? pattern_of(value) : hashed(std::bit_cast<std::uint64_t>(value))]);
-    }
 
 private:
     static constexpr std::uint8_t empty = 0xff;

@@ -37,6 +37,11 @@ void write_behind::finish() {
     if (std::exception_ptr failure = wait()) std::rethrow_exception(failure);
 }
 
+bool write_behind::busy() {
+    std::lock_guard lock(mutex_);
+    return busy_;
+}
+
 void write_behind::drain() noexcept { (void)wait(); }
 
 }  // namespace vxfr

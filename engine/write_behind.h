@@ -35,6 +35,9 @@ public:
     }
     // Waits for the job in hand and raises its failure.
     void finish();
+    // Whether the job in hand is still running: a caller that shares work with it learns which of
+    // the two took longer.
+    bool busy();
     // Waits for the job in hand and forgets its failure: for an output that is being given up.
     void drain() noexcept;
 
