@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace vxfr {
@@ -23,7 +24,7 @@ bool value_text_table::fills_by_pattern(std::span<const double> values) {
     mask_ = values.size() - 1;
     for (std::size_t k = 0; k < values.size(); ++k)
         if (!std::isfinite(values[k]) || pattern_of(values[k]) != k) return false;
-    slots_.resize(values.size());
+    make_slots(values.size());
     direct_ = true;
     return true;
 }
@@ -32,7 +33,7 @@ void value_text_table::fill_hashed(std::span<const double> values, const value_f
     // At most half full, so that a search ends after a slot or two; at least two slots, so that
     // the shift in hashed() stays below 64.
     const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(2, 2 * values.size()));
-    slots_.resize(capacity);
+    make_slots(capacity);
     mask_ = capacity - 1;
     shift_ = 64 - std::countr_zero(capacity);
     for (const double value : values) {
@@ -42,6 +43,12 @@ void value_text_table::fill_hashed(std::span<const double> values, const value_f
         // Operations may map several patterns to one value.
         if (slots_[i].size == empty) set_text(slots_[i], value, format);
     }
+}
+
+void value_text_table::make_slots(std::size_t count) {
+    slots_ = vx::make_large_block<slot>(count);
+    std::uninitialized_fill_n(slots_.get(), count, slot{0, empty, {}});
+    slot_count_ = count;
 }
 
 // A value whose text cannot be made or does not fit leaves its slot empty: not found, formatted.

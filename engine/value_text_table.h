@@ -5,13 +5,13 @@
 // not hold, whatever the reason, is simply not found, and its text comes from the formatter.
 
 #include "engine/value_format.h"
+#include "support/core/large_block.h"
 
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace vxfr {
 
@@ -47,16 +47,16 @@ public:
     // (a decimal comma for the point).
     template <typename Rewrite>
     void rewrite_texts(Rewrite&& rewrite) {
-        for (slot& s : slots_)
+        for (slot& s : std::span(slots_.get(), slot_count_))
             if (s.size != empty) rewrite(s.text, s.text + s.size);
     }
 
 private:
     static constexpr std::uint8_t empty = 0xff;
     struct alignas(32) slot {
-        std::uint64_t bits = 0;
-        std::uint8_t size = empty;
-        char text[longest] = {};
+        std::uint64_t bits;
+        std::uint8_t size;
+        char text[longest];
     };
 
     // A field scaled by fixed operations gives values evenly spaced by bit pattern (the patterns of
@@ -74,8 +74,13 @@ private:
     bool fills_by_pattern(std::span<const double> values);
     void fill_hashed(std::span<const double> values, const value_format& format);
     static void set_text(slot& s, double value, const value_format& format);
+    // `count` empty slots.
+    void make_slots(std::size_t count);
 
-    std::vector<slot> slots_;
+    // In huge pages where the system has them: lookups land anywhere in a table of 2 MB, and with
+    // small pages most would first walk the page tables.
+    vx::large_block<slot> slots_;
+    std::size_t slot_count_ = 0;
     bool direct_ = false;
     double origin_ = 0.0;
     double per_step_ = 0.0;
