@@ -1,6 +1,5 @@
 #include "engine/decimal_fast_path.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -169,16 +168,17 @@ constexpr std::array<double, 23> exact_powers_of_10 = [] {
     return p;
 }();
 
-// round(magnitude * 10^precision) from one product in double arithmetic, when that product lies
-// well inside a rounding step: it is within 2^-53 of itself of the exact one, and a margin larger
-// than that from the half way leaves no doubt which way the exact one rounds. Most values are
-// such; one near a half, or too large for the integer to be exact, is left to the exact path.
+// round(magnitude * 10^precision) from one product in double arithmetic. Below 2^52 every
+// halfway point between integers is a double, and the product is rounded once, to the nearest
+// double: it lies on the same side of a halfway point as the exact product, or on the point
+// itself. Only then, and for products too large, is the exact path needed.
 std::optional<std::uint64_t> nearest_scaled_quickly(double magnitude, int precision) {
     if (precision >= static_cast<int>(exact_powers_of_10.size())) return std::nullopt;
     const double scaled = magnitude * exact_powers_of_10[static_cast<std::size_t>(precision)];
     if (!(scaled < 0x1p52)) return std::nullopt;
-    const double nearest = std::nearbyint(scaled);
-    if (!(std::fabs(scaled - nearest) < 0.5 - scaled * 0x1p-50)) return std::nullopt;
+    // Adding and taking away 2^52 rounds to an integer, ties to even, without a library call.
+    const double nearest = (scaled + 0x1p52) - 0x1p52;
+    if (!(std::fabs(scaled - nearest) < 0.5)) return std::nullopt;
     return static_cast<std::uint64_t>(nearest);
 }
 
@@ -254,16 +254,16 @@ char* fixed_fast(char* out, double value, int precision) {
 
     // printf keeps the sign of a negative value that rounds to zero, and of -0.
     if (std::signbit(value)) *out++ = '-';
-    // The digits, with zeros in front up to one before the point, and the point put in after.
-    const int length = std::max(decimal_length(digits), precision + 1);
-    put_digits(out, digits, length);
-    if (precision == 0) return out + length;
-    char* const point = out + length - precision;
-    char fraction[max_scale];
-    std::memcpy(fraction, point, static_cast<std::size_t>(precision));
-    *point = '.';
-    std::memcpy(point + 1, fraction, static_cast<std::size_t>(precision));
-    return out + length + 1;
+    // Beyond 10^19 the digits, below 2^63, are all fraction.
+    const bool has_whole = precision < static_cast<int>(powers_of_10.size());
+    const std::uint64_t whole = has_whole ? digits / powers_of_10[static_cast<std::size_t>(precision)] : 0;
+    out = put_digits(out, whole, decimal_length(whole));
+    if (precision > 0) {
+        *out++ = '.';
+        out =
+            put_digits(out, has_whole ? digits % powers_of_10[static_cast<std::size_t>(precision)] : digits, precision);
+    }
+    return out;
 }
 
 }  // namespace vxfr
