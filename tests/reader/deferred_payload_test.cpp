@@ -437,5 +437,40 @@ TEST(DeferredPayload, TruncatedFileEndsTheDataAlike) {
     }
 }
 
+// An input that cannot seek must hold every chunk that waits for another channel: past 256 MiB of
+// them the reader stops with the failure and its advice, instead of taking memory without end.
+TEST(DeferredPayload, StreamStopsPastItsBacklogOfWaitingChunks) {
+    vxgen::recording r;
+    r.version = '3';
+    r.time_step = 0.001;
+    r.record_spec = "<s16:u16";
+    r.channels = {{0, 0.0, "*1:*1", {}}, {1, 0.0, "*1:*1", {}}};
+    r.output_spec = "{n},{ch0[0]},{ch1[1]}";
+    // One record of channel 1, then channel 0 in chunks of 16,384 records that all wait for a
+    // second record of channel 1, which never comes.
+    std::string bytes = vxgen::header_bytes(r);
+    vxgen::append_chunk(bytes, r.version, {1, vxgen::pack({{16, 7}, {16, 9}}), 0});
+    const std::string records(65536, '\x01');
+    constexpr std::uint64_t backlog = std::uint64_t{256} << 20;
+    for (std::uint64_t k = 0; bytes.size() < backlog + (std::uint64_t{8} << 20); ++k)
+        vxgen::append_chunk(bytes, r.version, {0, records, records.size() * k});
+
+    const vxgen::piped_stream pipe(bytes);
+    vx_metrics metrics{};
+    std::string failure;
+    int code = 0;
+    try {
+        const auto reader = Reader::from(pipe.get(), &metrics, nullptr);
+        (void)all_rows(*reader);
+    } catch (const exception& e) {
+        failure = e.what();
+        code = e.code();
+    }
+    EXPECT_EQ(code, static_cast<int>(error::io_failure));
+    EXPECT_NE(failure.find("more than 256 MiB waiting"), std::string::npos) << failure;
+    // It stopped at the first chunk past the limit.
+    EXPECT_LE(metrics.bytes_buffered, backlog + 2 * records.size());
+}
+
 }  // namespace
 }  // namespace vxfr::testing

@@ -13,5 +13,6 @@ add_unit_test(reader_tests
     ${CMAKE_CURRENT_LIST_DIR}/deferred_payload_test.cpp
   LIBS vxreader vxgen_lib
   SLOW DeferredPayload.RandomRecordingsGiveTheSameRows DeferredPayload.ChunksLeftInTheFileAreReadBackInOrder
+       DeferredPayload.StreamStopsPastItsBacklogOfWaitingChunks
        DeferredPayload.SkewedChannelsGiveTheSameRowsFromLittleMemory DeferredPayload.TinyChunksGiveTheSameRows)
 target_include_directories(reader_tests PRIVATE ${PROJECT_SOURCE_DIR})
