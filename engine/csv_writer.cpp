@@ -150,7 +150,7 @@ void vx_to_csv_impl::hand_over() {
     // Both threads read the tables: they change only while the write-behind thread waits.
     make_tables();
     gathered_.swap(in_hand_);
-    ahead_.swap(ahead_in_hand_);
+    std::swap(ahead_, ahead_in_hand_);
     // The write-behind thread formats and writes the first rows; this thread formats the rest
     // meanwhile, which the next job writes before anything of its own.
     const std::size_t count = std::exchange(gathered_rows_, 0);
@@ -159,7 +159,7 @@ void vx_to_csv_impl::hand_over() {
         write_ahead(ahead_in_hand_);
         handed_bytes_ = format_rows(in_hand_.data(), first, text_);
     });
-    ahead_bytes_ = format_rows(in_hand_.data() + first * column_count(), count - first, *ahead_);
+    ahead_bytes_ = format_rows(in_hand_.data() + first * column_count(), count - first, ahead_);
 }
 
 void vx_to_csv_impl::settle() {
@@ -170,12 +170,12 @@ void vx_to_csv_impl::settle() {
     uncounted_rows_ = 0;
 }
 
-void vx_to_csv_impl::write_ahead(const std::unique_ptr<row_text>& ahead) {
-    if (ahead->used() == 0) return;
+void vx_to_csv_impl::write_ahead(row_text& ahead) {
+    if (ahead.used() == 0) return;
     // Through the stream's buffer: text that fits it waits there, and a failure to write it comes
     // when the file is closed, as for the rest of a small output.
     text_.write_out(file);
-    ahead->write_out(file);
+    ahead.write_out(file);
 }
 
 // A table costs about what formatting as many values does, so it is made once the column has

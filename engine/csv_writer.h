@@ -66,7 +66,7 @@ private:
     // written.
     void settle();
     // Writes text formatted ahead, after the text formatted into text_ before it.
-    void write_ahead(const std::unique_ptr<row_text>& ahead);
+    void write_ahead(row_text& ahead);
     void make_tables();
     // Formats `count` rows into `text`; returns the bytes formatted.
     std::uint64_t format_rows(const double* rows, std::size_t count, row_text& text) const;
@@ -90,8 +90,8 @@ private:
     std::uint64_t uncounted_rows_ = 0;  // gathered or handed over, their bytes not yet counted
     std::uint64_t handed_bytes_ = 0;    // formatted by the write-behind thread, read after settle()
     row_text text_{&file};              // the write-behind thread's, written to the file as it fills
-    std::unique_ptr<row_text> ahead_ = std::make_unique<row_text>(nullptr);          // this thread's part
-    std::unique_ptr<row_text> ahead_in_hand_ = std::make_unique<row_text>(nullptr);  // the part before
+    row_text ahead_{nullptr};           // this thread's part, kept for the next job
+    row_text ahead_in_hand_{nullptr};   // the part before, which the job in hand writes
     std::uint64_t ahead_bytes_ = 0;
     std::size_t first_share_ = 32;  // of 64: how much of a block the write-behind thread formats
 };
