@@ -1,6 +1,7 @@
 """Rows of every width, from one column to the widest an output specification can name, converted
 to every format, to a file and to standard output: each output holds the values of the .npy output
-of the same recording, or the recording is refused with its code and reason. The rows are long
+of the same recording (Parquet read back up to a thousand columns, and converted beyond), or the
+recording is refused with its code and reason. The rows are long
 enough for the CSV writer to hand whole blocks to its second thread and to make its value tables,
 so both its ways of writing a value are taken at every width."""
 
@@ -25,6 +26,8 @@ COMMENT = "% Acquired " + fx.ACQUIRED + "\r\n"
 LONGEST_SPEC = 65535 - 34 - 4 * 2 - len(RECORD) - len(PROCESSING) - len(COMMENT)
 # Each item is as short as an item can be, "{t}", with no comma between items.
 WIDEST = LONGEST_SPEC // 3
+
+PARQUET_READ_WIDTH = 1000
 
 WIDTHS = [1, 2, 255, 256, 257, 300, 1000, 4000, 16383, WIDEST]
 
@@ -126,8 +129,9 @@ class OutputWidthsTest(fx.ConversionCase):
             self.assertFalse(path.with_suffix(".hdf5").exists())
             self.assertGreaterEqual(width, 1000)
 
-        if (READERS / "node_modules").is_dir():
-            self.convert("-q", "-f", "parquet", path)
+        self.convert("-q", "-f", "parquet", path)
+        # The readers take minutes over thousands of columns; the narrower widths show the values.
+        if width <= PARQUET_READ_WIDTH and (READERS / "node_modules").is_dir():
             found = read_parquet(path.with_suffix(".parquet"))
             for reader in ("hyparquet", "duckdb"):
                 columns = [numpy.frombuffer(base64.b64decode(c), "<f8") for c in found[reader]["values"]]
