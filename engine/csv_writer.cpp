@@ -200,21 +200,21 @@ std::uint64_t vx_to_csv_impl::format_rows(const double* rows, std::size_t count,
     const csv_dialect& dialect = settings().csv;
     const std::string_view separator = dialect.separator();
     const std::string_view line_end = dialect.line_end();
-    // Texts are looked up for a batch of rows before any is copied: the lookups then wait for
-    // memory side by side, where a copy's place depends on the size looked up before it.
-    const std::size_t batch_rows = std::max<std::size_t>(1, looked_up_values / width);
+    // Texts are looked up for a batch of values before any is copied: the lookups then wait for
+    // memory side by side, where a copy's place depends on the size looked up before it. A batch
+    // may end inside a row, so a row of any width fits the fixed arrays.
     std::array<const char*, looked_up_values> found;
     std::array<std::uint8_t, looked_up_values> sizes;
     std::uint64_t bytes = 0;
-    while (count > 0) {
-        const std::size_t rows_now = std::min(count, batch_rows);
-        const std::size_t values = rows_now * width;
-        for (std::size_t k = 0, i = 0; k < values; ++k, i = i + 1 == width ? 0 : i + 1) {
+    std::size_t i = 0;  // the column of the next value copied
+    for (std::size_t left = count * width; left > 0;) {
+        const std::size_t values = std::min(left, looked_up_values);
+        for (std::size_t k = 0, c = i; k < values; ++k, c = c + 1 == width ? 0 : c + 1) {
             std::size_t size = 0;
-            found[k] = tables_[i] != nullptr ? tables_[i]->find(rows[k], size) : nullptr;
+            found[k] = tables_[c] != nullptr ? tables_[c]->find(rows[k], size) : nullptr;
             sizes[k] = static_cast<std::uint8_t>(size);
         }
-        for (std::size_t k = 0, i = 0; k < values; ++k, i = i + 1 == width ? 0 : i + 1) {
+        for (std::size_t k = 0; k < values; ++k, i = i + 1 == width ? 0 : i + 1) {
             if (text.full()) text.make_room();
             char* const at = text.end();
             std::size_t size = sizes[k];
@@ -242,7 +242,7 @@ std::uint64_t vx_to_csv_impl::format_rows(const double* rows, std::size_t count,
             bytes += size + after.size();
         }
         rows += values;
-        count -= rows_now;
+        left -= values;
     }
     return bytes;
 }

@@ -59,11 +59,11 @@ h5_handle h5_owned(hid_t id, const char* call, h5_handle::closer release_with, c
     return h5_handle(id, release_with, close_name);
 }
 
-h5_handle h5_create_claimed(const std::string& name, const output_claim& claim, hid_t creation) {
+h5_handle h5_create_claimed(const std::string& name, const output_claim& claim, std::uint64_t user_block) {
     const h5_serial held;
     // An identifier the library could not close makes its shutdown at exit crash, so it is never
-    // shut down: the process ends without it. This must precede the library's initialisation and
-    // fails harmlessly when someone else initialised it first.
+    // shut down: the process ends without it. This must precede the library's initialisation, that
+    // is any other call of it, and fails harmlessly when someone else initialised it first.
     static const herr_t no_shutdown_at_exit = H5dont_atexit();
     (void)no_shutdown_at_exit;
     // The version of the headers we were built with; a mismatch with the loaded library is fatal.
@@ -73,11 +73,13 @@ h5_handle h5_create_claimed(const std::string& name, const output_claim& claim, 
     // confuse a console user.
     h5_check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
     errno = 0;
+    const h5_handle creation = h5_owned(H5Pcreate(H5P_FILE_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
+    if (user_block != 0) h5_check(H5Pset_userblock(creation.get(), user_block), "H5Pset_userblock");
     // The claim locks the file already; the library's own lock on it would fail against that one.
     const h5_handle access = h5_owned(H5Pcreate(H5P_FILE_ACCESS), "H5Pcreate", H5Pclose, "H5Pclose");
     h5_check(H5Pset_file_locking(access.get(), false, true), "H5Pset_file_locking");
-    h5_handle file =
-        h5_owned(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, creation, access.get()), "H5Fcreate", H5Fclose, "H5Fclose");
+    h5_handle file = h5_owned(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, creation.get(), access.get()), "H5Fcreate",
+                              H5Fclose, "H5Fclose");
     // The library opens by name: should something else stand there now, nothing more goes to it.
     void* handle = nullptr;
     if (H5Fget_vfd_handle(file.get(), H5P_DEFAULT, &handle) < 0 || handle == nullptr ||

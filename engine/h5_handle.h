@@ -46,9 +46,10 @@ void h5_check(int result, const char* call);
 // `id` owned, released by `release_with`; raises naming `call` when `id` is a failure.
 h5_handle h5_owned(std::int64_t id, const char* call, h5_handle::closer release_with, const char* close_name);
 
-// Creates the file at `name`, which `claim` holds, with the creation properties `creation`
-// (H5P_DEFAULT for none); raises when something else stands at the name by then.
-h5_handle h5_create_claimed(const std::string& name, const output_claim& claim, std::int64_t creation);
+// Creates the file at `name`, which `claim` holds, with `user_block` bytes before the library's
+// own (0 for none); raises when something else stands at the name by then. A writer's first call
+// of the library: no other may come before it (see its definition).
+h5_handle h5_create_claimed(const std::string& name, const output_claim& claim, std::uint64_t user_block = 0);
 
 // The descriptor the library writes the file through; raises when there is none.
 int h5_descriptor(std::int64_t file);

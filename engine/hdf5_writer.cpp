@@ -57,7 +57,7 @@ void refuse_unstorable_rows(const std::vector<std::string>& names) {
 void vx_to_hdf5_impl::open_file() {
     refuse_unstorable_rows(member_names());
     const output_claim& claim = begin_output_file();
-    file_id = detail::h5_create_claimed(current_file_name(), claim, H5P_DEFAULT);
+    file_id = detail::h5_create_claimed(current_file_name(), claim);
 }
 
 void vx_to_hdf5_impl::write_header() {

@@ -158,9 +158,7 @@ void vx_to_mat73_s::open_file() {
     const output_claim& claim = begin_output_file();
     const detail::h5_serial held;
     errno = 0;
-    const h5_handle creation = h5_owned(H5Pcreate(H5P_FILE_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
-    h5_check(H5Pset_userblock(creation.get(), user_block_size), "H5Pset_userblock");
-    file_id = detail::h5_create_claimed(current_file_name(), claim, creation.get());
+    file_id = detail::h5_create_claimed(current_file_name(), claim, user_block_size);
     const auto header = matlab_header(std::time(nullptr));
     write_exact_at(detail::h5_descriptor(file_id.get()), header.data(), header.size(), 0);
 }

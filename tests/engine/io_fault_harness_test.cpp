@@ -10,6 +10,7 @@
 
 #include "engine/csv_writer.h"
 #include "engine/hdf5_writer.h"
+#include "engine/mat73_writer.h"
 #include "engine/mat_writer.h"
 #include "engine/npy_writer.h"
 #include "engine/parquet_writer.h"
@@ -215,11 +216,9 @@ vxgen::recording sample_recording() {
 }
 
 TEST(IoFaultHarness, EveryOutputCallFailsInTurn) {
-    const format_case formats[] = {{"csv", convert_to_csv},
-                                   {"npy", convert_to_npy},
-                                   {"mat", convert_to_mat},
-                                   {"hdf5", convert_to_hdf5},
-                                   {"parquet", convert_to_parquet}};
+    const format_case formats[] = {{"csv", convert_to_csv},         {"npy", convert_to_npy},
+                                   {"mat", convert_to_mat},         {"hdf5", convert_to_hdf5},
+                                   {"mat73.mat", convert_to_mat73}, {"parquet", convert_to_parquet}};
     const vxgen::recording recording = sample_recording();
     for (const format_case& format : formats) {
         SCOPED_TRACE(format.extension);
