@@ -2,6 +2,7 @@
 
 #include "engine/column_selection.h"
 #include "engine/header_text.h"
+#include "engine/no_rows_reason.h"
 #include "engine/time_range.h"
 #include "support/core/error.h"
 #include "support/core/iso_time.h"
@@ -50,6 +51,7 @@ conversion_report vx_to_something_s::execute(std::FILE* input, conversion_settin
     report.input_bytes = metrics_.bytes_read;
     if (metrics_.file_size != 0) report.input_size = metrics_.file_size;
     report.end = end_;
+    report.no_rows = no_rows_;
     return report;
 }
 
@@ -62,6 +64,7 @@ void vx_to_something_s::convert_all() {
     vxfr::slice& slice = settings_.slice;
     // A step of 0 would divide by zero below; it can only mean "every record".
     if (slice.step == 0) slice.step = 1;
+    const vxfr::slice asked = slice;
 
     // A final name that cannot be replaced is met before any work, not after the whole conversion.
     if (!to_stdout) require_replaceable(settings_.output_name);
@@ -139,6 +142,8 @@ void vx_to_something_s::convert_all() {
         }
     }
 
+    // Every row was read by now: without one written, neither a slice nor a limit ended the run.
+    if (rows_in_files_ == 0) no_rows_ = why_no_rows(*reader_, asked, settings_.time_range, last_record_read_);
     if (!to_stdout) rename_outputs();
     claims_.clear();
     note("Done.\n");
@@ -170,6 +175,8 @@ bool vx_to_something_s::next_row() {
             rows_in_block_ = 1;
         }
         buffered_after_block_ = metrics_.bytes_buffered;
+        // Numbers rise within a block; with rows per channel record they may fall between blocks.
+        last_record_read_ = std::max(last_record_read_, block_first_record_ + rows_in_block_ - 1);
     }
     row_ = block_ + rows_taken_ * width;
     latest_record_ = block_first_record_ + rows_taken_;

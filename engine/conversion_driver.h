@@ -144,7 +144,9 @@ private:
     std::vector<std::string> output_files_;
     std::uint64_t rows_in_files_ = 0;  // of the files before the current one
     data_end end_;
-    std::vector<output_claim> claims_;  // one per name in output_files_
+    std::string no_rows_;                 // why no row was written, when none was
+    std::uint64_t last_record_read_ = 0;  // the highest record number the data gave
+    std::vector<output_claim> claims_;    // one per name in output_files_
 
     std::vector<double> rows_;    // the driver's own block, for writers without rows_space()
     double* block_ = nullptr;     // the block of rows decoded at once: in rows_ or the writer's

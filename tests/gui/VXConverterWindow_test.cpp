@@ -1385,7 +1385,7 @@ void VXConverterWindowTest::cancelledBatchLeavesTheRestNotConverted() {
 
     vx::convert::batch_result result{
         vxfr::error::cancelled, {}, "12: Cancelled", urls[1].toLocalFile().toStdString(), {}, {}};
-    result.converted.push_back({urls[0].toLocalFile().toStdString(), {{"a.csv"}, 3, 10, {}, {}}});
+    result.converted.push_back({urls[0].toLocalFile().toStdString(), {{"a.csv"}, 3, 10, {}, {}, {}}});
     call.done(result);
 
     auto* results = window->findChild<VXConverterResultsView*>();
@@ -1419,9 +1419,13 @@ void VXConverterWindowTest::resultsFollowTheBatchAndOpenTheOutputsFolder() {
     QCOMPARE(results->state(0), VXConverterResultsView::Converting);
     const QString elsewhere = work->filePath(QStringLiteral("out/one-1.csv"));
     vx::convert::batch_result one;
-    one.converted.push_back(
-        {first.toStdString(),
-         {{elsewhere.toStdString(), work->filePath(QStringLiteral("out/one-2.csv")).toStdString()}, 1200, 99, {}, {}}});
+    one.converted.push_back({first.toStdString(),
+                             {{elsewhere.toStdString(), work->filePath(QStringLiteral("out/one-2.csv")).toStdString()},
+                              1200,
+                              99,
+                              {},
+                              {},
+                              {}}});
     call.recordingDone(0, one);
     QCOMPARE(results->state(0), VXConverterResultsView::Converted);
     QCOMPARE(results->outputs(0), QStringLiteral("2 files, one-1.csv to one-2.csv, 1200 rows"));
