@@ -7,6 +7,9 @@
 #include "support/core/error.h"
 #include "support/core/iso_time.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -144,7 +147,10 @@ void vx_to_something_s::convert_all() {
 
     // Every row was read by now: without one written, neither a slice nor a limit ended the run.
     if (rows_in_files_ == 0) no_rows_ = why_no_rows(*reader_, asked, settings_.time_range, last_record_read_);
-    if (!to_stdout) rename_outputs();
+    if (!to_stdout) {
+        if (ended_early(end_)) date_outputs_as_input();
+        rename_outputs();
+    }
     claims_.clear();
     note("Done.\n");
 }
@@ -297,6 +303,21 @@ void vx_to_something_s::rename_outputs() {
     for (std::size_t k = 0; k < targets.size(); ++k) {
         if (vx_rename(output_files_[k], targets[k]) != 0) throw_write_failure();
         output_files_[k] = std::move(targets[k]);
+    }
+}
+
+// Outputs that hold less than the recording must not pass for an up-to-date conversion of it
+// (earlier_outputs.h: up to date is modified after the recording). They take the recording's own
+// modification time, which is not after it, so a later run with skip_existing converts it again;
+// it needs no file beside the outputs, and a copy with its times kept still tells. A recording
+// without a descriptor has no path such a run could compare with.
+void vx_to_something_s::date_outputs_as_input() const {
+    struct stat recording {};
+    const int descriptor = ::fileno(input_);
+    if (descriptor < 0 || ::fstat(descriptor, &recording) != 0) return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, recording.st_mtim};
+    for (const std::string& file : output_files_) {
+        if (::utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) throw_write_failure();
     }
 }
 

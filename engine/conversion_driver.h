@@ -132,6 +132,8 @@ private:
     std::string generate_filename(bool temporary) const;
     // Refuses the final names that file `number` may get, before anything is written to it.
     void require_replaceable_targets(std::uint64_t number) const;
+    // Gives the (still temporary) outputs of a run whose data ended early the input's modification time.
+    void date_outputs_as_input() const;
     void rename_outputs();
     void note(const std::string& line) const;
 
