@@ -152,7 +152,6 @@ void vx_to_something_s::convert_all() {
         rename_outputs();
     }
     claims_.clear();
-    note("Done.\n");
 }
 
 // Rows come a block at a time where the reader has them buffered, else one at a time. Either way
