@@ -243,6 +243,8 @@ private:
         if (bar_->has_value()) (*bar_)->clear();
         std::fflush(notes_);
         for (const vx::convert::converted_recording& converted : result.converted) report_end(k, converted);
+        for (const vx::string& skipped : result.skipped)
+            print_line(skipped.str() + ": skipped, its outputs are up to date");
         tally_.skipped += result.skipped.size();
         if (!column_refusals_[k].empty()) {
             ++tally_.failed;
@@ -255,21 +257,41 @@ private:
         settle(k);
     }
 
-    // Not a note: data the recording holds is missing from its outputs, so even -q says so.
+    // The warning is not a note: the outputs hold less than the user would take them to (data
+    // the recording holds is missing, or there is no row at all), so even -q says so.
     void report_end(std::size_t k, const vx::convert::converted_recording& converted) {
         const vxfr::conversion_report& report = converted.report;
-        if (!vxfr::ended_early(report.end)) {
+        if (!vxfr::calls_for_warning(report)) {
             ++tally_.converted;
+            print_line(converted.path.str() + ": converted, " + outcome_text(report));
             return;
         }
-        const std::string what = vxfr::describe(report.end) + "; " + std::to_string(report.rows) + " rows written";
+        const std::string what = vxfr::warning_text(report);
         if (line_.strict) {
             ++tally_.failed;
-            failures_[k] = failure_text{data_ended_early, std::to_string(data_ended_early) + ": " + what};
+            failures_[k] = failure_text{strict_warning, std::to_string(strict_warning) + ": " + what};
             return;
         }
         ++tally_.warned;
         std::fprintf(stderr, "vxconvert: %s: warning: %s\n", converted.path.c_str(), what.c_str());
+        print_line(converted.path.str() + ": converted with a warning, " + outcome_text(report));
+    }
+
+    // "240 rows -> run.csv"; for a split output its first and last parts and how many.
+    std::string outcome_text(const vxfr::conversion_report& report) const {
+        std::string text = std::to_string(report.rows) + (report.rows == 1 ? " row -> " : " rows -> ");
+        if (report.files.empty()) return text + (stream_ ? *stream_ : std::string("standard output"));
+        if (report.files.size() == 1) return text + report.files.front();
+        return text + report.files.front() + " ... " + report.files.back() + " (" +
+               std::to_string(report.files.size()) + " files)";
+    }
+
+    // A recording's closing line, with the notes: each recording's own, named, whatever order the
+    // workers finish in.
+    void print_line(const std::string& text) {
+        if (line_.quiet) return;
+        std::fprintf(notes_, "%s\n", text.c_str());
+        std::fflush(notes_);
     }
 
     // Recording k needs nothing more. Failures are reported in argument order, as one job at a

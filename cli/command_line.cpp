@@ -392,22 +392,25 @@ Converts .vx recordings into )" +
                               ends (read to the end) instead of converting
       --json                  with --info: one JSON object per recording, one per line
   -q, --quiet                 no progress bar and no notes; errors and warnings still appear
-      --strict                a recording whose data ends early (a cut or damaged file, or the
-                              file limit reached with rows left) fails with status 65 instead
-                              of a warning; its outputs stay, holding the rows before the end
+      --strict                a recording that warns (its data ends early: a cut or damaged
+                              file, or the file limit reached with rows left; or no row is
+                              written) fails with status 65 instead; its outputs stay
       --skip-existing         leave out a recording whose outputs all exist and are newer than
                               it: its one output, or every part of a split one (NAME-1.EXT to
-                              NAME-N.EXT, without a gap); one converted again loses the earlier
-                              parts its new outputs do not replace
+                              NAME-N.EXT, without a gap); outputs whose data ended early never
+                              are; one converted again loses the earlier parts its new outputs
+                              do not replace
   -h, --help                  print this help
       --version               print the version
 
 Without -o or -O each output goes beside its recording, named after it with the format's
 extension ("run.vx" gives "run.csv"), and numbered when a limit splits it ("run-1.csv",
 "run-2.csv", ...). Recordings that convert at once may mix their console notes.
-Each recording whose data ends early is named in a warning on standard error, even with -q;
-a run of several recordings ends with a summary line there, unless -q; with --skip-existing
-it counts the recordings left out.
+Each recording converted or skipped gets a line naming it, its rows and its outputs, where
+the notes go (standard output, or standard error when the CSV goes to standard output), unless
+-q. A recording whose data ends early, or that gives no row, is named in a warning on standard
+error, even with -q; a run of several recordings ends with a summary line there, unless -q;
+with --skip-existing it counts the recordings left out.
 Exit status: the status of the first recording in the order given that failed, else 0:
    0  every recording converted (warnings included, without --strict)
    1  a file could not be opened or another failure of the system
@@ -421,7 +424,7 @@ Exit status: the status of the first recording in the order given that failed, e
   11  a channel is not in the header
   12  cancelled (Ctrl-C, SIGTERM)
   64  the command line itself is bad
-  65  --strict, and the data of a recording ended early
+  65  --strict, and a recording warned: its data ended early, or no row was written
   66  a recording lacks a column that --columns names
 )";
 }

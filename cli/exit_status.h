@@ -11,8 +11,9 @@ namespace vxconvert {
 
 // The status of a command line that cannot be run as given.
 inline constexpr int bad_command_line = 64;
-// A recording whose data ended before its end without the user asking for it, under --strict.
-inline constexpr int data_ended_early = 65;
+// Under --strict, a recording whose conversion warned: its data ended before its end without the
+// user asking for it, or no row was written.
+inline constexpr int strict_warning = 65;
 // A recording without a column that --columns names.
 inline constexpr int column_not_in_recording = 66;
 

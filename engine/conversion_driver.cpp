@@ -2,9 +2,13 @@
 
 #include "engine/column_selection.h"
 #include "engine/header_text.h"
+#include "engine/no_rows_reason.h"
 #include "engine/time_range.h"
 #include "support/core/error.h"
 #include "support/core/iso_time.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
@@ -50,6 +54,7 @@ conversion_report vx_to_something_s::execute(std::FILE* input, conversion_settin
     report.input_bytes = metrics_.bytes_read;
     if (metrics_.file_size != 0) report.input_size = metrics_.file_size;
     report.end = end_;
+    report.no_rows = no_rows_;
     return report;
 }
 
@@ -62,6 +67,7 @@ void vx_to_something_s::convert_all() {
     vxfr::slice& slice = settings_.slice;
     // A step of 0 would divide by zero below; it can only mean "every record".
     if (slice.step == 0) slice.step = 1;
+    const vxfr::slice asked = slice;
 
     // A final name that cannot be replaced is met before any work, not after the whole conversion.
     if (!to_stdout) require_replaceable(settings_.output_name);
@@ -139,9 +145,13 @@ void vx_to_something_s::convert_all() {
         }
     }
 
-    if (!to_stdout) rename_outputs();
+    // Every row was read by now: without one written, neither a slice nor a limit ended the run.
+    if (rows_in_files_ == 0) no_rows_ = why_no_rows(*reader_, asked, settings_.time_range, last_record_read_);
+    if (!to_stdout) {
+        if (ended_early(end_)) date_outputs_as_input();
+        rename_outputs();
+    }
     claims_.clear();
-    note("Done.\n");
 }
 
 // Rows come a block at a time where the reader has them buffered, else one at a time. Either way
@@ -170,6 +180,8 @@ bool vx_to_something_s::next_row() {
             rows_in_block_ = 1;
         }
         buffered_after_block_ = metrics_.bytes_buffered;
+        // Numbers rise within a block; with rows per channel record they may fall between blocks.
+        last_record_read_ = std::max(last_record_read_, block_first_record_ + rows_in_block_ - 1);
     }
     row_ = block_ + rows_taken_ * width;
     latest_record_ = block_first_record_ + rows_taken_;
@@ -290,6 +302,21 @@ void vx_to_something_s::rename_outputs() {
     for (std::size_t k = 0; k < targets.size(); ++k) {
         if (vx_rename(output_files_[k], targets[k]) != 0) throw_write_failure();
         output_files_[k] = std::move(targets[k]);
+    }
+}
+
+// Outputs that hold less than the recording must not pass for an up-to-date conversion of it
+// (earlier_outputs.h: up to date is modified after the recording). They take the recording's own
+// modification time, which is not after it, so a later run with skip_existing converts it again;
+// it needs no file beside the outputs, and a copy with its times kept still tells. A recording
+// without a descriptor has no path such a run could compare with.
+void vx_to_something_s::date_outputs_as_input() const {
+    struct stat recording {};
+    const int descriptor = ::fileno(input_);
+    if (descriptor < 0 || ::fstat(descriptor, &recording) != 0) return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, recording.st_mtim};
+    for (const std::string& file : output_files_) {
+        if (::utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) throw_write_failure();
     }
 }
 

@@ -132,6 +132,8 @@ private:
     std::string generate_filename(bool temporary) const;
     // Refuses the final names that file `number` may get, before anything is written to it.
     void require_replaceable_targets(std::uint64_t number) const;
+    // Gives the (still temporary) outputs of a run whose data ended early the input's modification time.
+    void date_outputs_as_input() const;
     void rename_outputs();
     void note(const std::string& line) const;
 
@@ -144,7 +146,9 @@ private:
     std::vector<std::string> output_files_;
     std::uint64_t rows_in_files_ = 0;  // of the files before the current one
     data_end end_;
-    std::vector<output_claim> claims_;  // one per name in output_files_
+    std::string no_rows_;                 // why no row was written, when none was
+    std::uint64_t last_record_read_ = 0;  // the highest record number the data gave
+    std::vector<output_claim> claims_;    // one per name in output_files_
 
     std::vector<double> rows_;    // the driver's own block, for writers without rows_space()
     double* block_ = nullptr;     // the block of rows decoded at once: in rows_ or the writer's

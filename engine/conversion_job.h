@@ -67,7 +67,8 @@ struct conversion_job {
     // A cancel ends the batch all the same.
     bool keep_going = false;
     // A recording whose outputs are all there and newer than it is not converted again (see
-    // earlier_outputs.h); one converted again loses the earlier files its new outputs do not replace.
+    // earlier_outputs.h); outputs of a conversion whose data ended early never are. One converted
+    // again loses the earlier files its new outputs do not replace.
     bool skip_existing = false;
     cancellation_flag cancelled;
 };

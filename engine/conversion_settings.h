@@ -50,9 +50,10 @@ enum class parquet_codec { zstd, none };
 
 using progress_callback = std::function<bool(double)>;
 
-// A line the conversion has to say: its account of how the output ended ("    ...reached row limit
-// ...", "Done.") or a remark beside it ("Input file corrupted, aborting..."). A console prints the
-// account where the rows are not, and remarks on standard error.
+// A line the conversion has to say: its account of how an output file ended ("    ...reached row
+// limit ...") or a remark beside it ("Input file corrupted, aborting..."). A console prints the
+// account where the rows are not, and remarks on standard error. How the whole conversion ended is
+// the report's to tell, where the front end can name the recording.
 enum class note_kind { account, remark };
 // Gets each line whole, newline included, on the converting thread.
 using notes_sink = std::function<void(note_kind kind, const std::string& line)>;

@@ -8,6 +8,10 @@
 // name is not whole; a missing last part cannot be told from a shorter set. The header text that
 // the .npy output keeps beside its parts is written once and never replaced, so it is not one of
 // them.
+//
+// A conversion whose data ended early (vxfr::ended_early) gives its outputs the recording's own
+// modification time (conversion_driver.cpp), so they are never "modified after" it and a re-run
+// converts that recording again instead of keeping the cut outputs as up to date.
 
 #include <string>
 #include <vector>

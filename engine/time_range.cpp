@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <system_error>
 
 namespace vxfr {
 
@@ -53,6 +55,15 @@ std::uint64_t first_record_from(const time_point& point, const Reader::Header& h
     return low + 1;
 }
 
+// Seconds in their shortest text, which reads back to the same double; a date-time to the
+// microsecond, as fine as the date-times read back go.
+std::string point_text(const time_point& point) {
+    if (point.absolute) return iso8601_utc(point.seconds);
+    char text[32];
+    const auto [end, failure] = std::to_chars(text, text + sizeof text, point.seconds);
+    return failure == std::errc{} ? std::string(text, end) : std::string("?");
+}
+
 }  // namespace
 
 std::optional<time_range> parse_time_range(std::string_view text) {
@@ -66,6 +77,11 @@ std::optional<time_range> parse_time_range(std::string_view text) {
         return range;
     }
     return std::nullopt;
+}
+
+std::string time_range_text(const time_range& range) {
+    return (range.start ? point_text(*range.start) : std::string()) + ":" +
+           (range.stop ? point_text(*range.stop) : std::string());
 }
 
 slice rows_in_time(const time_range& range, const Reader& reader, const slice& rows) {

@@ -4,6 +4,7 @@
 // with its absolute time T (the start time plus t); either may be left open.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vxfr {
@@ -24,6 +25,10 @@ struct time_range {
 // "10:20.5", ":60", "2026-03-14T09:30:00Z:2026-03-14T09:31:00+01:00"; nullopt when the text is
 // none of these forms.
 std::optional<time_range> parse_time_range(std::string_view text);
+
+// The range as START:STOP that parse_time_range reads back to the same instants: seconds in the
+// shortest text, date-times in UTC ("10:20.5", "2026-03-14T08:30:00Z:").
+std::string time_range_text(const time_range& range);
 
 // The rows of `rows` (the driver's record numbers) that lie in `range` by the recording's time
 // base: the first from the first row at or after the start, the last before the first row at or

@@ -64,7 +64,8 @@ py::object report_of(const std::string& path, const vxfr::conversion_report& rep
         files.append(py::module_::import("os").attr("fsdecode")(py::bytes(file)));
     return py::module_::import("vxfile").attr("Report")(
         py::module_::import("os").attr("fsdecode")(py::bytes(path)), files, report.rows, report.input_bytes,
-        report.input_size ? py::object(py::int_(*report.input_size)) : py::object(py::none()), end_fields(report.end));
+        report.input_size ? py::object(py::int_(*report.input_size)) : py::object(py::none()), end_fields(report.end),
+        vxfr::calls_for_warning(report) ? py::object(py::str(vxfr::warning_text(report))) : py::object(py::none()));
 }
 
 // Runs the job on a queue of its own and waits, the interpreter released but for the progress
@@ -190,7 +191,7 @@ py::list convert(const conversion_request& request) {
         vx::convert::batch_result result = run(std::move(job), request.progress, k, paths.size());
         if (result.code != vxfr::error::none) raise_error(static_cast<int>(result.code), result.failure, path);
         const vxfr::conversion_report& report = result.converted.front().report;
-        warn_of_end(report.end, path);
+        warn_of_report(report, path);
         reports.append(report_of(path, report));
     }
     return reports;

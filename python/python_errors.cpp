@@ -41,7 +41,9 @@ void add_errors(py::module_& module) {
     classes.data_warning = make_class(module, "DataWarning", PyExc_UserWarning,
                                       "The data of a recording ended early: it is cut inside a chunk, holds a "
                                       "chunk for a channel its header does not list, or a damaged message. The "
-                                      "rows before the end stand.");
+                                      "rows before the end stand. convert() warns too of an output without a row, "
+                                      "with the reason: the recording holds none, or the time range or the rows "
+                                      "asked for select none.");
 }
 
 void raise_error(int code, const std::string& what, const std::string& path) {
@@ -63,10 +65,21 @@ void raise_error(const vxfr::exception& failure, const std::string& path) {
     raise_error(failure.code(), failure.what(), path);
 }
 
+namespace {
+
+void warn(const std::string& text, const std::string& path) {
+    const std::string line = (path.empty() ? "" : path + ": ") + text;
+    if (PyErr_WarnEx(classes.data_warning, line.c_str(), 2) != 0) throw py::error_already_set();
+}
+
+}  // namespace
+
 void warn_of_end(const vxfr::data_end& end, const std::string& path) {
-    if (!vxfr::ended_early(end)) return;
-    const std::string text = (path.empty() ? "" : path + ": ") + vxfr::describe(end);
-    if (PyErr_WarnEx(classes.data_warning, text.c_str(), 2) != 0) throw py::error_already_set();
+    if (vxfr::ended_early(end)) warn(vxfr::describe(end), path);
+}
+
+void warn_of_report(const vxfr::conversion_report& report, const std::string& path) {
+    if (vxfr::calls_for_warning(report)) warn(vxfr::warning_text(report), path);
 }
 
 }  // namespace vxfile

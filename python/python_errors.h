@@ -1,8 +1,10 @@
 #pragma once
 // vxfile's exceptions and warning: vxfile.Error carries the code and the text of the project's
 // error table; InputError, OutputError and CancelledError say on which side a failure lies, as
-// the error table's sides do; DataWarning tells of data that ended early.
+// the error table's sides do; DataWarning tells of data that ended early and of outputs without
+// a row.
 
+#include "engine/conversion_report.h"
 #include "reader/data_end.h"
 #include "support/core/error.h"
 
@@ -25,5 +27,8 @@ void add_errors(py::module_& module);
 // Warns with a DataWarning when `end` left data out; throws error_already_set where warnings
 // are errors.
 void warn_of_end(const vxfr::data_end& end, const std::string& path);
+// The same for a conversion whose report calls for a warning (vxfr::calls_for_warning): its data
+// ended early, or it wrote no row.
+void warn_of_report(const vxfr::conversion_report& report, const std::string& path);
 
 }  // namespace vxfile

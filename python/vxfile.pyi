@@ -31,7 +31,7 @@ class CancelledError(Error):
 
 
 class DataWarning(UserWarning):
-    """The data of a recording ended early; the rows before the end stand."""
+    """The data of a recording ended early (the rows before the end stand), or a conversion wrote no row."""
 
 
 class Column(NamedTuple):
@@ -53,6 +53,7 @@ class Report(NamedTuple):
     input_bytes: int
     input_size: Union[int, None]
     data_end: dict[str, Any]
+    warning: Union[str, None]
 
 
 class Recording:

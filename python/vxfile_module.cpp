@@ -138,9 +138,10 @@ progress(fraction) is called with the fraction of the whole run done, from 0 to 
 False cancels the conversion (CancelledError), anything else goes on. KeyboardInterrupt, or an
 exception of the callback, cancels it too and is raised once it has stopped.
 
-Returns a Report per recording (path, files, rows, input_bytes, input_size, data_end). Raises
-InputError, OutputError or CancelledError for the first recording that fails; warns with
-DataWarning for each whose data ended early.
+Returns a Report per recording (path, files, rows, input_bytes, input_size, data_end, warning).
+Raises InputError, OutputError or CancelledError for the first recording that fails; warns with
+DataWarning for each whose data ended early or that wrote no row (the time range or `rows` select
+none of its rows, or it holds none), with the text of the report's warning.
 )";
 
 }  // namespace
@@ -156,10 +157,11 @@ PYBIND11_MODULE(vxfile, module) {
     add_record_type(module, "TimeBase", "step start offset",
                     "The header's time base: seconds per record, the start (seconds since 1970, UTC) and the offset "
                     "of the first record in seconds.");
-    add_record_type(module, "Report", "path files rows input_bytes input_size data_end",
+    add_record_type(module, "Report", "path files rows input_bytes input_size data_end warning",
                     "What converting one recording did: its files in order, the rows over all of them, the input "
-                    "bytes consumed and the input's size (or None), and data_end, how the data ended (the fields of "
-                    "info()['data_end']).");
+                    "bytes consumed and the input's size (or None), data_end, how the data ended (the fields of "
+                    "info()['data_end']), and warning, the text of the DataWarning it gave (the data ended early, "
+                    "or no rows written and why), or None.");
 
     py::class_<block_iterator>(module, "_Blocks")
         .def("__iter__", [](py::object self) { return self; })

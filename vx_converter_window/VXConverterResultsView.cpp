@@ -166,12 +166,16 @@ void VXConverterResultsView::settle(int row, const vx::convert::batch_result& ou
     for (const std::string& file : report.files) names << QString::fromStdString(file);
     settledItem->setToolTip(OutputsColumn, names.join(QLatin1Char('\n')));
     if (!report.files.empty()) settledItem->setData(StateColumn, folderRole, QFileInfo(names.front()).absolutePath());
-    if (vxfr::ended_early(report.end)) {
-        setState(row, Warning);
-        setMessage(row, tr("Not converted whole: %1.").arg(QString::fromStdString(vxfr::describe(report.end))));
-    } else {
+    if (!vxfr::calls_for_warning(report)) {
         setState(row, Converted);
+        return;
     }
+    QStringList warnings;
+    if (vxfr::ended_early(report.end))
+        warnings << tr("Not converted whole: %1.").arg(QString::fromStdString(vxfr::describe(report.end)));
+    if (!report.no_rows.empty()) warnings << tr("No rows written: %1.").arg(QString::fromStdString(report.no_rows));
+    setState(row, Warning);
+    setMessage(row, warnings.join(QLatin1Char(' ')));
 }
 
 void VXConverterResultsView::leave(int row, const QString& reason) {

@@ -42,6 +42,14 @@ vxgen::recording ten_rows(char version) {
     return r;
 }
 
+// The same rows half a second apart, from t = 0.25 s, with the time as the first column.
+vxgen::recording timed_rows() {
+    vxgen::recording r = make_recording(numbered_sample{.rows = 10, .output_spec = "{t:.2f},{ch0[0]:06.1f}"});
+    r.time_step = 0.5;
+    r.time_offset = 0.25;
+    return r;
+}
+
 constexpr std::size_t v3_chunk = 24;
 
 std::string cut_at(char version, std::size_t offset_from_data) {
@@ -142,6 +150,56 @@ TEST(DataEnd, EveryEndIsReportedWithTheRowsThatStand) {
          "",
          10},
         {"stopped by the slice", vxgen::write(ten_rows('3')), {"--slice", "2:5"}, 0, 0, "", 3},
+        {"cut before the first row",
+         cut_at('3', 5),
+         {},
+         0,
+         65,
+         "warning: the file ends inside a chunk header at byte " + std::to_string(h + 5) +
+             "; no rows written: the data ends before the first row",
+         0},
+        {"no rows in the recording",
+         vxgen::write(make_recording(numbered_sample{.rows = 0})),
+         {},
+         0,
+         65,
+         "warning: no rows written: the recording holds no rows",
+         0},
+        {"a slice past the rows",
+         vxgen::write(ten_rows('3')),
+         {"--slice", "20:30"},
+         0,
+         65,
+         "warning: no rows written: the slice 20:30 selects none of the recording's 10 rows",
+         0},
+        {"an empty slice",
+         vxgen::write(ten_rows('3')),
+         {"--slice", "4:4"},
+         0,
+         65,
+         "warning: no rows written: the slice is empty (its stop is not after its start)",
+         0},
+        {"a time range past the rows",
+         vxgen::write(timed_rows()),
+         {"--time-range", "10:20"},
+         0,
+         65,
+         "warning: no rows written: the time range 10:20 holds none of the recording's rows (t = 0.25 to 4.75 s)",
+         0},
+        {"a slice outside the time range",
+         vxgen::write(timed_rows()),
+         {"--time-range", "3:4", "--slice", "0:2"},
+         0,
+         65,
+         "warning: no rows written: the slice 0:2 selects none of the rows in the time range 3:4 (rows 6 to 7)",
+         0},
+        {"a slice inside the time range",
+         vxgen::write(timed_rows()),
+         {"--time-range", "3:4", "--slice", "7:"},
+         0,
+         0,
+         "",
+         1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.label);

@@ -155,42 +155,35 @@ TEST(ConversionDriver, NotesGoToTheSink) {
         {"row limit", false, true, 2, 0, 0, every_record,
          "    ...reached row limit (--row-count-limit=2)\n"
          "    ...reached row limit (--row-count-limit=2)\n"
-         "    ...renaming output files...\n"
-         "Done.\n",
+         "    ...renaming output files...\n",
          {}},
         {"size limit", false, true, 0, 40, 0, every_record,
          "    ...reached file size limit (--file-size-limit=40)\n"
          "    ...reached file size limit (--file-size-limit=40)\n"
-         "    ...renaming output files...\n"
-         "Done.\n",
+         "    ...renaming output files...\n",
          {}},
         {"end of slice", false, true, 0, 0, 0, {1, 3, 2},
-         "    ...reached end of slice (--slice[1:3:2])\n"
-         "Done.\n",
+         "    ...reached end of slice (--slice[1:3:2])\n",
          {}},
         {"maximum files", false, true, 1, 0, 1, every_record,
          "    ...reached row limit (--row-count-limit=1)\n"
-         "    ...exceeded maximum output files (use --max-output-files to increase limit)\n"
-         "Done.\n",
+         "    ...exceeded maximum output files (use --max-output-files to increase limit)\n",
          {}},
         {"second of two files allowed", false, true, 1, 0, 2, every_record,
          "    ...reached row limit (--row-count-limit=1)\n"
          "    ...reached row limit (--row-count-limit=1)\n"
          "    ...exceeded maximum output files (use --max-output-files to increase limit)\n"
-         "    ...renaming output files...\n"
-         "Done.\n",
+         "    ...renaming output files...\n",
          {}},
         {"end of slice, step 1", false, true, 0, 0, 0, {2, 5, 1},
-         "    ...reached end of slice (--slice[2:5:1])\n"
-         "Done.\n",
+         "    ...reached end of slice (--slice[2:5:1])\n",
          {}},
-        {"no limit", false, true, 0, 0, 0, every_record, "Done.\n", {}},
+        {"no limit", false, true, 0, 0, 0, every_record, "", {}},
         {"notes off", false, false, 2, 0, 0, every_record, "", {}},
         {"rows on standard output", true, true, 0, 0, 0, {0, 2, 1},
-         "    ...reached end of slice (--slice[0:2:1])\n"
-         "Done.\n",
+         "    ...reached end of slice (--slice[0:2:1])\n",
          {1, 2}},
-        {"standard output ignores every limit", true, true, 1, 5, 1, every_record, "Done.\n", {1, 2, 3, 4, 5}},
+        {"standard output ignores every limit", true, true, 1, 5, 1, every_record, "", {1, 2, 3, 4, 5}},
         {"standard output, notes off", true, false, 0, 0, 0, every_record, "", {1, 2, 3, 4, 5}},
     };
     // clang-format on

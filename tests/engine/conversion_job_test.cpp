@@ -101,23 +101,21 @@ TEST(ConversionJob, EveryNoteReachesTheSink) {
     // clang-format off
     const notes_case cases[] = {
         {"end of slice", DEVezoVerurizurFormatCSV, false, {0, 0, 0}, {1, 3, 1},
-         {{account, "    ...reached end of slice (--slice[1:3:1])\n"}, {account, "Done.\n"}}},
+         {{account, "    ...reached end of slice (--slice[1:3:1])\n"}}},
         {"row limit", DEVezoVerurizurFormatCSV, false, {0, 3, 0}, {},
-         {{account, "    ...reached row limit (--row-count-limit=3)\n"}, {account, renaming}, {account, "Done.\n"}}},
+         {{account, "    ...reached row limit (--row-count-limit=3)\n"}, {account, renaming}}},
         {"file size limit", DEVezoVerurizurFormatCSV, false, {40, 0, 0}, {},
          {{account, "    ...reached file size limit (--file-size-limit=40)\n"},
           {account, "    ...reached file size limit (--file-size-limit=40)\n"},
-          {account, renaming},
-          {account, "Done.\n"}}},
+          {account, renaming}}},
         {"maximum files", DEVezoVerurizurFormatCSV, false, {0, 1, 1}, {},
          {{account, "    ...reached row limit (--row-count-limit=1)\n"},
-          {account, "    ...exceeded maximum output files (use --max-output-files to increase limit)\n"},
-          {account, "Done.\n"}}},
-        {"nothing to stop it", DEVezoVerurizurFormatNumPy, false, {0, 0, 0}, {}, {{account, "Done.\n"}}},
+          {account, "    ...exceeded maximum output files (use --max-output-files to increase limit)\n"}}},
+        {"nothing to stop it", DEVezoVerurizurFormatNumPy, false, {0, 0, 0}, {}, {}},
         {"corrupted input", DEVezoVerurizurFormatCSV, true, {0, 0, 0}, {},
          {{remark, "Input file corrupted, aborting...\n"}}},
         {"MAT size limit", DEVezoVerurizurFormatMATLAB, false, {std::uint64_t{2} << 30, 0, 0}, {},
-         {{remark, "Option --mat applies --file-size-limit=1610612736\n"}, {account, "Done.\n"}}},
+         {{remark, "Option --mat applies --file-size-limit=1610612736\n"}}},
     };
     // clang-format on
     for (const notes_case& c : cases) {

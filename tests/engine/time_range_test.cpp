@@ -169,6 +169,40 @@ TEST(TimeRange, ReadsOnlyTheFormsItKnows) {
     for (const char* text : refused) EXPECT_FALSE(parse_time_range(text)) << text;
 }
 
+// The text of a range reads back to the same instants: seconds as short as they go, date-times
+// in UTC whatever zone or offset they were given in.
+TEST(TimeRange, TextReadsBackToTheSameRange) {
+    const zone_east_of_utc zone;
+    struct row {
+        const char* given;
+        const char* text;
+    };
+    const row rows[] = {
+        {"10:20.5", "10:20.5"},
+        {":60", ":60"},
+        {"1.25:", "1.25:"},
+        {":", ":"},
+        {"-5:0.1", "-5:0.1"},
+        {"2026-03-14T09:30:00Z:", "2026-03-14T09:30:00Z:"},
+        {"2026-03-14T10:30:00.125+01:00:2026-03-14T09:31:00Z", "2026-03-14T09:30:00.125Z:2026-03-14T09:31:00Z"},
+        {"2026-03-14T10:30:00:", "2026-03-14T09:30:00Z:"},
+        {"3:2026-03-14", "3:2026-03-13T23:00:00Z"},
+    };
+    const auto same = [](const std::optional<time_point>& a, const std::optional<time_point>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->seconds == b->seconds && a->absolute == b->absolute));
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.given);
+        const std::optional<time_range> range = parse_time_range(r.given);
+        ASSERT_TRUE(range);
+        EXPECT_EQ(time_range_text(*range), r.text);
+        const std::optional<time_range> again = parse_time_range(time_range_text(*range));
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(same(range->start, again->start));
+        EXPECT_TRUE(same(range->stop, again->stop));
+    }
+}
+
 TEST(TimeRange, NeedsATimeColumnAndATimeThatRises) {
     struct row {
         const char* name;

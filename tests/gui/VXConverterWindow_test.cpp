@@ -1184,31 +1184,46 @@ void VXConverterWindowTest::realBatchRefusesASecondRecordingWithTheSameOutput() 
 // clang-format off
 void VXConverterWindowTest::endings_data() {
     QTest::addColumn<Recording>("recording");
-    QTest::addColumn<int>("maxFiles");     // 0: no limit
-    QTest::addColumn<int>("rowState");     // of the one row; -1: no row
-    QTest::addColumn<QString>("message");  // the row's, from its start
+    QTest::addColumn<int>("maxFiles");       // 0: no limit
+    QTest::addColumn<int>("rowState");       // of the one row; -1: no row
+    QTest::addColumn<QString>("message");    // the row's, from its start
     QTest::addColumn<QString>("summary");
     QTest::addColumn<Look>("look");
-    QTest::addColumn<QString>("item");     // the failure box's one item; empty: no box
+    QTest::addColumn<QString>("item");       // the failure box's one item; empty: no box
+    QTest::addColumn<QString>("timeRange");  // the preference; empty: every row
 
     using R = VXConverterResultsView;
     const QString beside = QStringLiteral("; outputs beside the recordings");
     QTest::newRow("all converted") << Recording::whole << 0 << int(R::Converted) << "" << "1 converted" + beside
-                                   << Look::tick << "";
+                                   << Look::tick << "" << QString();
     QTest::newRow("max-files cut") << Recording::whole << 1 << int(R::Warning)
                                    << "Not converted whole: stopped after 1 output files"
-                                   << "1 with a warning" + beside << Look::amber << "";
+                                   << "1 with a warning" + beside << Look::amber << "" << QString();
     QTest::newRow("cut recording") << Recording::cutInAChunk << 0 << int(R::Warning)
                                    << "Not converted whole: the file ends inside a chunk"
-                                   << "1 with a warning" + beside << Look::amber << "";
+                                   << "1 with a warning" + beside << Look::amber << "" << QString();
     QTest::newRow("missing input") << Recording::missing << 0 << int(R::Failed)
                                    << "1: Failed to open input file (2: No such file or directory)"
-                                   << "1 failed" + beside << Look::plain << "The input file cannot be opened or read.";
+                                   << "1 failed" + beside << Look::plain << "The input file cannot be opened or read."
+                                   << QString();
     QTest::newRow("text file named .vx") << Recording::textNamedVx << 0 << int(R::Failed) << "6: Unrecognised file format"
-                                         << "1 failed" + beside << Look::plain << "The input file is corrupted.";
+                                         << "1 failed" + beside << Look::plain << "The input file is corrupted."
+                                         << QString();
     QTest::newRow("nothing to convert") << Recording::emptyFolder << 0 << -1 << ""
                                         << "Nothing to convert: no recording (.vx) among what was given."
-                                        << Look::plain << "";
+                                        << Look::plain << "" << QString();
+    QTest::newRow("time range outside the rows")
+        << Recording::whole << 0 << int(R::Warning)
+        << "No rows written: the time range 100:200 holds none of the recording's rows (t = 0 to 12.45 s)."
+        << "1 with a warning" + beside << Look::amber << "" << QStringLiteral("100:200");
+    QTest::newRow("cut, and a time range outside the rows")
+        << Recording::cutInAChunk << 0 << int(R::Warning)
+        << "Not converted whole: the file ends inside a chunk at byte 5640 of 5648. No rows written: the time range "
+           "100:200 holds none of the recording's rows (t = 0 to 11.95 s)."
+        << "1 with a warning" + beside << Look::amber << "" << QStringLiteral("100:200");
+    QTest::newRow("time range inside the rows") << Recording::whole << 0 << int(R::Converted) << ""
+                                                << "1 converted" + beside << Look::tick << ""
+                                                << QStringLiteral("10:");
 }
 // clang-format on
 
@@ -1222,7 +1237,9 @@ void VXConverterWindowTest::endings() {
     QFETCH(QString, summary);
     QFETCH(Look, look);
     QFETCH(QString, item);
+    QFETCH(QString, timeRange);
 
+    if (!timeRange.isEmpty()) QSettings().setValue(QStringLiteral("Output/time_range"), timeRange);
     if (maxFiles != 0) {
         QSettings().setValue(QStringLiteral("Converter Options/row_count_limit"), 10);
         QSettings().setValue(QStringLiteral("Converter Options/max_output_files"), maxFiles);
@@ -1299,33 +1316,39 @@ void VXConverterWindowTest::goingOnConvertsTheGoodRecordingsAfterABadOne() {
 }
 
 // With "skip" chosen, a second batch over the same folder converts only the recording whose output
-// went missing; the other's row says it is up to date, and its output stays as it was.
+// went missing and the one whose data was cut short; the other's row says it is up to date, and
+// its output stays as it was.
 void VXConverterWindowTest::skippingLeavesOutRecordingsWithUpToDateOutputs() {
     QSettings().setValue(QStringLiteral("Batch/skip_existing"), true);
     const QString folder = work->filePath(QStringLiteral("day"));
     QVERIFY(QDir().mkpath(folder));
     const QString sample = QStringLiteral(VX_EXAMPLES_DIR "/bench_supply_v1.vx");
-    for (const char* name : {"/a.vx", "/b.vx"}) QVERIFY(QFile::copy(sample, folder + QLatin1String(name)));
+    for (const char* name : {"/a.vx", "/b.vx", "/c.vx"}) QVERIFY(QFile::copy(sample, folder + QLatin1String(name)));
+    QFile cut(folder + QStringLiteral("/c.vx"));
+    QVERIFY(cut.resize(cut.size() - 8));
     QTimer pump;
     drainMainThreadQueueOn(pump);
 
     VXConverterWindow window;
     window.show();
     window.prepareFiles({QUrl::fromLocalFile(folder)});
-    QTRY_COMPARE_WITH_TIMEOUT(summaryOf(window), QStringLiteral("2 converted; outputs beside the recordings"),
-                              generous);
+    QTRY_COMPARE_WITH_TIMEOUT(summaryOf(window),
+                              QStringLiteral("2 converted, 1 with a warning; outputs beside the recordings"), generous);
     const QDateTime written = QFileInfo(folder + QStringLiteral("/a.csv")).lastModified();
     QVERIFY(QFile::remove(folder + QStringLiteral("/b.csv")));
     window.prepareFiles({QUrl::fromLocalFile(folder)});
-    QTRY_COMPARE_WITH_TIMEOUT(summaryOf(window),
-                              QStringLiteral("1 converted, 1 skipped (up to date); outputs beside the recordings"),
-                              generous);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        summaryOf(window),
+        QStringLiteral("1 converted, 1 with a warning, 1 skipped (up to date); outputs beside the recordings"),
+        generous);
 
     auto* results = window.findChild<VXConverterResultsView*>();
-    QCOMPARE(results->rows(), 4);
-    QCOMPARE(results->state(2), VXConverterResultsView::Skipped);
-    QCOMPARE(results->message(2), QStringLiteral("Left out: its outputs exist and are newer than it."));
-    QCOMPARE(results->state(3), VXConverterResultsView::Converted);
+    QCOMPARE(results->rows(), 6);
+    QCOMPARE(results->state(3), VXConverterResultsView::Skipped);
+    QCOMPARE(results->message(3), QStringLiteral("Left out: its outputs exist and are newer than it."));
+    QCOMPARE(results->state(4), VXConverterResultsView::Converted);
+    QCOMPARE(results->state(5), VXConverterResultsView::Warning);
+    QVERIFY(results->message(5).startsWith(QStringLiteral("Not converted whole: the file ends inside a chunk")));
     QCOMPARE(QFileInfo(folder + QStringLiteral("/a.csv")).lastModified(), written);
     QVERIFY(QFileInfo(folder + QStringLiteral("/b.csv")).size() > 0);
     QVERIFY(dialogs->seen().isEmpty());
@@ -1385,7 +1408,7 @@ void VXConverterWindowTest::cancelledBatchLeavesTheRestNotConverted() {
 
     vx::convert::batch_result result{
         vxfr::error::cancelled, {}, "12: Cancelled", urls[1].toLocalFile().toStdString(), {}, {}};
-    result.converted.push_back({urls[0].toLocalFile().toStdString(), {{"a.csv"}, 3, 10, {}, {}}});
+    result.converted.push_back({urls[0].toLocalFile().toStdString(), {{"a.csv"}, 3, 10, {}, {}, {}}});
     call.done(result);
 
     auto* results = window->findChild<VXConverterResultsView*>();
@@ -1419,9 +1442,13 @@ void VXConverterWindowTest::resultsFollowTheBatchAndOpenTheOutputsFolder() {
     QCOMPARE(results->state(0), VXConverterResultsView::Converting);
     const QString elsewhere = work->filePath(QStringLiteral("out/one-1.csv"));
     vx::convert::batch_result one;
-    one.converted.push_back(
-        {first.toStdString(),
-         {{elsewhere.toStdString(), work->filePath(QStringLiteral("out/one-2.csv")).toStdString()}, 1200, 99, {}, {}}});
+    one.converted.push_back({first.toStdString(),
+                             {{elsewhere.toStdString(), work->filePath(QStringLiteral("out/one-2.csv")).toStdString()},
+                              1200,
+                              99,
+                              {},
+                              {},
+                              {}}});
     call.recordingDone(0, one);
     QCOMPARE(results->state(0), VXConverterResultsView::Converted);
     QCOMPARE(results->outputs(0), QStringLiteral("2 files, one-1.csv to one-2.csv, 1200 rows"));

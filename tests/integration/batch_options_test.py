@@ -92,7 +92,8 @@ class OutputDirTest(fx.ConversionCase):
         for case, paths in cases:
             with self.subTest(case):
                 done = self.convert("-O", "o", *paths, cwd=self.folder)
-                self.assertEqual(done.stdout.count(b"Done."), 1)
+                self.assertEqual(done.stdout.decode().splitlines(),
+                                 ["recordings/run.vx: converted, 3 rows -> o/run.csv"])
                 self.assertEqual(done.stderr, b"")
                 self.assertEqual(self.files(self.folder / "o"), ["run.csv"])
                 self.assertEqual((self.folder / "o/run.csv").read_bytes(), recording.csv_text())

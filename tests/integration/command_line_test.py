@@ -167,13 +167,14 @@ class CommandLineTest(fx.ConversionCase):
         recording = fx.gauge(30)
         path = self.write(recording)
         # (arguments, records written, standard error); no limit applies to standard output.
+        closing = ("%s: converted, {} rows -> standard output" % path).encode()
         cases = [
-            ([], range(1, 31), [b"Done."]),
+            ([], range(1, 31), [closing.replace(b"{}", b"30")]),
             (["--row-count-limit", "2", "--file-size-limit", "100", "--max-output-files", "1"],
-             range(1, 31), [b"Done."]),
+             range(1, 31), [closing.replace(b"{}", b"30")]),
             (["-q"], range(1, 31), []),
             (["-f", "csv", "--slice", "1:9:"], range(2, 10),
-             [b"    ...reached end of slice (--slice[2:9:1])", b"Done."]),
+             [b"    ...reached end of slice (--slice[2:9:1])", closing.replace(b"{}", b"8")]),
         ]
         for args, numbers, notes in cases:
             with self.subTest(args=args):
@@ -196,9 +197,14 @@ class CommandLineTest(fx.ConversionCase):
             (["--row-count-limit", "3", "--max-output-files", "2", path], 0, [cut],
              b"    ...exceeded maximum output files (use --max-output-files to increase limit)"),
             (["-f", "npy", "--row-count-limit", "3", "--max-output-files", "2", path], 0, [cut],
-             b"Done."),
+             ("%s: converted with a warning, 6 rows -> %s ... %s (2 files)"
+              % (path, path.with_name("run-1.npy"), path.with_name("run-2.npy"))).encode()),
             ([bad, path], 5, [("vxconvert: %s: 5: Unsupported file version" % bad).encode()],
-             b"Done."),
+             ("%s: converted, 10 rows -> %s" % (path, path.with_suffix(".csv"))).encode()),
+            (["--slice", "20:", path], 0,
+             [("vxconvert: %s: warning: no rows written: the slice 20: selects none of the recording's 10 rows"
+               % path).encode()],
+             ("%s: converted with a warning, 0 rows -> %s" % (path, path.with_suffix(".csv"))).encode()),
         ]
         for args, code, errors, note in cases:
             with self.subTest(args=args):
@@ -209,6 +215,59 @@ class CommandLineTest(fx.ConversionCase):
                 self.assertIn(note, (loud.stdout + loud.stderr).splitlines())
                 for line in errors:
                     self.assertIn(line, loud.stderr.splitlines())
+
+    def test_an_output_without_rows_is_a_warning(self):
+        path = self.write(fx.gauge(50))
+        output = path.with_suffix(".csv")
+        span = "(t = 0.125 to 0.223 s)"
+        # (arguments, exit status, the warning after "PATH: ", or None); the output stands either way.
+        cases = [
+            (["--time-range", "5:6"], 0,
+             "warning: no rows written: the time range 5:6 holds none of the recording's rows " + span),
+            (["--time-range", ":0.1"], 0,
+             "warning: no rows written: the time range :0.1 holds none of the recording's rows " + span),
+            (["--time-range", "0.15:0.2", "--slice", "0:2"], 0,
+             "warning: no rows written: the slice 0:2 selects none of the rows in the time range 0.15:0.2 "
+             "(rows 13 to 37)"),
+            (["--slice", "60:"], 0, "warning: no rows written: the slice 60: selects none of the recording's 50 rows"),
+            (["--strict", "--time-range", "5:6"], 65,
+             "65: no rows written: the time range 5:6 holds none of the recording's rows " + span),
+            (["--time-range", "0.15:0.2", "--slice", "20:"], 0, None),
+        ]
+        for args, status, warning in cases:
+            with self.subTest(args=args):
+                for quiet in [[], ["-q"]]:
+                    done = self.convert(*quiet, *args, path, expect=status)
+                    self.assertEqual(done.stderr.decode().splitlines(),
+                                     ["vxconvert: %s: %s" % (path, warning)] if warning else [])
+                    rows = 18 if warning is None else 0
+                    closing = ("%s: converted%s, %d rows -> %s"
+                               % (path, "" if warning is None else " with a warning", rows, output))
+                    # The row that passes the range's end ends the output with a note.
+                    notes = ["    ...reached end of time range"] if warning is None else []
+                    self.assertEqual(done.stdout.decode().splitlines(),
+                                     [] if quiet or status else notes + [closing])
+                    self.assertEqual(output.read_bytes(), fx.gauge(50).csv_text(fx.gauge(50).rows[20:38]
+                                                                                if warning is None else []))
+
+    def test_each_recording_ends_with_a_line_naming_it(self):
+        paths = [self.write(fx.gauge(10 + k), "r%d.vx" % k) for k in range(4)]
+        missing = self.folder / "missing.vx"
+        done = self.convert("-j", "3", "--skip-existing", *paths[:2], missing, *paths[2:], expect=1)
+        self.assertEqual(sorted(done.stdout.decode().splitlines()),
+                         ["%s: converted, %d rows -> %s" % (p, 10 + k, p.with_suffix(".csv"))
+                          for k, p in enumerate(paths)])
+        self.assertEqual(done.stderr.decode().splitlines(), [
+            "vxconvert: %s: 1: Failed to open input file (2: No such file or directory)" % missing,
+            "vxconvert: 5 recordings: 4 converted, 0 with warnings, 1 failed, 0 skipped (up to date); "
+            "outputs beside the recordings"])
+        later = time.time() + 60
+        os.utime(paths[1], (later, later))
+        done = self.convert("-j", "1", "--skip-existing", *paths)
+        self.assertEqual(done.stdout.decode().splitlines(),
+                         ["%s: skipped, its outputs are up to date" % paths[0],
+                          "%s: converted, 11 rows -> %s" % (paths[1], paths[1].with_suffix(".csv"))] +
+                         ["%s: skipped, its outputs are up to date" % p for p in paths[2:]])
 
     def test_slice_selects_the_rows_a_python_slice_does(self):
         recording = fx.gauge(12)

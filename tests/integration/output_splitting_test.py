@@ -239,21 +239,26 @@ class OutputSplittingTest(fx.ConversionCase):
 
     def test_console_notes_say_why_a_file_ended(self):
         renaming = "    ...renaming output files..."
+        # The notes, the last the recording's closing line ("{}": its folder).
         cases = [
             (["--row-count-limit", "4"],
-             ["    ...reached row limit (--row-count-limit=4)", renaming, "Done."]),
+             ["    ...reached row limit (--row-count-limit=4)", renaming,
+              "{}/run.vx: converted, 10 rows -> {}/run-1.csv ... {}/run-3.csv (3 files)"]),
             (["--file-size-limit", "600"],
-             ["    ...reached file size limit (--file-size-limit=600)", renaming, "Done."]),
-            (["--slice", "1:5:"], ["    ...reached end of slice (--slice[2:5:1])", "Done."]),
+             ["    ...reached file size limit (--file-size-limit=600)", renaming,
+              "{}/run.vx: converted, 10 rows -> {}/run-1.csv ... {}/run-2.csv (2 files)"]),
+            (["--slice", "1:5:"], ["    ...reached end of slice (--slice[2:5:1])",
+                                   "{}/run.vx: converted, 4 rows -> {}/run.csv"]),
             (["--row-count-limit", "1", "--max-output-files", "2"],
              ["    ...exceeded maximum output files (use --max-output-files to increase limit)",
-              renaming, "Done."]),
-            ([], ["Done."]),
+              renaming, "{}/run.vx: converted with a warning, 2 rows -> {}/run-1.csv ... {}/run-2.csv (2 files)"]),
+            ([], ["{}/run.vx: converted, 10 rows -> {}/run.csv"]),
         ]
         recording = fx.gauge(10)
         for i, (args, notes) in enumerate(cases):
             with self.subTest(args=args):
                 path = self.write(recording, "%d/run.vx" % i)
+                notes = [note.replace("{}", str(path.parent)) for note in notes]
                 # Stopping early is a warning, which -q keeps.
                 warnings = [("vxconvert: %s: warning: stopped after 2 output files "
                              "(--max-output-files); the rest of the recording was not converted; "
@@ -262,6 +267,7 @@ class OutputSplittingTest(fx.ConversionCase):
                 lines = done.stdout.decode().splitlines()
                 for note in notes:
                     self.assertIn(note, lines)
+                self.assertEqual(lines[-1], notes[-1])
                 self.assertEqual(done.stderr.splitlines(), warnings)
                 quiet = self.convert("-q", *args, path)
                 self.assertEqual(quiet.stdout, b"")

@@ -125,6 +125,33 @@ class SkipExistingTest(fx.ConversionCase):
         self.assertEqual(self.files(out), ["run.csv"])
         self.assertEqual((out / "run.csv").read_bytes(), self.recording.csv_text())
 
+    def test_outputs_cut_short_are_converted_again(self):
+        whole = (self.inputs / "a.vx").read_bytes()
+        (self.inputs / "b.vx").write_bytes(whole[:len(whole) - 5])
+        warned = "vxconvert: %s: warning: " % (self.inputs / "b.vx")
+        cut = warned + "the file ends inside a chunk"
+        # (format, extra options, b.vx's warning, the summary of each run after the first): a
+        # recording whose data ended early, by a cut or by the file limit, never counts as up to date.
+        cases = [
+            ("csv", [], cut, "0 converted, 1 with warnings, 0 failed, 2 skipped (up to date)"),
+            ("npy", [], cut, "0 converted, 1 with warnings, 0 failed, 2 skipped (up to date)"),
+            ("hdf5", [], cut, "0 converted, 1 with warnings, 0 failed, 2 skipped (up to date)"),
+            ("csv", ["--row-count-limit", "10", "--max-output-files", "2"], warned + "stopped after 2 output files",
+             "0 converted, 3 with warnings, 0 failed, 0 skipped (up to date)"),
+        ]
+        for form, options, cut, again in cases:
+            with self.subTest(form=form, options=options):
+                out = self.folder / ("again-" + form + "-".join(options))
+                first = self.convert("-f", form, *options, "--skip-existing", "-O", out, self.inputs)
+                self.assertIn(cut, first.stderr.decode())
+                stamps = {(out / n).stat().st_mtime_ns for n in self.files(out)
+                          if n.startswith("b") and n.endswith("." + form)}
+                self.assertEqual(stamps, {(self.inputs / "b.vx").stat().st_mtime_ns})
+                for run in range(2):
+                    done = self.convert("-f", form, *options, "--skip-existing", "-O", out, self.inputs)
+                    self.assertEqual(summary(done), again)
+                    self.assertIn(cut, done.stderr.decode())
+
     def test_refused_and_left_out_of_the_summary_without_it(self):
         recording = self.write(self.recording)
         done = self.convert("--skip-existing", "-o", "-", recording, expect=64)

@@ -77,7 +77,8 @@ class SpecialOutputTest(fx.ConversionCase):
                                  recording.csv_text([recording.rows[r] for r in rows]))
                 # The notes keep out of the stream, as with "-o -".
                 self.assertEqual(done.stdout, b"")
-                self.assertEqual(done.stderr.splitlines()[-1:], [b"Done."])
+                self.assertEqual(done.stderr.decode().splitlines()[-1:],
+                                 ["%s: converted, %d rows -> %s" % (path, len(rows), target)])
                 self.assertEqual(kind_of(target),
                                  stat.S_IFSOCK if kind == "socket" else stat.S_IFIFO)
                 self.assertEqual([n for n in self.files() if "-temp-" in n], [])

@@ -94,6 +94,38 @@ def test_a_report_tells_files_rows_and_how_the_data_ended(tmp_path):
         (report,) = vxfile.convert(cut, output=tmp_path / "cut.csv")
     assert report.data_end["kind"] == "cut_in_chunk"
     assert 0 < report.rows < 200
+    assert report.warning == report.data_end["text"] + "; %d rows written" % report.rows
+
+
+# (recording rows, vxfile keywords, the report's warning): an output without a row warns with the
+# reason, as vxconvert does, and its report says so; one with rows has no warning.
+NO_ROWS = [
+    (200, {"time_range": "1:2"},
+     "no rows written: the time range 1:2 holds none of the recording's rows (t = 0.125 to 0.523 s)"),
+    (200, {"time_range": "2026-03-14T12:00:00Z:"},
+     "no rows written: the time range 2026-03-14T12:00:00Z: holds none of the recording's rows "
+     "(2026-03-14T11:20:00.125Z to 2026-03-14T11:20:00.523Z)"),
+    (200, {"rows": slice(500, None)}, "no rows written: the slice 500: selects none of the recording's 200 rows"),
+    (200, {"rows": slice(5, 5)}, "no rows written: the slice is empty (its stop is not after its start)"),
+    (200, {"rows": slice(0, 2), "time_range": "0.2:0.3"},
+     "no rows written: the slice 0:2 selects none of the rows in the time range 0.2:0.3 (rows 38 to 87)"),
+    (0, {}, "no rows written: the recording holds no rows"),
+    (200, {"rows": slice(199, None)}, None),
+]
+
+
+@pytest.mark.parametrize("count,keywords,warning", NO_ROWS)
+def test_an_output_without_rows_warns_and_its_report_says_why(tmp_path, count, keywords, warning):
+    path = fx.write_recording(tmp_path, fx.gauge(count))
+    with warnings.catch_warnings(record=True) as heard:
+        warnings.simplefilter("always")
+        (report,) = vxfile.convert(path, output=tmp_path / "out.csv", **keywords)
+    assert report.warning == warning
+    assert report.rows == (0 if warning else 1)
+    assert report.files == [str(tmp_path / "out.csv")]
+    said = [str(w.message) for w in heard if issubclass(w.category, vxfile.DataWarning)]
+    assert said == ([str(path) + ": " + warning] if warning else [])
+    assert not report.data_end["early"]
 
 
 def test_progress_rises_to_one(tmp_path):

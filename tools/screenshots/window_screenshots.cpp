@@ -42,7 +42,7 @@ vx::convert::batch_result converted(const QString& path, std::uint64_t rows, vxf
     std::string output = path.toStdString();
     output.replace(output.size() - 2, 2, "csv");
     outcome.outputs.emplace_back(output);
-    outcome.converted.push_back({path.toStdString(), {{output}, rows, rows * 24, {}, end}});
+    outcome.converted.push_back({path.toStdString(), {{output}, rows, rows * 24, {}, end, {}}});
     return outcome;
 }
 
