@@ -13,8 +13,10 @@ import unittest
 
 import conversion_fixture as fx
 
-FORMATS = [("csv", [], ".csv"), ("npy", [], ".npy"), ("mat", [], ".mat"),
-           ("mat", ["--mat-version", "7.3"], ".mat"), ("hdf5", [], ".hdf5"), ("parquet", [], ".parquet")]
+# Each format with the code of its failed write: the CSV writer's prints fail as the C library's
+# stream reports them (1), the others' own writes as output failures (3).
+FORMATS = [("csv", [], ".csv", 1), ("npy", [], ".npy", 3), ("mat", [], ".mat", 3),
+           ("mat", ["--mat-version", "7.3"], ".mat", 3), ("hdf5", [], ".hdf5", 3), ("parquet", [], ".parquet", 3)]
 
 # vxfile.convert() in a process of its own, so that the limit applies to it alone; it prints the
 # error's code, or nothing when the conversion went through.
@@ -40,7 +42,7 @@ class FileSizeLimitTest(fx.ConversionCase):
     def outputs(self, folder):
         return sorted(p.name for p in pathlib.Path(folder).iterdir() if "-temp-" not in p.name)
 
-    def check_limits(self, form, extra, suffix, run):
+    def check_limits(self, form, extra, suffix, failure_code, run):
         """Runs `run(folder, limit)` at each tenth of the output's size; it returns the exit code
         (or error code) and the message."""
         self.write(fx.gauge(3000))
@@ -60,21 +62,20 @@ class FileSizeLimitTest(fx.ConversionCase):
                 if code == 0:
                     self.assertTrue(fx.same_output(form, folder / whole.name, whole))
                 else:
-                    # Code 1 where the C library's stream failed, 3 where the writer's own write did.
-                    self.assertIn(code, (1, 3), message)
+                    self.assertEqual(code, failure_code, message)
                     self.assertIn("File too large", message)
                     # The NumPy writer's companion text is written whole before the rows, or not at all.
                     self.assertIn(self.outputs(folder), ([], ["run.txt"]))
 
     def test_vxconvert(self):
-        for form, extra, suffix in FORMATS:
+        for form, extra, suffix, failure_code in FORMATS:
             def run(folder, limit):
                 done = subprocess.run([fx.VXCONVERT, "-q", "-f", form, *extra, "-O", str(folder),
                                        str(self.folder / "run.vx")], capture_output=True, timeout=60,
                                       preexec_fn=limited(limit) if limit else None)
                 return done.returncode, done.stderr.decode(errors="replace")
             with self.subTest(format=form, options=extra):
-                self.check_limits(form, extra, suffix, run)
+                self.check_limits(form, extra, suffix, failure_code, run)
 
     def test_vxfile_convert(self):
         try:
@@ -82,7 +83,7 @@ class FileSizeLimitTest(fx.ConversionCase):
         except ImportError:
             self.skipTest("the vxfile module is not on PYTHONPATH")
         # vxfile.convert() takes no MAT version: it writes Level 5 only.
-        for form, extra, suffix in (f for f in FORMATS if not f[1]):
+        for form, extra, suffix, failure_code in (f for f in FORMATS if not f[1]):
             def run(folder, limit):
                 done = subprocess.run([sys.executable, "-c", PYTHON_CONVERT, form, str(self.folder / "run.vx"),
                                        str(folder)], capture_output=True, timeout=60,
@@ -92,7 +93,7 @@ class FileSizeLimitTest(fx.ConversionCase):
                 printed = done.stdout.decode(errors="replace")
                 return (int(printed.split()[0]) if printed else 0), printed
             with self.subTest(format=form, options=extra):
-                self.check_limits(form, extra, suffix, run)
+                self.check_limits(form, extra, suffix, failure_code, run)
 
 
 if __name__ == "__main__":
