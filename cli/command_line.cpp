@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 
-#include "engine/row_slice.h"
+#include "engine/conversion/row_slice.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,8 +2,8 @@
 // What vxconvert was asked to do, read from its arguments.
 
 #include "cli/column_choice.h"
-#include "engine/conversion_settings.h"
-#include "engine/output_format.h"
+#include "engine/conversion/conversion_settings.h"
+#include "engine/writers/output_format.h"
 
 #include <optional>
 #include <stdexcept>

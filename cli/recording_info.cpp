@@ -1,8 +1,8 @@
 #include "cli/recording_info.h"
 
 #include "cli/json_text.h"
-#include "engine/header_text.h"
-#include "engine/recording_survey.h"
+#include "engine/conversion/header_text.h"
+#include "engine/inspect/recording_survey.h"
 #include "reader/reader.h"
 #include "support/core/error.h"
 #include "support/core/input_file.h"

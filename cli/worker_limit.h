@@ -3,7 +3,7 @@
 // process's open-file limit or the machine's memory cannot carry fails recordings that a smaller
 // count converts, so -j is lowered to what fits.
 
-#include "engine/output_format.h"
+#include "engine/writers/output_format.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,8 +3,8 @@
 // conversion. Where both the .npy and the CSV conversion succeed, the CSV text is read back and
 // must be, row for row, what each column's printf format gives the .npy value.
 
-#include "engine/csv_dialect.h"
-#include "engine/output_format.h"
+#include "engine/conversion/csv_dialect.h"
+#include "engine/writers/output_format.h"
 #include "reader/reader.h"
 #include "support/core/error.h"
 #include "support/core/owned_file.h"

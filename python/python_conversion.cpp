@@ -1,8 +1,8 @@
 #include "python/python_conversion.h"
 
-#include "engine/conversion_job.h"
-#include "engine/output_plan.h"
-#include "engine/output_tree.h"
+#include "engine/batch/conversion_job.h"
+#include "engine/outputs/output_plan.h"
+#include "engine/outputs/output_tree.h"
 #include "python/python_errors.h"
 #include "python/recording.h"
 #include "support/core/main_thread_queue.h"

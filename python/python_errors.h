@@ -4,7 +4,7 @@
 // the error table's sides do; DataWarning tells of data that ended early and of outputs without
 // a row.
 
-#include "engine/conversion_report.h"
+#include "engine/conversion/conversion_report.h"
 #include "reader/data_end.h"
 #include "support/core/error.h"
 

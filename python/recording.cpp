@@ -1,8 +1,8 @@
 #include "python/recording.h"
 
-#include "engine/column_selection.h"
-#include "engine/header_text.h"
-#include "engine/row_slice.h"
+#include "engine/conversion/column_selection.h"
+#include "engine/conversion/header_text.h"
+#include "engine/conversion/row_slice.h"
 #include "python/python_errors.h"
 #include "support/core/error.h"
 

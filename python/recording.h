@@ -2,7 +2,7 @@
 // A recording open from Python: its header at once, its rows on each read, decoded with the
 // interpreter released so that other threads run meanwhile.
 
-#include "engine/conversion_settings.h"
+#include "engine/conversion/conversion_settings.h"
 #include "reader/reader.h"
 #include "support/core/large_block.h"
 #include "support/core/owned_file.h"

@@ -1,7 +1,7 @@
 // The vxfile module: what Python sees of the reader and the engine, and its documentation.
 
 #include "cli/recording_info.h"
-#include "engine/conversion_settings.h"
+#include "engine/conversion/conversion_settings.h"
 #include "python/python_conversion.h"
 #include "python/python_errors.h"
 #include "python/recording.h"

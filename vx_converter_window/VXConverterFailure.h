@@ -2,7 +2,7 @@
 // How the window explains a finished batch that went wrong: the likely causes its failure message
 // lists, and the recording's own words for the message's details.
 
-#include "engine/conversion_job.h"
+#include "engine/batch/conversion_job.h"
 #include "vx_converter_window/VXConverterWindow.h"
 
 #include <QList>

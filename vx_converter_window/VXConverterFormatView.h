@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/output_format.h"
+#include "engine/writers/output_format.h"
 
 #include <QMetaType>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "vx_converter_window/VXConverterOptionsWindow.h"
 
-#include "engine/time_range.h"
+#include "engine/conversion/time_range.h"
 #include "support/core/vx_representation.h"
 #include "support/core/vx_string.h"
 #include "support/qt/VXColorPalette.h"

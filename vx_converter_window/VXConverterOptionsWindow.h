@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/batch_service.h"
+#include "engine/batch/batch_service.h"
 #include "vx_converter_window/VXBatchChoices.h"
 #include "vx_converter_window/VXOutputChoices.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/conversion_job.h"
+#include "engine/batch/conversion_job.h"
 
 #include <QString>
 #include <QWidget>

@@ -3,8 +3,8 @@
 // (QSettings with the organisation and application names), under the keys earlier versions of the
 // converter wrote.
 
-#include "engine/conversion_settings.h"
-#include "engine/output_format.h"
+#include "engine/conversion/conversion_settings.h"
+#include "engine/writers/output_format.h"
 #include "vx_converter_window/VXBatchChoices.h"
 #include "vx_converter_window/VXOutputChoices.h"
 

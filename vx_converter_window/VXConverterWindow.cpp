@@ -1,9 +1,9 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
-#include "engine/conversion_job.h"
-#include "engine/output_tree.h"
-#include "engine/recording_search.h"
-#include "engine/row_slice.h"
+#include "engine/batch/conversion_job.h"
+#include "engine/batch/recording_search.h"
+#include "engine/conversion/row_slice.h"
+#include "engine/outputs/output_tree.h"
 #include "support/core/cpprintf.h"
 #include "support/qt/VXColorPalette.h"
 #include "support/qt/cpprintf_qstring.h"

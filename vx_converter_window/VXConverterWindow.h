@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/conversion_job.h"
-#include "engine/output_format.h"
+#include "engine/batch/conversion_job.h"
+#include "engine/writers/output_format.h"
 #include "vx_converter_window/VXBatchChoices.h"
 #include "vx_converter_window/VXOutputChoices.h"
 

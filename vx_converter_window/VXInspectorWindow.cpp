@@ -1,7 +1,7 @@
 #include "vx_converter_window/VXInspectorWindow.h"
 
-#include "engine/header_text.h"
-#include "engine/plot_reduction.h"
+#include "engine/conversion/header_text.h"
+#include "engine/inspect/plot_reduction.h"
 #include "reader/reader.h"
 #include "support/core/input_file.h"
 #include "support/core/iso_time.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/recording_survey.h"
+#include "engine/inspect/recording_survey.h"
 #include "vx_converter_window/VXPlotView.h"
 
 #include <QList>

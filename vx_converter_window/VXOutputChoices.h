@@ -1,7 +1,7 @@
 #pragma once
 // Which rows each conversion of the window writes, by time, and how its CSV text is spelled.
 
-#include "engine/conversion_settings.h"
+#include "engine/conversion/conversion_settings.h"
 
 #include <QString>
 

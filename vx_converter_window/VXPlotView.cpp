@@ -1,6 +1,6 @@
 #include "vx_converter_window/VXPlotView.h"
 
-#include "engine/axis_ticks.h"
+#include "engine/inspect/axis_ticks.h"
 
 #include <QFontMetrics>
 #include <QLocale>

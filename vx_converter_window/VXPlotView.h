@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plot_reduction.h"
+#include "engine/inspect/plot_reduction.h"
 
 #include <QColor>
 #include <QList>

@@ -81,4 +81,6 @@ platform_exception::platform_exception(error code, const std::string& message, i
 
 platform_exception::~platform_exception() = default;
 
+void throw_write_failure() { throw platform_exception(error::io_failure, write_failure_text); }
+
 }  // namespace vxfr

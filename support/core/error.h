@@ -67,4 +67,7 @@ public:
     ~platform_exception() override;
 };
 
+// A write, flush, close or rename of an output that failed: code 3, "Unknown error writing file".
+[[noreturn]] void throw_write_failure();
+
 }  // namespace vxfr

@@ -4,8 +4,8 @@
 
 #include "tests/engine/added_format.h"
 #include "cli/command_line.h"
-#include "engine/batch_service.h"
-#include "engine/conversion_job.h"
+#include "engine/batch/batch_service.h"
+#include "engine/batch/conversion_job.h"
 #include "tests/engine/batch_fixture.h"
 #include "tests/engine/recording_fixture.h"
 

@@ -2,7 +2,7 @@
 // same options as --help, with the same values, and every format of the format table.
 
 #include "cli/command_line.h"
-#include "engine/output_format.h"
+#include "engine/writers/output_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tests/engine/added_format.h"
 
-#include "engine/conversion_driver.h"
-#include "engine/csv_writer.h"
+#include "engine/writers/csv/csv_writer.h"
+#include "engine/writers/stdio_writer.h"
 #include "support/core/error.h"
 
 #include <array>

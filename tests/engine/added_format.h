@@ -3,8 +3,8 @@
 // added_format.cpp in place of the product's: "tally" (files *.tly), one record number per line.
 // Every caller that reads the table offers it; one that kept its own list of formats would not.
 
-#include "engine/conversion_settings.h"
-#include "engine/output_format.h"
+#include "engine/conversion/conversion_settings.h"
+#include "engine/writers/output_format.h"
 
 namespace vxfr::testing {
 

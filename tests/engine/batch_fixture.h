@@ -2,7 +2,7 @@
 // What the batch tests share: a log of the callbacks as the draining thread sees them, a drain
 // loop, and a hold on the conversion queue so that batches can be queued before any runs.
 
-#include "engine/conversion_job.h"
+#include "engine/batch/conversion_job.h"
 
 #include <functional>
 #include <future>

@@ -2,7 +2,7 @@
 // What the engine tests share: temporary output folders, recordings made in memory with vxgen,
 // and file contents.
 
-#include "engine/conversion_settings.h"
+#include "engine/conversion/conversion_settings.h"
 #include "support/core/owned_file.h"
 #include "tools/vxgen/vxgen.h"
 

@@ -1,6 +1,6 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
-#include "engine/conversion_job.h"
+#include "engine/batch/conversion_job.h"
 #include "support/core/main_thread_queue.h"
 #include "tests/gui/dialog_watcher.h"
 #include "tests/gui/job_format.h"

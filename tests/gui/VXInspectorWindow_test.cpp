@@ -1,6 +1,6 @@
 #include "vx_converter_window/VXInspectorWindow.h"
 
-#include "engine/output_format.h"
+#include "engine/writers/output_format.h"
 #include "support/core/main_thread_queue.h"
 #include "vx_converter_window/VXConverterResultsView.h"
 #include "vx_converter_window/VXConverterWindow.h"

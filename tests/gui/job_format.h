@@ -1,8 +1,8 @@
 #pragma once
 // The format a window's batch was started in, told by the writer its job carries.
 
-#include "engine/conversion_job.h"
-#include "engine/output_format.h"
+#include "engine/batch/conversion_job.h"
+#include "engine/writers/output_format.h"
 
 #include <optional>
 

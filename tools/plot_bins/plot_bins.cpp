@@ -5,7 +5,7 @@
 // minimum and maximum as the 16 hex digits of the doubles' bits, so that a reader gets the very
 // values and not a decimal rounding of them.
 
-#include "engine/plot_reduction.h"
+#include "engine/inspect/plot_reduction.h"
 #include "reader/reader.h"
 
 #include <bit>

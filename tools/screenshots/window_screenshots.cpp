@@ -7,7 +7,7 @@
 // through the window's batch starter, so the pictures show a chosen moment (the second of four
 // recordings half done) rather than whatever a real conversion reaches when the picture is taken.
 
-#include "engine/conversion_job.h"
+#include "engine/batch/conversion_job.h"
 #include "tools/screenshots/screenshot_support.h"
 #include "vx_converter_window/VXConverterWindow.h"
 

@@ -1,0 +1,19 @@
+#include "engine/batch/batch_service.h"
+
+#include "engine/batch/conversion_job.h"
+
+#include <utility>
+
+namespace vx::convert {
+
+cancellation_flag files(vx::strarray files, DEVezoVerurizurFormat format, options_t options,
+                        vx::function<void(int, double)> progress, vx::function<void(batch_result)> done) {
+    conversion_job job = make_job(format);
+    job.files = std::move(files);
+    job.settings.limits = options;
+    job.progress = std::move(progress);
+    job.done = std::move(done);
+    return start_job(std::move(job));
+}
+
+}  // namespace vx::convert
