@@ -118,7 +118,7 @@ public:
 private:
     struct running_job {
         std::size_t index;
-        vx::convert::cancellation_flag cancelled;
+        vxfr::cancellation_flag cancelled;
         std::optional<held_fifo> fifo;  // a FIFO recording, open until its conversion ends
     };
 
@@ -150,10 +150,10 @@ private:
                     break;
                 }
                 std::optional<held_fifo> fifo;
-                std::optional<vx::convert::conversion_job> job = prepare(k, fifo);
+                std::optional<vxfr::conversion_job> job = prepare(k, fifo);
                 if (!job) continue;
-                job->done = [this, w](vx::convert::batch_result result) { finished(w, std::move(result)); };
-                running_[w] = running_job{k, vx::convert::start_job(std::move(*job), workers_[w]), std::move(fifo)};
+                job->done = [this, w](vxfr::batch_result result) { finished(w, std::move(result)); };
+                running_[w] = running_job{k, vxfr::start_job(std::move(*job), workers_[w]), std::move(fifo)};
                 ++busy_;
             }
         }
@@ -161,7 +161,7 @@ private:
 
     // The job for recording k, or nothing when it must not be converted (reported here). A FIFO
     // recording is held in `fifo` once its writer has come.
-    std::optional<vx::convert::conversion_job> prepare(std::size_t k, std::optional<held_fifo>& fifo) {
+    std::optional<vxfr::conversion_job> prepare(std::size_t k, std::optional<held_fifo>& fifo) {
         const recording& r = recordings_[k];
         try {
             fifo = wait_for_fifo_writer(r.path);
@@ -169,7 +169,7 @@ private:
             stopping_ = true;
             return refuse(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
         }
-        vx::convert::conversion_job job = vx::convert::make_job(line_.format);
+        vxfr::conversion_job job = vxfr::make_job(line_.format);
         job.files = {r.path};
         job.settings.limits = line_.options;
         job.settings.slice = line_.slice;
@@ -185,7 +185,7 @@ private:
         job.settings.hdf5_compression = line_.hdf5_compression;
         if (line_.parquet_compression) job.settings.parquet_compression = *line_.parquet_compression;
         if (line_.output) job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
-        if (line_.output_dir) job.output_dir = vx::convert::output_folder{*line_.output_dir, r.output_source};
+        if (line_.output_dir) job.output_dir = vxfr::output_folder{*line_.output_dir, r.output_source};
         if (!line_.columns.empty()) {
             // Names differ from recording to recording, so each is resolved against its own, as
             // its conversion reads the header.
@@ -200,7 +200,7 @@ private:
         }
         // Claimed here, in argument order, so that of two recordings with one output the later is
         // refused however the workers' timing falls.
-        const vx::string output = vx::convert::output_name_for(job, r.path);
+        const vx::string output = vxfr::output_name_for(job, r.path);
         if (std::optional<std::string> refused = outputs_.claim(r.path, output.str())) return refuse(k, 1, *refused);
         if (stream_ && !send_standard_output_to(*stream_)) {
             // A FIFO without a reader holds the open until Ctrl-C ends it.
@@ -236,13 +236,13 @@ private:
         return std::nullopt;
     }
 
-    void finished(std::size_t w, vx::convert::batch_result result) {
+    void finished(std::size_t w, vxfr::batch_result result) {
         const std::size_t k = running_[w]->index;
         running_[w].reset();
         --busy_;
         if (bar_->has_value()) (*bar_)->clear();
         std::fflush(notes_);
-        for (const vx::convert::converted_recording& converted : result.converted) report_end(k, converted);
+        for (const vxfr::converted_recording& converted : result.converted) report_end(k, converted);
         for (const vx::string& skipped : result.skipped)
             print_line(skipped.str() + ": skipped, its outputs are up to date");
         tally_.skipped += result.skipped.size();
@@ -259,7 +259,7 @@ private:
 
     // The warning is not a note: the outputs hold less than the user would take them to (data
     // the recording holds is missing, or there is no row at all), so even -q says so.
-    void report_end(std::size_t k, const vx::convert::converted_recording& converted) {
+    void report_end(std::size_t k, const vxfr::converted_recording& converted) {
         const vxfr::conversion_report& report = converted.report;
         if (!vxfr::calls_for_warning(report)) {
             ++tally_.converted;
@@ -328,7 +328,7 @@ private:
     const std::vector<recording>& recordings_;
     const std::optional<std::string> stream_;  // the FIFO, device or socket that -o names
     exit_status& status_;
-    vx::convert::output_plan outputs_;
+    vxfr::output_plan outputs_;
     workers workers_;
     std::vector<std::optional<running_job>> running_;  // one per worker
     batch_progress progress_;
@@ -366,7 +366,7 @@ int convert_recordings(const command_line& line, const std::vector<recording>& r
     }
     const bool through_hdf5 =
         line.format == DEVezoVerurizurFormatHDF5 ||
-        (line.format == DEVezoVerurizurFormatMATLAB && line.options.mat_version == vx::convert::mat_version::v7_3);
+        (line.format == DEVezoVerurizurFormatMATLAB && line.options.mat_version == vxfr::mat_version::v7_3);
     if (through_hdf5 && fit.workers > 1 && !line.quiet && vxfr::h5_calls_serialised()) {
         std::fprintf(stderr, "vxconvert: the HDF5 library is not thread-safe; its calls are made one at a time\n");
     }

@@ -122,9 +122,9 @@ bool read_decimal(std::string_view text, std::uint64_t& value) {
 
 // One text of every format, in the table's order: "csv, hdf5, mat or npy". The format `marked`
 // is followed by " (default)".
-std::string listed(std::string_view vx::convert::output_format::*text,
+std::string listed(std::string_view vxfr::output_format::*text,
                    std::optional<DEVezoVerurizurFormat> marked = std::nullopt) {
-    const std::span<const vx::convert::output_format> formats = vx::convert::output_formats();
+    const std::span<const vxfr::output_format> formats = vxfr::output_formats();
     std::string list;
     for (std::size_t k = 0; k < formats.size(); ++k) {
         if (k > 0) list += k + 1 == formats.size() ? " or " : ", ";
@@ -182,9 +182,9 @@ unsigned parse_compression_level(std::string_view text) {
     return static_cast<unsigned>(level);
 }
 
-vx::convert::mat_version parse_mat_version(std::string_view text) {
-    if (text == "5") return vx::convert::mat_version::level5;
-    if (text == "7.3") return vx::convert::mat_version::v7_3;
+vxfr::mat_version parse_mat_version(std::string_view text) {
+    if (text == "5") return vxfr::mat_version::level5;
+    if (text == "7.3") return vxfr::mat_version::v7_3;
     throw usage_error("invalid version " + quoted(text) + " for --mat-version (5 or 7.3)");
 }
 
@@ -242,10 +242,10 @@ vxfr::time_format parse_time_format(std::string_view text) {
 }
 
 DEVezoVerurizurFormat parse_format(std::string_view text) {
-    for (const vx::convert::output_format& format : vx::convert::output_formats()) {
+    for (const vxfr::output_format& format : vxfr::output_formats()) {
         if (format.name == text) return format.value;
     }
-    throw usage_error("unknown format " + quoted(text) + " (" + listed(&vx::convert::output_format::name) + ")");
+    throw usage_error("unknown format " + quoted(text) + " (" + listed(&vxfr::output_format::name) + ")");
 }
 
 command_line parse_command_line(const std::vector<std::string>& arguments) {
@@ -312,11 +312,11 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
     if (line.paths.empty()) throw usage_error("no recording given");
     if (line.output && line.output_dir) throw usage_error("-o and -O cannot be used together");
     const bool mat73 =
-        line.format == DEVezoVerurizurFormatMATLAB && line.options.mat_version == vx::convert::mat_version::v7_3;
+        line.format == DEVezoVerurizurFormatMATLAB && line.options.mat_version == vxfr::mat_version::v7_3;
     if (line.hdf5_compression != 0 && line.format != DEVezoVerurizurFormatHDF5 && !mat73) {
         throw usage_error("--hdf5-compression needs -f hdf5, or -f mat --mat-version 7.3");
     }
-    if (line.options.mat_version != vx::convert::mat_version::level5 && line.format != DEVezoVerurizurFormatMATLAB) {
+    if (line.options.mat_version != vxfr::mat_version::level5 && line.format != DEVezoVerurizurFormatMATLAB) {
         throw usage_error("--mat-version needs -f mat");
     }
     if (line.what == action::convert && !line.output &&
@@ -347,14 +347,14 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
 std::string usage_text() {
     return R"(Usage: vxconvert [options] PATH...
 Converts .vx recordings into )" +
-           listed(&vx::convert::output_format::description) + R"( files.
+           listed(&vxfr::output_format::description) + R"( files.
 
   PATH                        a recording, or a folder searched recursively for *.vx (any case;
                               hidden entries skipped, links to folders not followed); "-" reads
                               the recording from standard input (with -o); a pipe or FIFO is
                               read as it comes
   -f, --format FMT            )" +
-           listed(&vx::convert::output_format::name, command_line{}.format) + R"(
+           listed(&vxfr::output_format::name, command_line{}.format) + R"(
   -o, --output FILE           output name, only with a single recording; "-" writes CSV to
                               standard output (no limits apply then); a symbolic link is
                               followed; a FIFO, character device or socket takes the CSV

@@ -60,7 +60,7 @@ std::uint64_t parse_count(std::string_view text, std::string_view option);
 std::uint64_t parse_byte_size(std::string_view text, std::string_view option);  // suffixes k, M, G
 unsigned parse_jobs(std::string_view text);
 unsigned parse_compression_level(std::string_view text);
-vx::convert::mat_version parse_mat_version(std::string_view text);
+vxfr::mat_version parse_mat_version(std::string_view text);
 vxfr::parquet_codec parse_parquet_compression(std::string_view text);
 vxfr::slice parse_slice(std::string_view text);
 vxfr::time_range parse_time_range(std::string_view text);

@@ -68,12 +68,11 @@ std::vector<recording> expand_paths(const std::vector<std::string>& paths, exit_
             continue;
         }
         try {
-            const std::vector<std::string> found = vx::convert::find_recordings(path);
+            const std::vector<std::string> found = vxfr::find_recordings(path);
             if (found.empty())
                 std::fprintf(stderr, "vxconvert: %s: no recordings (*.vx) in this folder\n", path.c_str());
             for (const std::string& file : found) {
-                if (seen.first_time(file))
-                    recordings.push_back({file, vx::convert::mirrored_source(path, several_folders)});
+                if (seen.first_time(file)) recordings.push_back({file, vxfr::mirrored_source(path, several_folders)});
             }
         } catch (const fs::filesystem_error& failure) {
             status.fail({recordings.size(), false}, path, 1,

@@ -119,7 +119,7 @@ std::optional<recording_facts> facts_of(const std::uint8_t* data, std::size_t si
     }
 }
 
-std::optional<vxfr::conversion_report> convert(const vx::convert::output_format& format, const std::uint8_t* data,
+std::optional<vxfr::conversion_report> convert(const vxfr::output_format& format, const std::uint8_t* data,
                                                std::size_t size, vxfr::conversion_settings settings) {
     const vx::owned_file input = input_of(data, size);
     const std::string what = std::string(format.name) + " conversion";
@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const scratch_folder folder;
     std::optional<vxfr::conversion_report> csv;
     std::optional<vxfr::conversion_report> npy;
-    const auto convert_into = [&](const vx::convert::output_format& format, vx::convert::mat_version mat_version,
+    const auto convert_into = [&](const vxfr::output_format& format, vxfr::mat_version mat_version,
                                   const std::string& name) {
         vxfr::conversion_settings settings;
         settings.output_name = folder / name;
@@ -269,13 +269,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.limits.mat_version = mat_version;
         return convert(format, data, size, std::move(settings));
     };
-    for (const vx::convert::output_format& format : vx::convert::output_formats()) {
+    for (const vxfr::output_format& format : vxfr::output_formats()) {
         const std::string name = "recording." + std::string(format.extension);
-        std::optional<vxfr::conversion_report> report = convert_into(format, vx::convert::mat_version::level5, name);
+        std::optional<vxfr::conversion_report> report = convert_into(format, vxfr::mat_version::level5, name);
         if (format.value == DEVezoVerurizurFormatCSV) csv = std::move(report);
         if (format.value == DEVezoVerurizurFormatNumPy) npy = std::move(report);
         if (format.value == DEVezoVerurizurFormatMATLAB)
-            convert_into(format, vx::convert::mat_version::v7_3, "recording-v73." + std::string(format.extension));
+            convert_into(format, vxfr::mat_version::v7_3, "recording-v73." + std::string(format.extension));
     }
 
     if (!csv || !npy) return 0;

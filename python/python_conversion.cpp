@@ -22,7 +22,7 @@ namespace {
 // queue, which any thread may drain; they touch nothing of Python's.
 struct job_state {
     std::mutex mutex;
-    std::optional<vx::convert::batch_result> result;  // guarded by mutex
+    std::optional<vxfr::batch_result> result;  // guarded by mutex
     std::atomic<double> fraction = 0.0;
 };
 
@@ -38,9 +38,9 @@ std::vector<std::string> recording_paths(const py::object& paths) {
     return listed;
 }
 
-const vx::convert::output_format& format_named(const std::string& name) {
+const vxfr::output_format& format_named(const std::string& name) {
     std::string known;
-    for (const vx::convert::output_format& row : vx::convert::output_formats()) {
+    for (const vxfr::output_format& row : vxfr::output_formats()) {
         if (row.name == name) return row;
         known += (known.empty() ? "" : ", ") + std::string(row.name);
     }
@@ -72,18 +72,17 @@ py::object report_of(const std::string& path, const vxfr::conversion_report& rep
 // calls and a look for signals every 50 ms. A KeyboardInterrupt or an exception of the progress
 // callback cancels the job and is raised once the job has stopped.
 // Recording k of n reports its fraction f as (k + f) / n of the whole run.
-vx::convert::batch_result run(vx::convert::conversion_job job, const py::object& progress, std::size_t k,
-                              std::size_t n) {
+vxfr::batch_result run(vxfr::conversion_job job, const py::object& progress, std::size_t k, std::size_t n) {
     const auto whole = [k, n](double fraction) { return (static_cast<double>(k) + fraction) / static_cast<double>(n); };
     auto state = std::make_shared<job_state>();
     job.progress = [state](int, double fraction) { state->fraction = fraction; };
-    job.done = [state](vx::convert::batch_result result) {
+    job.done = [state](vxfr::batch_result result) {
         const std::lock_guard lock(state->mutex);
         state->result = std::move(result);
     };
-    const vx::convert::cancellation_flag cancelled = job.cancelled;
+    const vxfr::cancellation_flag cancelled = job.cancelled;
     vx::serial_queue queue("vxfile.convert");
-    vx::convert::start_job(std::move(job), queue);
+    vxfr::start_job(std::move(job), queue);
     std::optional<py::error_already_set> raised;
     double reported = -1.0;
     for (;;) {
@@ -152,16 +151,16 @@ settings_words settings_of(const conversion_request& request) {
 }  // namespace
 
 py::list convert(const conversion_request& request) {
-    const vx::convert::output_format& format = format_named(request.format);
+    const vxfr::output_format& format = format_named(request.format);
     const settings_words words = settings_of(request);
     const std::vector<std::string> paths = recording_paths(request.paths);
     if (!request.output.is_none() && paths.size() > 1)
         throw py::value_error("output names one file: give output_dir for several recordings");
-    vx::convert::output_plan plan(paths);
+    vxfr::output_plan plan(paths);
     py::list reports;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const std::string& path = paths[k];
-        vx::convert::conversion_job job = vx::convert::make_job(format.value);
+        vxfr::conversion_job job = vxfr::make_job(format.value);
         job.files = {vx::string(path)};
         job.settings.limits = {request.file_size_limit, request.row_count_limit, request.max_output_files};
         job.settings.hdf5_compression = request.hdf5_compression;
@@ -169,8 +168,7 @@ py::list convert(const conversion_request& request) {
         job.settings.csv = words.csv;
         job.settings.time_format = words.time_format;
         if (!request.output.is_none()) job.output_name = vx::string(path_text(request.output));
-        if (!request.output_dir.is_none())
-            job.output_dir = vx::convert::output_folder{path_text(request.output_dir), {}};
+        if (!request.output_dir.is_none()) job.output_dir = vxfr::output_folder{path_text(request.output_dir), {}};
         // Names differ from recording to recording, so each is resolved against its own; the
         // recording's header is read here, as vxconvert reads it.
         if (!request.columns.is_none() || !request.rows.is_none()) {
@@ -179,16 +177,16 @@ py::list convert(const conversion_request& request) {
             job.settings.columns = choice.columns;
             job.settings.slice = choice.rows;
         }
-        const vx::string output = vx::convert::output_name_for(job, vx::string(path));
+        const vx::string output = vxfr::output_name_for(job, vx::string(path));
         if (std::optional<std::string> refused = plan.claim(path, output.str())) raise_error(1, *refused, path);
         if (job.output_dir) {
             std::error_code failure;
             const std::filesystem::path folder = std::filesystem::path(output.str()).parent_path();
-            if (!folder.empty()) vx::convert::make_folders(folder, failure);
+            if (!folder.empty()) vxfr::make_folders(folder, failure);
             if (failure)
                 raise_error(3, "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")", path);
         }
-        vx::convert::batch_result result = run(std::move(job), request.progress, k, paths.size());
+        vxfr::batch_result result = run(std::move(job), request.progress, k, paths.size());
         if (result.code != vxfr::error::none) raise_error(static_cast<int>(result.code), result.failure, path);
         const vxfr::conversion_report& report = result.converted.front().report;
         warn_of_report(report, path);

@@ -25,7 +25,7 @@ bool failureSays(const std::string& failure, vxfr::error code, std::string_view 
 
 // The input item for a failure of the recording itself, none for one of the output's side. Codes
 // 1 and 3 serve both sides; their text tells the input's open or read apart.
-std::optional<VXConverterWindow::FileConversionErrorFlag> inputCause(const vx::convert::batch_result& result) {
+std::optional<VXConverterWindow::FileConversionErrorFlag> inputCause(const vxfr::batch_result& result) {
     switch (result.code) {
     case vxfr::error::platform:
         if (failureSays(result.failure, result.code, vxfr::input_open_failure_text))
@@ -49,7 +49,7 @@ std::optional<VXConverterWindow::FileConversionErrorFlag> inputCause(const vx::c
 
 }  // namespace
 
-std::optional<Flags> failureCauses(const vx::convert::batch_result& result, const QList<QString>& inputs) {
+std::optional<Flags> failureCauses(const vxfr::batch_result& result, const QList<QString>& inputs) {
     if (result.code == vxfr::error::none) {
         const bool allPresent = std::all_of(
             result.outputs.cbegin(), result.outputs.cend(),
@@ -67,7 +67,7 @@ std::optional<Flags> failureCauses(const vx::convert::batch_result& result, cons
            VXConverterWindow::FileConversionErrorInvalidOutputFolder | VXConverterWindow::FileConversionErrorDriveFull;
 }
 
-QString failureDetails(const vx::convert::batch_result& result) {
+QString failureDetails(const vxfr::batch_result& result) {
     if (result.failure.empty()) return QString();
     const QString text = QString::fromStdString(result.failure);
     if (result.failed_input.empty()) return text;

@@ -16,9 +16,9 @@
 // as unreadable; a failure of the output's side lists every cause that writing can have, or only
 // missing permission when a folder of the inputs is not writable; a success with an output
 // missing lists a full drive and an invalid output folder.
-std::optional<VXConverterWindow::FileConversionErrorFlags> failureCauses(const vx::convert::batch_result& result,
+std::optional<VXConverterWindow::FileConversionErrorFlags> failureCauses(const vxfr::batch_result& result,
                                                                          const QList<QString>& inputs);
 
 // "logger.vx: 2: Unexpected end of file while reading": the failure with the name of the recording
 // that failed; the failure alone when no recording failed; empty for no failure.
-QString failureDetails(const vx::convert::batch_result& result);
+QString failureDetails(const vxfr::batch_result& result);

@@ -323,7 +323,7 @@ void VXConverterOptionsWindow::refreshFields() {
     sizeField->fixup();
     rowsField->setText(formatCount(options.row_count_limit));
     filesField->setText(formatCount(options.max_output_files));
-    mat73Box->setChecked(options.mat_version == vx::convert::mat_version::v7_3);
+    mat73Box->setChecked(options.mat_version == vxfr::mat_version::v7_3);
 }
 
 void VXConverterOptionsWindow::synchroniseRadioButtons() {
@@ -362,7 +362,7 @@ void VXConverterOptionsWindow::handleAccept() {
         const auto files = filesField->toInteger();
         options.max_output_files = files ? countOf(*files) : displayDefaults[2];
     }
-    options.mat_version = mat73Box->isChecked() ? vx::convert::mat_version::v7_3 : vx::convert::mat_version::level5;
+    options.mat_version = mat73Box->isChecked() ? vxfr::mat_version::v7_3 : vxfr::mat_version::level5;
     const QString timeRange = timeRangeField->text().trimmed();
     if (!timeRange.isEmpty() && !vxfr::parse_time_range(timeRange.toStdString())) {
         // Stays open on what cannot be read, as a field that refuses its text does.

@@ -147,7 +147,7 @@ void VXConverterResultsView::setConverting(int row) {
     tree->scrollToItem(item(row));
 }
 
-void VXConverterResultsView::settle(int row, const vx::convert::batch_result& outcome) {
+void VXConverterResultsView::settle(int row, const vxfr::batch_result& outcome) {
     QTreeWidgetItem* settledItem = item(row);
     settledItem->setData(StateColumn, settledRole, true);
     if (!outcome.skipped.empty()) {

@@ -27,7 +27,7 @@ public:
     void setConverting(int row);
     // Settles the row from its recording's part of a batch's result: converted, with a warning
     // when its data ended early or no row was written, skipped as up to date, or failed.
-    void settle(int row, const vx::convert::batch_result& outcome);
+    void settle(int row, const vxfr::batch_result& outcome);
     // Settles the row as not converted, with the reason shown under it.
     void leave(int row, const QString& reason);
     bool settled(int row) const;

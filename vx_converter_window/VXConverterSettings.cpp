@@ -52,14 +52,14 @@ DEVezoVerurizurFormat loadStoredFormat() {
     const QVariant stored = settings.value(formatKey);
     if (!stored.isValid()) return DEVezoVerurizurFormatCSV;
     const QString name = stored.toString();
-    for (const vx::convert::output_format& format : vx::convert::output_formats())
+    for (const vxfr::output_format& format : vxfr::output_formats())
         if (fromUtf8View(format.enumerator) == name) return format.value;
     return DEVezoVerurizurFormatCSV;
 }
 
 void storeFormat(DEVezoVerurizurFormat format) {
-    const vx::convert::output_format* row = vx::convert::find_format(format);
-    if (row == nullptr) row = vx::convert::find_format(DEVezoVerurizurFormatCSV);
+    const vxfr::output_format* row = vxfr::find_format(format);
+    if (row == nullptr) row = vxfr::find_format(DEVezoVerurizurFormatCSV);
     QSettings settings;
     settings.beginGroup(formatGroup);
     settings.setValue(formatKey, fromUtf8View(row->enumerator));
@@ -78,8 +78,7 @@ vx::convert::options_t loadStoredOptions(vx::convert::options_t options) {
     settings.endGroup();
     settings.beginGroup(formatGroup);
     if (const QVariant stored = settings.value(matVersionKey); stored.isValid())
-        options.mat_version =
-            stored.toString() == matVersion73 ? vx::convert::mat_version::v7_3 : vx::convert::mat_version::level5;
+        options.mat_version = stored.toString() == matVersion73 ? vxfr::mat_version::v7_3 : vxfr::mat_version::level5;
     return options;
 }
 
@@ -92,7 +91,7 @@ void storeOptions(const vx::convert::options_t& options) {
     settings.endGroup();
     settings.beginGroup(formatGroup);
     settings.setValue(matVersionKey,
-                      options.mat_version == vx::convert::mat_version::v7_3 ? matVersion73 : QStringLiteral("5"));
+                      options.mat_version == vxfr::mat_version::v7_3 ? matVersion73 : QStringLiteral("5"));
     settings.endGroup();
 }
 

@@ -64,8 +64,7 @@ QString fromUtf8View(std::string_view text) { return QString::fromUtf8(text.data
 }  // namespace
 
 VXConverterWindow::VXConverterWindow(QWidget* parent)
-    : VXConverterWindow([](vx::convert::conversion_job job) { return vx::convert::start_job(std::move(job)); },
-                        parent) {}
+    : VXConverterWindow([](vxfr::conversion_job job) { return vxfr::start_job(std::move(job)); }, parent) {}
 
 VXConverterWindow::VXConverterWindow(BatchStarter starter, QWidget* parent)
     : QMainWindow(parent),
@@ -153,7 +152,7 @@ void VXConverterWindow::buildLayout() {
     line->setStyleSheet(QStringLiteral("QFrame { color: #747C89; }"));
     column->addWidget(line);
 
-    for (const vx::convert::output_format& format : vx::convert::output_formats())
+    for (const vxfr::output_format& format : vxfr::output_formats())
         formatView->addFormat(fromUtf8View(format.extension), format.value);
     column->addWidget(formatView, 0, Qt::AlignHCenter);
     results->setFixedHeight(170);
@@ -244,7 +243,7 @@ void VXConverterWindow::addFile(const QFileInfo& info) {
     if (info.isDir()) {
         std::vector<std::string> found;
         try {
-            found = vx::convert::find_recordings(info.filePath().toStdString());
+            found = vxfr::find_recordings(info.filePath().toStdString());
         } catch (const std::filesystem::filesystem_error&) {
             // A folder that cannot be read holds nothing to convert, as an empty one.
         }
@@ -270,9 +269,10 @@ void VXConverterWindow::prepareFiles(const QList<QUrl>& urls) {
         std::count_if(urls.cbegin(), urls.cend(), [](const QUrl& url) { return QFileInfo(url.toLocalFile()).isDir(); });
     const auto firstFolder =
         std::find_if(urls.cbegin(), urls.cend(), [](const QUrl& url) { return QFileInfo(url.toLocalFile()).isDir(); });
-    outputSource = firstFolder == urls.cend() ? QString()
-                                              : QString::fromStdString(vx::convert::mirrored_source(
-                                                    firstFolder->toLocalFile().toStdString(), folders > 1));
+    outputSource =
+        firstFolder == urls.cend()
+            ? QString()
+            : QString::fromStdString(vxfr::mirrored_source(firstFolder->toLocalFile().toStdString(), folders > 1));
     for (const QUrl& url : urls) addFile(QFileInfo(url.toLocalFile()));
     if (!files.isEmpty())
         start();
@@ -396,7 +396,7 @@ void VXConverterWindow::start() {
     progressBar->show();
 
     firstRow = results->rows();
-    vx::convert::conversion_job job = vx::convert::make_job(currentFormat);
+    vxfr::conversion_job job = vxfr::make_job(currentFormat);
     job.files.reserve(std::size_t(files.size()));
     for (const QString& file : files) {
         job.files.emplace_back(file.toStdString());
@@ -412,7 +412,7 @@ void VXConverterWindow::start() {
     job.keep_going = choices.keepGoing;
     job.skip_existing = choices.skipExisting;
     if (!choices.outputFolder.isEmpty())
-        job.output_dir = vx::convert::output_folder{choices.outputFolder.toStdString(), outputSource.toStdString()};
+        job.output_dir = vxfr::output_folder{choices.outputFolder.toStdString(), outputSource.toStdString()};
     failures.clear();
 
     // The calls arrive through the main-thread queue, possibly after this window is gone.
@@ -420,10 +420,10 @@ void VXConverterWindow::start() {
     job.progress = [self](int fileIndex, double fraction) {
         if (self) self->showProgress(fileIndex, fraction);
     };
-    job.recording_done = [self](int fileIndex, vx::convert::batch_result outcome) {
+    job.recording_done = [self](int fileIndex, vxfr::batch_result outcome) {
         if (self) self->finishRecording(fileIndex, outcome);
     };
-    job.done = [self](vx::convert::batch_result result) {
+    job.done = [self](vxfr::batch_result result) {
         if (self) self->finishBatch(result);
     };
     cancelFlag = startBatch(std::move(job));
@@ -443,7 +443,7 @@ void VXConverterWindow::showProgress(int fileIndex, double fraction) {
         tr("%1 of %2: %3").arg(fileIndex + 1).arg(files.size()).arg(QFileInfo(files[fileIndex]).fileName()));
 }
 
-void VXConverterWindow::finishRecording(int fileIndex, const vx::convert::batch_result& outcome) {
+void VXConverterWindow::finishRecording(int fileIndex, const vxfr::batch_result& outcome) {
     if (fileIndex < 0 || fileIndex >= files.size()) return;
     if (outcome.code == vxfr::error::cancelled) {
         results->leave(firstRow + fileIndex, tr("Cancelled."));
@@ -453,7 +453,7 @@ void VXConverterWindow::finishRecording(int fileIndex, const vx::convert::batch_
     noteFailure(outcome);
 }
 
-void VXConverterWindow::finishBatch(const vx::convert::batch_result& result) {
+void VXConverterWindow::finishBatch(const vxfr::batch_result& result) {
     setWindowEnabled(true);
     progressBar->hide();
     progressBar->setValue(0);
@@ -482,20 +482,20 @@ void VXConverterWindow::finishBatch(const vx::convert::batch_result& result) {
 
 // Rows that no recording's own end reached (a batch run without them, or one that stopped) take
 // theirs from the batch's result; those after a failure or a cancel were not converted.
-void VXConverterWindow::settleRemainingRows(const vx::convert::batch_result& result) {
+void VXConverterWindow::settleRemainingRows(const vxfr::batch_result& result) {
     const bool cancelled = result.code == vxfr::error::cancelled;
     for (int row = firstRow; row < results->rows(); ++row) {
         if (results->settled(row)) continue;
         const std::string path = results->recording(row).toStdString();
         const auto converted =
             std::find_if(result.converted.cbegin(), result.converted.cend(),
-                         [&path](const vx::convert::converted_recording& done) { return done.path.str() == path; });
+                         [&path](const vxfr::converted_recording& done) { return done.path.str() == path; });
         if (converted != result.converted.cend()) {
-            vx::convert::batch_result outcome;
+            vxfr::batch_result outcome;
             outcome.converted.push_back(*converted);
             results->settle(row, outcome);
         } else if (result.failed_input.str() == path && !cancelled) {
-            vx::convert::batch_result outcome;
+            vxfr::batch_result outcome;
             outcome.code = result.code;
             outcome.failure = result.failure;
             outcome.failed_input = result.failed_input;
@@ -525,7 +525,7 @@ QString VXConverterWindow::batchSummary() const {
     return parts.join(QStringLiteral(", ")) + tr("; outputs in %1").arg(choices.outputFolder);
 }
 
-void VXConverterWindow::noteFailure(const vx::convert::batch_result& outcome) {
+void VXConverterWindow::noteFailure(const vxfr::batch_result& outcome) {
     if (outcome.code != vxfr::error::none && outcome.code != vxfr::error::cancelled) failures << outcome;
 }
 
@@ -534,7 +534,7 @@ void VXConverterWindow::noteFailure(const vx::convert::batch_result& outcome) {
 void VXConverterWindow::showFailures(int recordings) {
     FileConversionErrorFlags flags;
     QStringList details;
-    for (const vx::convert::batch_result& failed : failures) {
+    for (const vxfr::batch_result& failed : failures) {
         const QString path = fromUtf8(failed.failed_input);
         if (const std::optional<FileConversionErrorFlags> causes = failureCauses(failed, {path})) flags |= *causes;
         details << path + QStringLiteral(": ") + QString::fromStdString(failed.failure);

@@ -42,8 +42,8 @@ public:
     };
     Q_DECLARE_FLAGS(FileConversionErrorFlags, FileConversionErrorFlag)
 
-    // How a batch is started: vx::convert::start_job, or a stand-in that a test drives by hand.
-    using BatchStarter = std::function<vx::convert::cancellation_flag(vx::convert::conversion_job)>;
+    // How a batch is started: vxfr::start_job, or a stand-in that a test drives by hand.
+    using BatchStarter = std::function<vxfr::cancellation_flag(vxfr::conversion_job)>;
 
     explicit VXConverterWindow(QWidget* parent = nullptr);
     explicit VXConverterWindow(BatchStarter starter, QWidget* parent = nullptr);
@@ -95,10 +95,10 @@ private:
     void buildMenus();
     bool idle() const;
     void showProgress(int fileIndex, double fraction);
-    void finishRecording(int fileIndex, const vx::convert::batch_result& outcome);
-    void finishBatch(const vx::convert::batch_result& result);
-    void settleRemainingRows(const vx::convert::batch_result& result);
-    void noteFailure(const vx::convert::batch_result& outcome);
+    void finishRecording(int fileIndex, const vxfr::batch_result& outcome);
+    void finishBatch(const vxfr::batch_result& result);
+    void settleRemainingRows(const vxfr::batch_result& result);
+    void noteFailure(const vxfr::batch_result& outcome);
     void showFailures(int recordings);
     QString batchSummary() const;
     void showFailure(const QString& message, const QString& details);
@@ -115,13 +115,13 @@ private:
     QList<QString> files;
     int firstRow = 0;           // the results row of the running batch's first recording
     bool quitWhenDone = false;  // a close during the batch was confirmed
-    vx::convert::cancellation_flag cancelFlag;
+    vxfr::cancellation_flag cancelFlag;
     vx::convert::options_t options;
     VXBatchChoices choices;
     VXOutputChoices outputChoices;
     // The part of the dropped folder's path that the output folder leaves out.
     QString outputSource;
-    QList<vx::convert::batch_result> failures;  // of the running batch's recordings
+    QList<vxfr::batch_result> failures;  // of the running batch's recordings
     BatchStarter startBatch;
     QList<QUrl> queuedFiles;
     vxfr::slice selectedRows;                  // of the next batch

@@ -6,14 +6,14 @@
 
 namespace vx::convert {
 
-cancellation_flag files(vx::strarray files, DEVezoVerurizurFormat format, options_t options,
-                        vx::function<void(int, double)> progress, vx::function<void(batch_result)> done) {
-    conversion_job job = make_job(format);
+vxfr::cancellation_flag files(vx::strarray files, DEVezoVerurizurFormat format, options_t options,
+                              vx::function<void(int, double)> progress, vx::function<void(vxfr::batch_result)> done) {
+    vxfr::conversion_job job = vxfr::make_job(format);
     job.files = std::move(files);
     job.settings.limits = options;
     job.progress = std::move(progress);
     job.done = std::move(done);
-    return start_job(std::move(job));
+    return vxfr::start_job(std::move(job));
 }
 
 }  // namespace vx::convert

@@ -13,7 +13,7 @@ namespace vx::convert {
 // thread that drains the main-thread queue; an empty callback is not queued. The result carries
 // the code and the outputs, and for a failed batch the recording that failed and why, so that
 // the user can be told more than the code.
-cancellation_flag files(vx::strarray files, DEVezoVerurizurFormat format, options_t options,
-                        vx::function<void(int, double)> progress, vx::function<void(batch_result)> done);
+vxfr::cancellation_flag files(vx::strarray files, DEVezoVerurizurFormat format, options_t options,
+                              vx::function<void(int, double)> progress, vx::function<void(vxfr::batch_result)> done);
 
 }  // namespace vx::convert

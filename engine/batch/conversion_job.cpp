@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace vx::convert {
+namespace vxfr {
 
 namespace {
 
@@ -36,7 +36,8 @@ vxfr::conversion_report convert_one(conversion_job& job, std::FILE* input, const
     settings.progress = [&job, index](double fraction) {
         if (job.progress) {
             // A copy per call: the call may run after the job is gone.
-            main_thread_queue::shared().post([progress = job.progress, index, fraction] { progress(index, fraction); });
+            vx::main_thread_queue::shared().post(
+                [progress = job.progress, index, fraction] { progress(index, fraction); });
         }
         return !job.cancelled->load();
     };
@@ -125,7 +126,7 @@ batch_result convert_all(conversion_job& job) {
             result.failed_input = one.failed_input;
         }
         if (job.recording_done) {
-            main_thread_queue::shared().post([done = job.recording_done, k, one = std::move(one)]() mutable {
+            vx::main_thread_queue::shared().post([done = job.recording_done, k, one = std::move(one)]() mutable {
                 done(static_cast<int>(k), std::move(one));
             });
         }
@@ -137,7 +138,7 @@ batch_result convert_all(conversion_job& job) {
 void run_job(conversion_job& job) {
     batch_result result = convert_all(job);
     if (job.done) {
-        main_thread_queue::shared().post(
+        vx::main_thread_queue::shared().post(
             [done = std::move(job.done), result = std::move(result)]() mutable { done(std::move(result)); });
     }
 }
@@ -169,13 +170,15 @@ vx::string output_name_for(const conversion_job& job, vx::string path) {
     return path.string_by_appending_path_extension(job.extension);
 }
 
-cancellation_flag start_job(conversion_job job) { return start_job(std::move(job), serial_queue::conversion_queue()); }
+cancellation_flag start_job(conversion_job job) {
+    return start_job(std::move(job), vx::serial_queue::conversion_queue());
+}
 
-cancellation_flag start_job(conversion_job job, serial_queue& queue) {
+cancellation_flag start_job(conversion_job job, vx::serial_queue& queue) {
     if (!job.cancelled) job.cancelled = std::make_shared<std::atomic<bool>>(false);
     cancellation_flag flag = job.cancelled;
     queue.async([job = std::move(job)]() mutable { run_job(job); });
     return flag;
 }
 
-}  // namespace vx::convert
+}  // namespace vxfr

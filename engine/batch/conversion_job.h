@@ -19,7 +19,7 @@ namespace vx {
 class serial_queue;
 }
 
-namespace vx::convert {
+namespace vxfr {
 
 // Shared by the caller and the running job; set it to true to cancel.
 using cancellation_flag = std::shared_ptr<std::atomic<bool>>;
@@ -98,6 +98,6 @@ cancellation_flag start_job(conversion_job job);
 
 // The same on a queue of the caller's: vxconvert keeps one per worker to convert several
 // recordings at once, each job on its own thread.
-cancellation_flag start_job(conversion_job job, serial_queue& queue);
+cancellation_flag start_job(conversion_job job, vx::serial_queue& queue);
 
-}  // namespace vx::convert
+}  // namespace vxfr

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string_view>
 
-namespace vx::convert {
+namespace vxfr {
 
 namespace fs = std::filesystem;
 
@@ -36,4 +36,4 @@ std::vector<std::string> find_recordings(const fs::path& folder) {
     return found;
 }
 
-}  // namespace vx::convert
+}  // namespace vxfr

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vx::convert {
+namespace vxfr {
 
 // Every file below `folder` whose name ends in ".vx" in any case, sub-folders included, sorted by
 // path. Entries whose names begin with "." are skipped with everything below them; links to
@@ -13,4 +13,4 @@ namespace vx::convert {
 // over. Throws std::filesystem::filesystem_error when `folder` itself cannot be read.
 std::vector<std::string> find_recordings(const std::filesystem::path& folder);
 
-}  // namespace vx::convert
+}  // namespace vxfr

@@ -16,20 +16,24 @@
 #include <string>
 #include <vector>
 
+namespace vxfr {
+
+// The layout of MATLAB outputs: Level 5 stops at 1.5 GiB a file, 7.3 (HDF5 inside) has no limit.
+enum class mat_version { level5, v7_3 };
+
+}  // namespace vxfr
+
 namespace vx::convert {
 
 // Files per recording unless the user says otherwise: room for any split a user asks for, yet a
 // mistaken tiny limit cannot fill a folder.
 inline constexpr std::uint64_t default_max_output_files = 1000;
 
-// The layout of MATLAB outputs: Level 5 stops at 1.5 GiB a file, 7.3 (HDF5 inside) has no limit.
-enum class mat_version { level5, v7_3 };
-
 struct options_t {
     std::uint64_t file_size_limit = 0;                          // bytes per output file, 0 = none
     std::uint64_t row_count_limit = 0;                          // rows per output file, 0 = none
     std::uint64_t max_output_files = default_max_output_files;  // files per recording, 0 = none
-    vx::convert::mat_version mat_version = mat_version::level5;
+    vxfr::mat_version mat_version = vxfr::mat_version::level5;
 };
 
 }  // namespace vx::convert

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace vx::convert {
+namespace vxfr {
 
 namespace {
 
@@ -98,4 +98,4 @@ void remove_stale_outputs(const earlier_outputs& earlier, const std::vector<std:
     }
 }
 
-}  // namespace vx::convert
+}  // namespace vxfr

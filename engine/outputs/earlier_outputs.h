@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace vx::convert {
+namespace vxfr {
 
 struct earlier_outputs {
     std::vector<std::string> files;  // the output name and every part name found, whole set or not
@@ -29,4 +29,4 @@ earlier_outputs find_earlier_outputs(const std::string& recording, const std::st
 // recording did not replace.
 void remove_stale_outputs(const earlier_outputs& earlier, const std::vector<std::string>& written);
 
-}  // namespace vx::convert
+}  // namespace vxfr

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <utility>
 
-namespace vx::convert {
+namespace vxfr {
 
 namespace fs = std::filesystem;
 
@@ -64,4 +64,4 @@ std::optional<std::string> input_guard::overwritten_input(const std::string& out
     return std::nullopt;
 }
 
-}  // namespace vx::convert
+}  // namespace vxfr

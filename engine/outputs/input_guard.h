@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vx::convert {
+namespace vxfr {
 
 class input_guard {
 public:
@@ -21,4 +21,4 @@ private:
     std::vector<std::string> inputs_;
 };
 
-}  // namespace vx::convert
+}  // namespace vxfr

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace vx::convert {
+namespace vxfr {
 
 namespace fs = std::filesystem;
 
@@ -18,4 +18,4 @@ std::optional<std::string> output_plan::claim(const std::string& recording, cons
     return std::nullopt;
 }
 
-}  // namespace vx::convert
+}  // namespace vxfr

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace vx::convert {
+namespace vxfr {
 
 class output_plan {
 public:
@@ -26,4 +26,4 @@ private:
     std::map<std::filesystem::path, std::string> claimed_;  // output -> the recording it belongs to
 };
 
-}  // namespace vx::convert
+}  // namespace vxfr

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-namespace vx::convert {
+namespace vxfr {
 
 namespace fs = std::filesystem;
 
@@ -25,4 +25,4 @@ void make_folders(const fs::path& folder, std::error_code& failure) {
     if (!fs::is_directory(folder, failure) && !failure) failure = std::make_error_code(std::errc::not_a_directory);
 }
 
-}  // namespace vx::convert
+}  // namespace vxfr

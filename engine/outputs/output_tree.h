@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-namespace vx::convert {
+namespace vxfr {
 
 // The part of a searched folder's path that the output folder leaves out (output_folder::source).
 // With one folder searched its tree goes straight into the output folder; with several, each keeps
@@ -17,4 +17,4 @@ std::string mirrored_source(const std::filesystem::path& folder, bool several_fo
 // no failure; the library's create_directories has crashed in that race.
 void make_folders(const std::filesystem::path& folder, std::error_code& failure);
 
-}  // namespace vx::convert
+}  // namespace vxfr

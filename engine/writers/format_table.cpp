@@ -10,7 +10,7 @@
 
 #include <array>
 
-namespace vx::convert {
+namespace vxfr {
 
 std::span<const output_format> output_formats() {
     static constexpr std::array<output_format, 5> table{{
@@ -25,4 +25,4 @@ std::span<const output_format> output_formats() {
     return table;
 }
 
-}  // namespace vx::convert
+}  // namespace vxfr

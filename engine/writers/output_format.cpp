@@ -1,6 +1,6 @@
 #include "engine/writers/output_format.h"
 
-namespace vx::convert {
+namespace vxfr {
 
 const output_format* find_format(DEVezoVerurizurFormat format) {
     for (const output_format& row : output_formats()) {
@@ -9,8 +9,12 @@ const output_format* find_format(DEVezoVerurizurFormat format) {
     return nullptr;
 }
 
+}  // namespace vxfr
+
+namespace vx::convert {
+
 std::string extension_for_format(DEVezoVerurizurFormat format) {
-    const output_format* row = find_format(format);
+    const vxfr::output_format* row = vxfr::find_format(format);
     return row != nullptr ? std::string(row->extension) : std::string();
 }
 

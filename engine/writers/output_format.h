@@ -17,14 +17,14 @@ enum DEVezoVerurizurFormat : int {
     DEVezoVerurizurFormatParquet = 4,
 };
 
-namespace vx::convert {
+namespace vxfr {
 
 struct output_format {
     DEVezoVerurizurFormat value;
     std::string_view enumerator;  // "DEVezoVerurizurFormatCSV": how the window's settings store it
     std::string_view name;        // "csv": what --format takes
     std::string_view extension;   // of the output names, without the dot
-    vxfr::conversion_entry* entry;
+    conversion_entry* entry;
     std::string_view description;  // "CSV": the format as a sentence names it
 };
 
@@ -33,6 +33,10 @@ std::span<const output_format> output_formats();
 
 // The row of `format`; null for a value outside the table.
 const output_format* find_format(DEVezoVerurizurFormat format);
+
+}  // namespace vxfr
+
+namespace vx::convert {
 
 // "csv", "hdf5", "mat", "npy" or "parquet"; empty for a value outside the table.
 std::string extension_for_format(DEVezoVerurizurFormat format);

@@ -51,12 +51,12 @@ TEST(AddedFormat, HelpListsTheTable) {
 }
 
 TEST(AddedFormat, JobTakesEntryAndExtensionFromTheTable) {
-    const vx::convert::conversion_job job = vx::convert::make_job(tally_format);
+    const vxfr::conversion_job job = vxfr::make_job(tally_format);
     EXPECT_EQ(job.entry, convert_to_tally);
     EXPECT_EQ(job.extension, "tly");
-    EXPECT_EQ(vx::convert::output_name_for(job, "/data/run.vx"), vx::string("/data/run.tly"));
+    EXPECT_EQ(vxfr::output_name_for(job, "/data/run.vx"), vx::string("/data/run.tly"));
     EXPECT_EQ(vx::convert::extension_for_format(tally_format), "tly");
-    EXPECT_EQ(vx::convert::make_job(DEVezoVerurizurFormatNumPy).entry, nullptr);
+    EXPECT_EQ(vxfr::make_job(DEVezoVerurizurFormatNumPy).entry, nullptr);
 }
 
 TEST(AddedFormat, BatchServiceWritesIt) {

@@ -171,12 +171,12 @@ TEST(CommandLine, ReadsTheBatchOptions) {
 
 struct mat_version_case {
     std::vector<std::string> arguments;
-    vx::convert::mat_version version;
+    vxfr::mat_version version;
     unsigned hdf5_compression;
 };
 
 TEST(CommandLine, ReadsTheMatVersion) {
-    using vx::convert::mat_version;
+    using vxfr::mat_version;
     const mat_version_case cases[] = {
         {{"-f", "mat", "a.vx"}, mat_version::level5, 0},
         {{"-f", "mat", "--mat-version", "5", "a.vx"}, mat_version::level5, 0},

@@ -61,7 +61,7 @@ std::set<std::string> man_page_options() {
 // The format names --format takes, in the table's order.
 std::vector<std::string> table_format_names() {
     std::vector<std::string> names;
-    for (const vx::convert::output_format& format : vx::convert::output_formats()) names.emplace_back(format.name);
+    for (const vxfr::output_format& format : vxfr::output_formats()) names.emplace_back(format.name);
     return names;
 }
 
@@ -101,7 +101,7 @@ TEST(VxconvertDocuments, ManPageListsEveryFormatOfTheTable) {
         }
         return found;
     }();
-    const std::span<const vx::convert::output_format> formats = vx::convert::output_formats();
+    const std::span<const vxfr::output_format> formats = vxfr::output_formats();
     ASSERT_EQ(entries.size(), formats.size()) << kinds;
     for (std::size_t k = 0; k < formats.size(); ++k) {
         const std::string_view description = formats[k].description;

@@ -34,7 +34,7 @@ conversion_report convert_to_tally(std::FILE* input, conversion_settings setting
 
 }  // namespace vxfr::testing
 
-namespace vx::convert {
+namespace vxfr {
 
 // Takes the place of the product's table, whose object the linker then leaves out. The name
 // differs from the extension so that a caller taking one for the other shows.
@@ -47,4 +47,4 @@ std::span<const output_format> output_formats() {
     return table;
 }
 
-}  // namespace vx::convert
+}  // namespace vxfr

@@ -15,8 +15,8 @@ vx::function<void(int, double)> batch_log::progress_of(int batch) {
     };
 }
 
-vx::function<void(vx::convert::batch_result)> batch_log::result_of(int batch) {
-    return [this, batch](vx::convert::batch_result result) {
+vx::function<void(vxfr::batch_result)> batch_log::result_of(int batch) {
+    return [this, batch](vxfr::batch_result result) {
         events_.push_back({batch_event::done, batch, 0, std::this_thread::get_id()});
         batch_outcome& outcome = outcomes_.at(static_cast<std::size_t>(batch));
         outcome.arrived = true;

@@ -33,7 +33,7 @@ public:
     explicit batch_log(int batches) : outcomes_(static_cast<std::size_t>(batches)) {}
 
     vx::function<void(int, double)> progress_of(int batch);
-    vx::function<void(vx::convert::batch_result)> result_of(int batch);
+    vx::function<void(vxfr::batch_result)> result_of(int batch);
 
     const std::vector<batch_event>& events() const { return events_; }
     const batch_outcome& outcome(int batch) const { return outcomes_.at(static_cast<std::size_t>(batch)); }

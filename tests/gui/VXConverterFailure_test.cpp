@@ -107,7 +107,7 @@ void VXConverterFailureTest::causes() {
     QTemporaryDir work;
     QVERIFY(work.isValid());
     const QList<QString> inputs = inputsIn(work, folders);
-    vx::convert::batch_result result;
+    vxfr::batch_result result;
     result.code = vxfr::error(code);
     result.failure = failure.toStdString();
     for (const QString& name : outputs) {
@@ -153,7 +153,7 @@ void VXConverterFailureTest::details() {
     QFETCH(QString, failedInput);
     QFETCH(QString, details);
 
-    vx::convert::batch_result result;
+    vxfr::batch_result result;
     result.code = vxfr::error::end_of_file;
     result.failure = failure.toStdString();
     result.failed_input = failedInput.toStdString();

@@ -231,7 +231,7 @@ void VXConverterOptionsWindowTest::mat73Box() {
     QFETCH(bool, emitted73);
 
     Options start{0, 0, 1000};
-    if (openedWith73) start.mat_version = vx::convert::mat_version::v7_3;
+    if (openedWith73) start.mat_version = vxfr::mat_version::v7_3;
     Fixture f(start);
     QVERIFY(f.show());
     QCheckBox* box = f.dialog->findChild<QCheckBox*>();
@@ -245,7 +245,7 @@ void VXConverterOptionsWindowTest::mat73Box() {
     }
     QCOMPARE(box->isChecked(), checked);
     QCOMPARE(f.emitted.size(), std::size_t{1});
-    QCOMPARE(f.emitted[0].mat_version == vx::convert::mat_version::v7_3, emitted73);
+    QCOMPARE(f.emitted[0].mat_version == vxfr::mat_version::v7_3, emitted73);
 }
 
 void VXConverterOptionsWindowTest::deletesItselfWhenClosed() {

@@ -50,7 +50,7 @@ void VXConverterSettingsTest::initTestCase() {
 void VXConverterSettingsTest::init() { QSettings().clear(); }
 
 void VXConverterSettingsTest::everyFormatReadsBack() {
-    for (const vx::convert::output_format& format : vx::convert::output_formats()) {
+    for (const vxfr::output_format& format : vxfr::output_formats()) {
         storeFormat(format.value);
         QCOMPARE(QSettings().value(QStringLiteral("File Format/format-id")).toString(), fromView(format.enumerator));
         QCOMPARE(loadStoredFormat(), format.value);
@@ -155,10 +155,10 @@ void VXConverterSettingsTest::storedMatVersion_data() {
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<int>("version");
 
-    QTest::newRow("nothing stored keeps the version") << QVariant() << int(vx::convert::mat_version::v7_3);
-    QTest::newRow("7.3") << QVariant("7.3") << int(vx::convert::mat_version::v7_3);
-    QTest::newRow("5") << QVariant("5") << int(vx::convert::mat_version::level5);
-    QTest::newRow("any other text is Level 5") << QVariant("7.30") << int(vx::convert::mat_version::level5);
+    QTest::newRow("nothing stored keeps the version") << QVariant() << int(vxfr::mat_version::v7_3);
+    QTest::newRow("7.3") << QVariant("7.3") << int(vxfr::mat_version::v7_3);
+    QTest::newRow("5") << QVariant("5") << int(vxfr::mat_version::level5);
+    QTest::newRow("any other text is Level 5") << QVariant("7.30") << int(vxfr::mat_version::level5);
 }
 
 void VXConverterSettingsTest::storedMatVersion() {
@@ -167,7 +167,7 @@ void VXConverterSettingsTest::storedMatVersion() {
 
     if (stored.isValid()) QSettings().setValue(QStringLiteral("File Format/mat-version"), stored);
     vx::convert::options_t options = before;
-    options.mat_version = vx::convert::mat_version::v7_3;
+    options.mat_version = vxfr::mat_version::v7_3;
     const vx::convert::options_t loaded = loadStoredOptions(options);
     QCOMPARE(int(loaded.mat_version), version);
     QCOMPARE(quint64(loaded.file_size_limit), quint64(before.file_size_limit));
@@ -176,7 +176,7 @@ void VXConverterSettingsTest::storedMatVersion() {
 // Stored beside the format, as the text --mat-version takes.
 void VXConverterSettingsTest::matVersionReadsBack() {
     for (const auto& [version, text] :
-         {std::pair{vx::convert::mat_version::v7_3, "7.3"}, std::pair{vx::convert::mat_version::level5, "5"}}) {
+         {std::pair{vxfr::mat_version::v7_3, "7.3"}, std::pair{vxfr::mat_version::level5, "5"}}) {
         vx::convert::options_t options = before;
         options.mat_version = version;
         storeOptions(options);

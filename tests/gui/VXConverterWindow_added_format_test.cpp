@@ -23,7 +23,7 @@ namespace {
 
 // A window whose batches only record the format they were asked for.
 std::unique_ptr<VXConverterWindow> makeWindow(std::vector<DEVezoVerurizurFormat>& started) {
-    return std::make_unique<VXConverterWindow>([&started](vx::convert::conversion_job job) {
+    return std::make_unique<VXConverterWindow>([&started](vxfr::conversion_job job) {
         if (const std::optional<DEVezoVerurizurFormat> format = formatOf(job)) started.push_back(*format);
         return std::make_shared<std::atomic<bool>>(false);
     });

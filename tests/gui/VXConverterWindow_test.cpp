@@ -58,9 +58,9 @@ struct FakeBatches {
         DEVezoVerurizurFormat format;
         vx::convert::options_t options;
         vx::function<void(int, double)> progress;
-        vx::function<void(int, vx::convert::batch_result)> recordingDone;
-        vx::function<void(vx::convert::batch_result)> done;
-        vx::convert::cancellation_flag flag;
+        vx::function<void(int, vxfr::batch_result)> recordingDone;
+        vx::function<void(vxfr::batch_result)> done;
+        vxfr::cancellation_flag flag;
 
         void finish(vxfr::error code, vx::strarray outputs = {}) const {
             done({code, std::move(outputs), {}, {}, {}, {}});
@@ -69,7 +69,7 @@ struct FakeBatches {
     std::vector<Call> calls;
 
     VXConverterWindow::BatchStarter starter() {
-        return [this](vx::convert::conversion_job job) {
+        return [this](vxfr::conversion_job job) {
             Call call{{},
                       formatOf(job).value_or(DEVezoVerurizurFormat(-1)),
                       job.settings.limits,
@@ -777,7 +777,7 @@ void VXConverterWindowTest::done() {
         touch(input);
         inputs << QUrl::fromLocalFile(input);
     }
-    vx::convert::batch_result result{vxfr::error(code), {}, failure.toStdString(), {}, {}, {}};
+    vxfr::batch_result result{vxfr::error(code), {}, failure.toStdString(), {}, {}, {}};
     if (failedInput >= 0) result.failed_input = inputs[failedInput].toLocalFile().toStdString();
     for (const QString& name : written) {
         touch(work->filePath(name));
@@ -992,7 +992,7 @@ void VXConverterWindowTest::storedFormat() {
     auto window = makeWindow();
     window->start();
 
-    const std::string_view name = vx::convert::find_format(DEVezoVerurizurFormat(format))->enumerator;
+    const std::string_view name = vxfr::find_format(DEVezoVerurizurFormat(format))->enumerator;
     QCOMPARE(batches.calls[0].format, DEVezoVerurizurFormat(format));
     QCOMPARE(
         checkedLabel(*window),
@@ -1406,8 +1406,7 @@ void VXConverterWindowTest::cancelledBatchLeavesTheRestNotConverted() {
     window->findChild<QPushButton*>()->click();
     QVERIFY(call.flag->load());
 
-    vx::convert::batch_result result{
-        vxfr::error::cancelled, {}, "12: Cancelled", urls[1].toLocalFile().toStdString(), {}, {}};
+    vxfr::batch_result result{vxfr::error::cancelled, {}, "12: Cancelled", urls[1].toLocalFile().toStdString(), {}, {}};
     result.converted.push_back({urls[0].toLocalFile().toStdString(), {{"a.csv"}, 3, 10, {}, {}, {}}});
     call.done(result);
 
@@ -1441,7 +1440,7 @@ void VXConverterWindowTest::resultsFollowTheBatchAndOpenTheOutputsFolder() {
     call.progress(0, 0.5);
     QCOMPARE(results->state(0), VXConverterResultsView::Converting);
     const QString elsewhere = work->filePath(QStringLiteral("out/one-1.csv"));
-    vx::convert::batch_result one;
+    vxfr::batch_result one;
     one.converted.push_back({first.toStdString(),
                              {{elsewhere.toStdString(), work->filePath(QStringLiteral("out/one-2.csv")).toStdString()},
                               1200,
@@ -1456,8 +1455,8 @@ void VXConverterWindowTest::resultsFollowTheBatchAndOpenTheOutputsFolder() {
     call.progress(1, 0.0);
     QCOMPARE(results->state(1), VXConverterResultsView::Converting);
     QCOMPARE(summaryOf(*window), QStringLiteral("2 of 2: two.vx"));
-    vx::convert::batch_result failed{vxfr::error::bad_record_spec, {}, "7: Bad record specification",
-                                     second.toStdString(),         {}, {}};
+    vxfr::batch_result failed{vxfr::error::bad_record_spec, {}, "7: Bad record specification",
+                              second.toStdString(),         {}, {}};
     call.recordingDone(1, failed);
     call.done(failed);
     QCOMPARE(results->state(1), VXConverterResultsView::Failed);

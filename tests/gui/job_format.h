@@ -6,8 +6,8 @@
 
 #include <optional>
 
-inline std::optional<DEVezoVerurizurFormat> formatOf(const vx::convert::conversion_job& job) {
-    for (const vx::convert::output_format& format : vx::convert::output_formats())
+inline std::optional<DEVezoVerurizurFormat> formatOf(const vxfr::conversion_job& job) {
+    for (const vxfr::output_format& format : vxfr::output_formats())
         if (format.entry == job.entry && format.extension == job.extension) return format.value;
     return std::nullopt;
 }

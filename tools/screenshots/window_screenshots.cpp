@@ -32,13 +32,13 @@ namespace {
 
 struct StagedBatch {
     vx::function<void(int, double)> progress;
-    vx::function<void(int, vx::convert::batch_result)> recordingDone;
-    vx::function<void(vx::convert::batch_result)> done;
+    vx::function<void(int, vxfr::batch_result)> recordingDone;
+    vx::function<void(vxfr::batch_result)> done;
 };
 
 // What converting `path` to `rows` rows in one CSV file reports, ended as `end` says.
-vx::convert::batch_result converted(const QString& path, std::uint64_t rows, vxfr::data_end end = {}) {
-    vx::convert::batch_result outcome;
+vxfr::batch_result converted(const QString& path, std::uint64_t rows, vxfr::data_end end = {}) {
+    vxfr::batch_result outcome;
     std::string output = path.toStdString();
     output.replace(output.size() - 2, 2, "csv");
     outcome.outputs.emplace_back(output);
@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
 
     std::optional<StagedBatch> batch;
-    VXConverterWindow window([&batch](vx::convert::conversion_job job) {
+    VXConverterWindow window([&batch](vxfr::conversion_job job) {
         batch = StagedBatch{std::move(job.progress), std::move(job.recording_done), std::move(job.done)};
         return std::make_shared<std::atomic<bool>>(false);
     });
@@ -112,9 +112,9 @@ int main(int argc, char* argv[]) {
     cut.how = vxfr::data_end::kind::cut_in_chunk;
     cut.at_byte = 5640;
     cut.chunk_end = 5656;
-    vx::convert::batch_result whole;
+    vxfr::batch_result whole;
     for (int k = 1; k < 4; ++k) {
-        const vx::convert::batch_result one =
+        const vxfr::batch_result one =
             converted(recordings[k].toLocalFile(), k == 1 ? 230 : 12480, k == 1 ? cut : vxfr::data_end{});
         batch->recordingDone(k, one);
         whole.converted.push_back(one.converted.front());

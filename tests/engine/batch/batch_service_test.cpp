@@ -201,7 +201,7 @@ TEST(BatchService, CancellingBeforeTheBatchRunsConvertsNothing) {
     batch_log log(1);
     {
         conversion_queue_hold hold;
-        const vx::convert::cancellation_flag cancel =
+        const vxfr::cancellation_flag cancel =
             vx::convert::files(recordings, DEVezoVerurizurFormatCSV, {}, log.progress_of(0), log.result_of(0));
         ASSERT_TRUE(cancel);
         EXPECT_FALSE(cancel->load());

@@ -28,10 +28,10 @@ std::string write_numbered(const temp_folder& folder, const std::string& name, s
     return folder / name;
 }
 
-batch_outcome run(vx::convert::conversion_job job) {
+batch_outcome run(vxfr::conversion_job job) {
     batch_log log(1);
     job.done = log.result_of(0);
-    vx::convert::start_job(std::move(job));
+    vxfr::start_job(std::move(job));
     EXPECT_TRUE(log.wait_for_all());
     return log.outcome(0);
 }
@@ -49,11 +49,11 @@ conversion_report csv_cancelled_in_second(std::FILE* input, conversion_settings 
 
 TEST(ConversionJob, CancellingDuringTheSecondOfThreeReportsTheFirstOnly) {
     temp_folder folder;
-    vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+    vxfr::conversion_job job = vxfr::make_job(DEVezoVerurizurFormatCSV);
     job.entry = csv_cancelled_in_second;
     job.files = {write_numbered(folder, "a.vx", 3), write_numbered(folder, "b.vx", 3),
                  write_numbered(folder, "c.vx", 3)};
-    const vx::convert::cancellation_flag cancel = job.cancelled;
+    const vxfr::cancellation_flag cancel = job.cancelled;
     job.progress = [cancel](int index, double) {
         if (index == 1) cancel->store(true);
     };
@@ -71,7 +71,7 @@ TEST(ConversionJob, CancellingDuringTheSecondOfThreeReportsTheFirstOnly) {
 
 TEST(ConversionJob, WritesTheGivenNameAndSlice) {
     temp_folder folder;
-    vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+    vxfr::conversion_job job = vxfr::make_job(DEVezoVerurizurFormatCSV);
     job.files = {write_numbered(folder, "run.vx", 9)};
     job.output_name = vx::string(folder / "chosen.txt");
     job.settings.slice = {2, 7, 2};
@@ -122,7 +122,7 @@ TEST(ConversionJob, EveryNoteReachesTheSink) {
         for (const bool sink : {true, false}) {
             SCOPED_TRACE(std::string(c.label) + (sink ? "" : ", no sink"));
             temp_folder folder;
-            vx::convert::conversion_job job = vx::convert::make_job(c.format);
+            vxfr::conversion_job job = vxfr::make_job(c.format);
             job.files = {folder / "run.vx"};
             vxgen::write_file(c.corrupt ? corrupt_after_two_rows() : make_recording(numbered_sample{.rows = 5}),
                               job.files[0]);
@@ -149,13 +149,13 @@ TEST(ConversionJob, EveryNoteReachesTheSink) {
 
 TEST(ConversionJob, ReportsTheRecordingsTheFileLimitCutShort) {
     temp_folder folder;
-    vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+    vxfr::conversion_job job = vxfr::make_job(DEVezoVerurizurFormatCSV);
     // Two rows per file and two files per recording: 4 of cut.vx's 5 rows, all 3 of whole.vx.
     job.files = {write_numbered(folder, "cut.vx", 5), write_numbered(folder, "whole.vx", 3)};
     job.settings.limits = {0, 2, 2};
-    std::optional<vx::convert::batch_result> result;
-    job.done = [&result](vx::convert::batch_result r) { result = std::move(r); };
-    vx::convert::start_job(std::move(job));
+    std::optional<vxfr::batch_result> result;
+    job.done = [&result](vxfr::batch_result r) { result = std::move(r); };
+    vxfr::start_job(std::move(job));
     ASSERT_TRUE(drain_until([&result] { return result.has_value(); }));
 
     EXPECT_EQ(result->code, error::none);
@@ -183,16 +183,16 @@ TEST(ConversionJob, TellsEachRecordingsEndAndGoesOnWhenAsked) {
     for (const bool keep_going : {false, true}) {
         SCOPED_TRACE(keep_going ? "going on" : "stopping");
         temp_folder folder;
-        vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+        vxfr::conversion_job job = vxfr::make_job(DEVezoVerurizurFormatCSV);
         job.files = {write_numbered(folder, "a.vx", 3), folder / "missing.vx", write_numbered(folder, "c.vx", 4)};
         job.keep_going = keep_going;
         std::vector<recording_end> ends;
-        job.recording_done = [&ends](int index, vx::convert::batch_result one) {
+        job.recording_done = [&ends](int index, vxfr::batch_result one) {
             ends.push_back({index, one.code, one.failed_input.str(), one.converted.size()});
         };
-        std::optional<vx::convert::batch_result> result;
-        job.done = [&result](vx::convert::batch_result r) { result = std::move(r); };
-        vx::convert::start_job(std::move(job));
+        std::optional<vxfr::batch_result> result;
+        job.done = [&result](vxfr::batch_result r) { result = std::move(r); };
+        vxfr::start_job(std::move(job));
         ASSERT_TRUE(drain_until([&result] { return result.has_value(); }));
 
         EXPECT_EQ(result->code, error::platform);
@@ -245,7 +245,7 @@ TEST(ConversionJob, ReportsTheCodeAndTextOfTheFailure) {
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.label);
         temp_folder folder;
-        vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+        vxfr::conversion_job job = vxfr::make_job(DEVezoVerurizurFormatCSV);
         job.entry = c.entry;
         job.files = {write_numbered(folder, "run.vx", 3)};
         const batch_outcome outcome = run(std::move(job));
@@ -258,7 +258,7 @@ TEST(ConversionJob, ReportsTheCodeAndTextOfTheFailure) {
 
 TEST(ConversionJob, NamesAnInputThatCannotBeOpened) {
     temp_folder folder;
-    vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatCSV);
+    vxfr::conversion_job job = vxfr::make_job(DEVezoVerurizurFormatCSV);
     job.files = {folder / "missing.vx"};
     const batch_outcome outcome = run(std::move(job));
     EXPECT_EQ(outcome.code, error::platform);
@@ -277,7 +277,7 @@ TEST(ConversionJob, JobsOnQueuesOfTheirOwnConvertAlongside) {
                                              DEVezoVerurizurFormatCSV,    DEVezoVerurizurFormatNumPy};
     constexpr int jobs = static_cast<int>(std::size(formats));
     const auto job_for = [&formats](const temp_folder& folder, int k) {
-        vx::convert::conversion_job job = vx::convert::make_job(formats[k]);
+        vxfr::conversion_job job = vxfr::make_job(formats[k]);
         job.files = {
             write_numbered(folder, "run" + std::to_string(k) + ".vx", 20000 + 1000 * static_cast<std::uint64_t>(k))};
         job.settings.limits.row_count_limit = 15000;
@@ -291,9 +291,9 @@ TEST(ConversionJob, JobsOnQueuesOfTheirOwnConvertAlongside) {
     batch_log log(jobs);
     for (int k = 0; k < jobs; ++k) {
         queues.push_back(std::make_unique<vx::serial_queue>("test.worker" + std::to_string(k)));
-        vx::convert::conversion_job job = job_for(together, k);
+        vxfr::conversion_job job = job_for(together, k);
         job.done = log.result_of(k);
-        vx::convert::start_job(std::move(job), *queues.back());
+        vxfr::start_job(std::move(job), *queues.back());
     }
     ASSERT_TRUE(log.wait_for_all());
     for (int k = 0; k < jobs; ++k) {
@@ -329,15 +329,15 @@ TEST(ConversionJob, AnOutputFolderMirrorsTheTreeBelowItsSource) {
     };
     // clang-format on
     for (const row& r : rows) {
-        vx::convert::conversion_job job = vx::convert::make_job(DEVezoVerurizurFormatHDF5);
-        job.output_dir = vx::convert::output_folder{"out", r.source};
-        EXPECT_EQ(vx::convert::output_name_for(job, vx::string(r.path)).str(), r.output) << r.path;
+        vxfr::conversion_job job = vxfr::make_job(DEVezoVerurizurFormatHDF5);
+        job.output_dir = vxfr::output_folder{"out", r.source};
+        EXPECT_EQ(vxfr::output_name_for(job, vx::string(r.path)).str(), r.output) << r.path;
     }
 }
 
 TEST(ConversionJob, UnknownFormatConvertsNothing) {
     temp_folder folder;
-    vx::convert::conversion_job job = vx::convert::make_job(static_cast<DEVezoVerurizurFormat>(9));
+    vxfr::conversion_job job = vxfr::make_job(static_cast<DEVezoVerurizurFormat>(9));
     job.files = {write_numbered(folder, "run.vx", 3)};
     const batch_outcome outcome = run(std::move(job));
     EXPECT_EQ(outcome.code, error::platform);

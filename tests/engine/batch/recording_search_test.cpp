@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vx::convert {
+namespace vxfr {
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,4 +66,4 @@ TEST(RecordingSearch, AFolderThatCannotBeReadIsAnError) {
 }
 
 }  // namespace
-}  // namespace vx::convert
+}  // namespace vxfr

@@ -32,7 +32,7 @@ struct run_result {
     std::vector<std::string> contents;  // of those files
 };
 
-run_result convert(const std::string& recording, const vx::convert::output_format& format, conversion_settings settings,
+run_result convert(const std::string& recording, const vxfr::output_format& format, conversion_settings settings,
                    bool blocks) {
     const temp_folder folder;
     write_file(folder / "in.vx", recording);
@@ -77,7 +77,7 @@ bool same_but_times(const std::string& a, const std::string& b) {
     return true;
 }
 
-void expect_same_run(const run_result& in_blocks, const run_result& by_row, const vx::convert::output_format& format) {
+void expect_same_run(const run_result& in_blocks, const run_result& by_row, const vxfr::output_format& format) {
     EXPECT_EQ(in_blocks.failure, by_row.failure);
     EXPECT_EQ(in_blocks.written, by_row.written);
     EXPECT_EQ(in_blocks.progress, by_row.progress);
@@ -97,7 +97,7 @@ TEST(BlockDecoding, WritesTheSameFilesAsRowByRow) {
     for (int i = 0; i < 120; ++i) {
         const generated g = random_recording(rng);
         const conversion_settings settings = random_settings(rng);
-        for (const vx::convert::output_format& format : vx::convert::output_formats()) {
+        for (const vxfr::output_format& format : vxfr::output_formats()) {
             SCOPED_TRACE("recording " + std::to_string(i) + ", " + std::string(format.name));
             const run_result by_row = convert(g.bytes, format, settings, false);
             const run_result in_blocks = convert(g.bytes, format, settings, true);
@@ -135,7 +135,7 @@ TEST(BlockDecoding, LongRunsWriteAndReportTheSame) {
         settings.callback_interval = c.interval;
         settings.limits.row_count_limit = c.rows;
         settings.limits.file_size_limit = c.bytes;
-        for (const vx::convert::output_format& format : vx::convert::output_formats()) {
+        for (const vxfr::output_format& format : vxfr::output_formats()) {
             if (format.value == DEVezoVerurizurFormatCSV) continue;  // its rows vary in length: no runs
             SCOPED_TRACE(std::string(format.name) + ", interval " + std::to_string(c.interval));
             const run_result by_row = convert(recording, format, settings, false);

@@ -33,18 +33,18 @@ void make_older(const std::string& path) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-vx::convert::batch_result convert_skipping(DEVezoVerurizurFormat format, const std::string& recording,
-                                           const vx::convert::options_t& limits, const vxfr::slice& rows) {
-    vx::convert::conversion_job job = vx::convert::make_job(format);
+vxfr::batch_result convert_skipping(DEVezoVerurizurFormat format, const std::string& recording,
+                                    const vx::convert::options_t& limits, const vxfr::slice& rows) {
+    vxfr::conversion_job job = vxfr::make_job(format);
     job.files = {recording};
     job.settings.limits = limits;
     job.settings.slice = rows;
     job.skip_existing = true;
-    std::optional<vx::convert::batch_result> result;
-    job.done = [&result](vx::convert::batch_result r) { result = std::move(r); };
-    vx::convert::start_job(std::move(job));
+    std::optional<vxfr::batch_result> result;
+    job.done = [&result](vxfr::batch_result r) { result = std::move(r); };
+    vxfr::start_job(std::move(job));
     EXPECT_TRUE(drain_until([&result] { return result.has_value(); }));
-    return result.value_or(vx::convert::batch_result{});
+    return result.value_or(vxfr::batch_result{});
 }
 
 // Outputs whose data ended early carry the recording's own modification time, in every format,
@@ -81,7 +81,7 @@ TEST(EarlierOutputs, OutputsOfAnEarlyEndAreNeverUpToDate) {
             vxgen::write_file(made, recording);
             make_older(recording);
 
-            const vx::convert::batch_result first = convert_skipping(format, recording, r.limits, r.rows);
+            const vxfr::batch_result first = convert_skipping(format, recording, r.limits, r.rows);
             ASSERT_EQ(first.code, error::none) << first.failure;
             ASSERT_EQ(first.converted.size(), 1u);
             EXPECT_EQ(ended_early(first.converted[0].report.end), r.early);
@@ -89,12 +89,12 @@ TEST(EarlierOutputs, OutputsOfAnEarlyEndAreNeverUpToDate) {
             ASSERT_FALSE(files.empty());
             for (const std::string& file : files)
                 EXPECT_EQ(same_time(modified(file), modified(recording)), r.early) << file;
-            const std::string output_name = folder / ("run." + vx::convert::make_job(format).extension);
-            const vx::convert::earlier_outputs earlier = vx::convert::find_earlier_outputs(recording, output_name);
+            const std::string output_name = folder / ("run." + vxfr::make_job(format).extension);
+            const vxfr::earlier_outputs earlier = vxfr::find_earlier_outputs(recording, output_name);
             EXPECT_EQ(earlier.files, files);
             EXPECT_EQ(earlier.up_to_date, !r.early);
 
-            const vx::convert::batch_result second = convert_skipping(format, recording, r.limits, r.rows);
+            const vxfr::batch_result second = convert_skipping(format, recording, r.limits, r.rows);
             ASSERT_EQ(second.code, error::none) << second.failure;
             EXPECT_EQ(second.skipped.size(), r.early ? 0u : 1u);
             EXPECT_EQ(second.converted.size(), r.early ? 1u : 0u);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vx::convert {
+namespace vxfr {
 namespace {
 
 using vxfr::testing::temp_folder;
@@ -78,4 +78,4 @@ TEST(OutputPlan, RefusesAnOutputTakenOrOverAnInput) {
 }
 
 }  // namespace
-}  // namespace vx::convert
+}  // namespace vxfr

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-namespace vx::convert {
+namespace vxfr {
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,4 +68,4 @@ TEST(OutputTree, MakesTheMissingFolders) {
 }
 
 }  // namespace
-}  // namespace vx::convert
+}  // namespace vxfr
