@@ -75,10 +75,10 @@ void print_summary(const command_line& line, std::size_t recordings, const run_t
     std::string text = "vxconvert: " + std::to_string(recordings) + " recordings: " + std::to_string(tally.converted) +
                        " converted, " + std::to_string(tally.warned) + " with warnings, " +
                        std::to_string(tally.failed) + " failed";
-    if (line.skip_existing) text += ", " + std::to_string(tally.skipped) + " skipped (up to date)";
+    if (line.request.skip_existing) text += ", " + std::to_string(tally.skipped) + " skipped (up to date)";
     if (const std::size_t left = recordings - tally.converted - tally.warned - tally.failed - tally.skipped; left != 0)
         text += ", " + std::to_string(left) + " not converted";
-    text += line.output_dir ? "; outputs below " + *line.output_dir : std::string("; outputs beside the recordings");
+    text += line.request.output_dir ? "; outputs below " + *line.request.output_dir : std::string("; outputs beside the recordings");
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
@@ -169,23 +169,14 @@ private:
             stopping_ = true;
             return refuse(k, static_cast<int>(vxfr::error::cancelled), "12: Cancelled");
         }
-        vxfr::conversion_job job = vxfr::make_job(line_.format);
+        vxfr::conversion_job job = job_of(line_);
         job.files = {r.path};
-        job.settings.limits = line_.options;
-        job.settings.slice = line_.slice;
-        job.skip_existing = line_.skip_existing;
-        job.settings.time_range = line_.time_range;
-        job.settings.csv = line_.csv;
-        job.settings.time_format = line_.time_format;
         if (!line_.quiet) {
             job.settings.notes = [this](vxfr::note_kind kind, const std::string& text) {
                 vx::main_thread_queue::shared().post([this, kind, text] { print_note(kind, text); });
             };
         }
-        job.settings.hdf5_compression = line_.hdf5_compression;
-        if (line_.parquet_compression) job.settings.parquet_compression = *line_.parquet_compression;
-        if (line_.output) job.output_name = line_.output_to_stdout() ? vx::string() : vx::string(*line_.output);
-        if (line_.output_dir) job.output_dir = vxfr::output_folder{*line_.output_dir, r.output_source};
+        if (job.output_dir) job.output_dir->source = r.output_source;
         if (!line_.columns.empty()) {
             // Names differ from recording to recording, so each is resolved against its own, as
             // its conversion reads the header.
@@ -359,14 +350,13 @@ int convert_recordings(const command_line& line, const std::vector<recording>& r
     }
     const unsigned jobs = line.jobs != 0 ? line.jobs : default_jobs();
     const worker_count fit = fit_workers(std::min<std::size_t>(jobs, std::max<std::size_t>(recordings.size(), 1)),
-                                         current_room(), line.format);
+                                         current_room(), line.request.format);
     if (!fit.lowered_because.empty() && !line.quiet) {
         // A note: every recording still converts, only fewer at a time.
         std::fprintf(stderr, "vxconvert: -j %u lowered to %zu: %s\n", jobs, fit.workers, fit.lowered_because.c_str());
     }
-    const bool through_hdf5 =
-        line.format == DEVezoVerurizurFormatHDF5 ||
-        (line.format == DEVezoVerurizurFormatMATLAB && line.options.mat_version == vxfr::mat_version::v7_3);
+    const vxfr::output_format* format = vxfr::find_format(line.request.format);
+    const bool through_hdf5 = format != nullptr && format->hdf5_inside != nullptr && format->hdf5_inside(job_of(line).settings);
     if (through_hdf5 && fit.workers > 1 && !line.quiet && vxfr::h5_calls_serialised()) {
         std::fprintf(stderr, "vxconvert: the HDF5 library is not thread-safe; its calls are made one at a time\n");
     }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <variant>
 
 namespace vxconvert {
 
@@ -26,8 +27,29 @@ struct requests {
     bool info = false;
 };
 
+vxfr::csv_dialect& csv_of(command_line& line) {
+    return line.request.csv ? *line.request.csv : line.request.csv.emplace();
+}
+
+std::string option_words(vxfr::format_option option) {
+    switch (option) {
+    case vxfr::format_option::csv_dialect: return "--csv-header, --csv-delimiter, --decimal-comma and --line-ending";
+    case vxfr::format_option::hdf5_compression: return "--hdf5-compression";
+    case vxfr::format_option::mat_version: return "--mat-version";
+    case vxfr::format_option::parquet_codec: return "--parquet-compression";
+    case vxfr::format_option::standard_output: return "-o -";
+    }
+    return {};
+}
+
+const vxfr::option_spelling spelling{
+    option_words,
+    [](vxfr::format_option option, std::string_view value) { return option_words(option) + " " + std::string(value); },
+    [](const vxfr::output_format& row) { return "-f " + std::string(row.name); },
+};
+
 const option options[] = {
-    {'f', "format", true, [](command_line& l, std::string_view v, std::string_view) { l.format = parse_format(v); }},
+    {'f', "format", true, [](command_line& l, std::string_view v, std::string_view) { l.request.format = parse_format(v); }},
     {'o', "output", true,
      [](command_line& l, std::string_view v, std::string_view spelled) {
          if (v.empty()) throw usage_error("option '" + std::string(spelled) + "' needs a file name");
@@ -35,52 +57,52 @@ const option options[] = {
      }},
     {0, "file-size-limit", true,
      [](command_line& l, std::string_view v, std::string_view s) {
-         l.options.file_size_limit = parse_byte_size(v, s);
-         l.limits_given = true;
+         l.request.limits.file_size_limit = parse_byte_size(v, s);
+         l.request.limits_given = true;
      }},
     {0, "row-count-limit", true,
      [](command_line& l, std::string_view v, std::string_view s) {
-         l.options.row_count_limit = parse_count(v, s);
-         l.limits_given = true;
+         l.request.limits.row_count_limit = parse_count(v, s);
+         l.request.limits_given = true;
      }},
     {0, "max-output-files", true,
      [](command_line& l, std::string_view v, std::string_view s) {
-         l.options.max_output_files = parse_count(v, s);
-         l.limits_given = true;
+         l.request.limits.max_output_files = parse_count(v, s);
+         l.request.limits_given = true;
      }},
-    {0, "slice", true, [](command_line& l, std::string_view v, std::string_view) { l.slice = parse_slice(v); }},
+    {0, "slice", true, [](command_line& l, std::string_view v, std::string_view) { l.request.slice = parse_slice(v); }},
     {0, "time-range", true,
-     [](command_line& l, std::string_view v, std::string_view) { l.time_range = parse_time_range(v); }},
+     [](command_line& l, std::string_view v, std::string_view) { l.request.time_range = parse_time_range(v); }},
     {0, "time-format", true,
-     [](command_line& l, std::string_view v, std::string_view) { l.time_format = parse_time_format(v); }},
+     [](command_line& l, std::string_view v, std::string_view) { l.request.time_format = parse_time_format(v); }},
     {0, "csv-header", true,
-     [](command_line& l, std::string_view v, std::string_view) { l.csv.header = parse_csv_header(v); }},
+     [](command_line& l, std::string_view v, std::string_view) { csv_of(l).header = parse_csv_header(v); }},
     {0, "csv-delimiter", true,
-     [](command_line& l, std::string_view v, std::string_view) { l.csv.delimiter = parse_csv_delimiter(v); }},
+     [](command_line& l, std::string_view v, std::string_view) { csv_of(l).delimiter = parse_csv_delimiter(v); }},
     {0, "decimal-comma", false,
-     [](command_line& l, std::string_view, std::string_view) { l.csv.decimal_comma = true; }},
+     [](command_line& l, std::string_view, std::string_view) { csv_of(l).decimal_comma = true; }},
     {0, "line-ending", true,
-     [](command_line& l, std::string_view v, std::string_view) { l.csv.crlf = parse_line_ending(v); }},
+     [](command_line& l, std::string_view v, std::string_view) { csv_of(l).crlf = parse_line_ending(v); }},
     {0, "info", false, nullptr},
     {0, "json", false, [](command_line& l, std::string_view, std::string_view) { l.json = true; }},
     {'O', "output-dir", true,
      [](command_line& l, std::string_view v, std::string_view spelled) {
          if (v.empty()) throw usage_error("option '" + std::string(spelled) + "' needs a folder");
-         l.output_dir = std::string(v);
+         l.request.output_dir = std::string(v);
      }},
     {'j', "jobs", true, [](command_line& l, std::string_view v, std::string_view) { l.jobs = parse_jobs(v); }},
     {0, "columns", true, [](command_line& l, std::string_view v, std::string_view) { l.columns = parse_columns(v); }},
     {0, "hdf5-compression", true,
-     [](command_line& l, std::string_view v, std::string_view) { l.hdf5_compression = parse_compression_level(v); }},
+     [](command_line& l, std::string_view v, std::string_view) { l.request.hdf5_compression = parse_compression_level(v); }},
     {0, "mat-version", true,
-     [](command_line& l, std::string_view v, std::string_view) { l.options.mat_version = parse_mat_version(v); }},
+     [](command_line& l, std::string_view v, std::string_view) { l.request.mat_version = parse_mat_version(v); }},
     {0, "parquet-compression", true,
      [](command_line& l, std::string_view v, std::string_view) {
-         l.parquet_compression = parse_parquet_compression(v);
+         l.request.parquet_compression = parse_parquet_compression(v);
      }},
     {'q', "quiet", false, [](command_line& l, std::string_view, std::string_view) { l.quiet = true; }},
     {0, "strict", false, [](command_line& l, std::string_view, std::string_view) { l.strict = true; }},
-    {0, "skip-existing", false, [](command_line& l, std::string_view, std::string_view) { l.skip_existing = true; }},
+    {0, "skip-existing", false, [](command_line& l, std::string_view, std::string_view) { l.request.skip_existing = true; }},
     {'h', "help", false, nullptr},
     {0, "version", false, nullptr},
 };
@@ -308,40 +330,39 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
         line.what = action::info;
     if (line.what == action::help || line.what == action::version) return line;
 
+    // An option at its default value asks for nothing the format must take.
+    if (line.request.hdf5_compression == 0u) line.request.hdf5_compression.reset();
+    if (line.request.mat_version == vxfr::mat_version::level5) line.request.mat_version.reset();
+    if (line.request.csv == vxfr::csv_dialect{}) line.request.csv.reset();
+
     if (line.json && line.what != action::info) throw usage_error("--json goes with --info");
     if (line.paths.empty()) throw usage_error("no recording given");
-    if (line.output && line.output_dir) throw usage_error("-o and -O cannot be used together");
-    const bool mat73 =
-        line.format == DEVezoVerurizurFormatMATLAB && line.options.mat_version == vxfr::mat_version::v7_3;
-    if (line.hdf5_compression != 0 && line.format != DEVezoVerurizurFormatHDF5 && !mat73) {
-        throw usage_error("--hdf5-compression needs -f hdf5, or -f mat --mat-version 7.3");
-    }
-    if (line.options.mat_version != vxfr::mat_version::level5 && line.format != DEVezoVerurizurFormatMATLAB) {
-        throw usage_error("--mat-version needs -f mat");
-    }
+    if (line.output && line.request.output_dir) throw usage_error("-o and -O cannot be used together");
     if (line.what == action::convert && !line.output &&
         std::find(line.paths.begin(), line.paths.end(), standard_input_path) != line.paths.end()) {
         throw usage_error("a recording from standard input (-) needs -o");
     }
-    if (line.parquet_compression && line.format != DEVezoVerurizurFormatParquet) {
-        throw usage_error("--parquet-compression needs -f parquet");
-    }
-    if (line.csv != vxfr::csv_dialect{} && line.format != DEVezoVerurizurFormatCSV) {
-        throw usage_error("--csv-header, --csv-delimiter, --decimal-comma and --line-ending need -f csv");
-    }
-    if (const std::optional<std::string> conflict = vxfr::dialect_conflict(line.csv)) {
-        throw usage_error("--decimal-comma: " + *conflict);
+    if (line.request.csv) {
+        if (const std::optional<std::string> conflict = vxfr::dialect_conflict(*line.request.csv)) {
+            throw usage_error("--decimal-comma: " + *conflict);
+        }
     }
     if (line.output) {
         if (line.paths.size() > 1) throw usage_error("-o takes a single recording");
-        if (line.output_to_stdout() && line.format != DEVezoVerurizurFormatCSV) {
-            throw usage_error("only CSV can go to standard output (-o -)");
-        }
-        if (line.output_to_stdout() && line.skip_existing) {
+        if (line.output_to_stdout() && line.request.skip_existing) {
             throw usage_error("--skip-existing needs output files, not standard output (-o -)");
         }
     }
+    job_of(line);
     return line;
+}
+
+vxfr::conversion_job job_of(const command_line& line) {
+    vxfr::batch_request request = line.request;
+    if (line.output) request.output = line.output_to_stdout() ? std::string() : *line.output;
+    std::variant<vxfr::conversion_job, std::string> job = vxfr::job_for(request, spelling);
+    if (std::string* refused = std::get_if<std::string>(&job)) throw usage_error(*refused);
+    return std::get<vxfr::conversion_job>(std::move(job));
 }
 
 std::string usage_text() {
@@ -354,7 +375,7 @@ Converts .vx recordings into )" +
                               the recording from standard input (with -o); a pipe or FIFO is
                               read as it comes
   -f, --format FMT            )" +
-           listed(&vxfr::output_format::name, command_line{}.format) + R"(
+           listed(&vxfr::output_format::name, vxfr::batch_request{}.format) + R"(
   -o, --output FILE           output name, only with a single recording; "-" writes CSV to
                               standard output (no limits apply then); a symbolic link is
                               followed; a FIFO, character device or socket takes the CSV

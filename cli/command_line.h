@@ -2,8 +2,7 @@
 // What vxconvert was asked to do, read from its arguments.
 
 #include "cli/column_choice.h"
-#include "engine/conversion/conversion_settings.h"
-#include "engine/writers/output_format.h"
+#include "engine/batch/batch_request.h"
 
 #include <optional>
 #include <stdexcept>
@@ -21,26 +20,17 @@ enum class action { convert, info, help, version };
 
 struct command_line {
     action what = action::convert;
-    DEVezoVerurizurFormat format = DEVezoVerurizurFormatCSV;
-    // -o: the one recording's output name; "-" sends CSV to standard output.
+    // The format and what every conversion is asked for, as the engine takes it; an option at its
+    // default value is not set, so that it fits every format.
+    vxfr::batch_request request;
+    // -o: the one recording's output name; "-" sends the rows to standard output.
     std::optional<std::string> output;
-    vx::convert::options_t options;
-    bool limits_given = false;  // any of the three limit options, even with its default value
-    vxfr::slice slice;
-    std::optional<vxfr::time_range> time_range;
-    vxfr::csv_dialect csv;  // not the default: only with -f csv
-    vxfr::time_format time_format = vxfr::time_format::seconds;
     bool quiet = false;
     bool strict = false;             // a recording whose data ended early fails
-    bool skip_existing = false;      // a recording whose outputs are up to date is left out
     std::vector<std::string> paths;  // recordings and folders, in the order given; "-" as below
-    // -O: outputs go below this folder instead of beside their recordings.
-    std::optional<std::string> output_dir;
-    unsigned jobs = 0;                                       // recordings converted at the same time; 0 = one per core
-    std::vector<column_ref> columns;                         // empty: every column of the output specification
-    unsigned hdf5_compression = 0;                           // deflate level; 0 = the plain layout
-    bool json = false;                                       // --info as one JSON object per recording
-    std::optional<vxfr::parquet_codec> parquet_compression;  // given: only with -f parquet
+    unsigned jobs = 0;               // recordings converted at the same time; 0 = one per core
+    std::vector<column_ref> columns;  // empty: every column of the output specification
+    bool json = false;                // --info as one JSON object per recording
 
     bool output_to_stdout() const { return output == "-"; }
 };
@@ -69,6 +59,10 @@ char parse_csv_delimiter(std::string_view text);  // ",", ";", "tab" or a tab it
 bool parse_line_ending(std::string_view text);    // true: CR LF
 vxfr::time_format parse_time_format(std::string_view text);
 DEVezoVerurizurFormat parse_format(std::string_view text);
+
+// The job the line asks for, its recordings still to be filled in; throws usage_error when its
+// options do not fit the format.
+vxfr::conversion_job job_of(const command_line& line);
 
 // The text of --help.
 std::string usage_text();

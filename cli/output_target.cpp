@@ -67,7 +67,8 @@ output_target find_output_target(const command_line& line) {
     case fs::file_type::socket: stream_kind = "a socket"; break;
     default: return {path.string(), false};
     }
-    if (line.format != DEVezoVerurizurFormatCSV || line.limits_given) {
+    const vxfr::output_format* format = vxfr::find_format(line.request.format);
+    if (format == nullptr || !format->takes_option(vxfr::format_option::standard_output) || line.request.limits_given) {
         throw usage_error("the output " + quoted(name) + " is " + stream_kind +
                           ": only CSV without limits can be written into it");
     }
@@ -75,11 +76,11 @@ output_target find_output_target(const command_line& line) {
 }
 
 void check_output_folder(const command_line& line) {
-    if (!line.output_dir) return;
+    if (!line.request.output_dir) return;
     std::error_code unknown;
-    const fs::file_status found = fs::status(*line.output_dir, unknown);
+    const fs::file_status found = fs::status(*line.request.output_dir, unknown);
     if (fs::exists(found) && !fs::is_directory(found)) {
-        throw usage_error("the output folder " + quoted(*line.output_dir) + " is not a folder");
+        throw usage_error("the output folder " + quoted(*line.request.output_dir) + " is not a folder");
     }
 }
 

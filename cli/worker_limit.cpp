@@ -15,11 +15,11 @@ constexpr std::uint64_t files_per_worker = 8;
 // Standard streams, the progress bar's terminal, the library's own files.
 constexpr std::uint64_t files_kept_back = 64;
 
-// Peak memory of one worker, measured on large recordings (about 9 MB for the formats that gather
-// rows in blocks, 1.5 MB for CSV) and rounded up.
+// A format outside the table converts nothing; it is counted as the most a format takes.
 std::uint64_t memory_per_worker(DEVezoVerurizurFormat format) {
-    constexpr std::uint64_t mib = std::uint64_t{1} << 20;
-    return format == DEVezoVerurizurFormatCSV ? 2 * mib : 12 * mib;
+    constexpr std::uint64_t most = std::uint64_t{12} << 20;
+    const vxfr::output_format* row = vxfr::find_format(format);
+    return row != nullptr ? row->memory_per_worker : most;
 }
 
 // The memory is shared with everything else the machine runs: workers take at most 3/4 of it.

@@ -266,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.output_name = folder / name;
         settings.limits.row_count_limit = std::max<std::uint64_t>(1, value_budget / width);
         settings.limits.max_output_files = 1;
-        settings.limits.mat_version = mat_version;
+        settings.mat_version = mat_version;
         return convert(format, data, size, std::move(settings));
     };
     for (const vxfr::output_format& format : vxfr::output_formats()) {

@@ -33,7 +33,6 @@ struct options_t {
     std::uint64_t file_size_limit = 0;                          // bytes per output file, 0 = none
     std::uint64_t row_count_limit = 0;                          // rows per output file, 0 = none
     std::uint64_t max_output_files = default_max_output_files;  // files per recording, 0 = none
-    vxfr::mat_version mat_version = vxfr::mat_version::level5;
 };
 
 }  // namespace vx::convert
@@ -77,8 +76,10 @@ struct conversion_settings {
     // header: an input read once (a pipe) cannot be opened again to read the names first. What
     // it throws fails the conversion.
     std::function<std::vector<std::size_t>(const std::vector<std::string>& names)> choose_columns;
+    // The formats' own settings; which format takes which, its row in the table of formats says.
     // Deflate level of HDF5 outputs, with the shuffle filter; 0: no filters, the plain layout.
     unsigned hdf5_compression = 0;
+    vxfr::mat_version mat_version = mat_version::level5;
     parquet_codec parquet_compression = parquet_codec::zstd;
     csv_dialect csv;
     vxfr::time_format time_format = time_format::seconds;

@@ -35,7 +35,7 @@ TEST(AddedFormat, CommandLineTakesTheTableNames) {
         try {
             const vxconvert::command_line line = vxconvert::parse_command_line(c.arguments);
             EXPECT_EQ(c.refusal, nullptr) << "accepted";
-            EXPECT_EQ(line.format, tally_format);
+            EXPECT_EQ(line.request.format, tally_format);
         } catch (const vxconvert::usage_error& e) {
             ASSERT_NE(c.refusal, nullptr) << e.what();
             EXPECT_STREQ(e.what(), c.refusal);

@@ -63,14 +63,14 @@ TEST(CommandLine, ReadsOptionsInEverySpelling) {
         SCOPED_TRACE(trace);
         const command_line line = parse_command_line(c.arguments);
         EXPECT_EQ(line.what, c.what);
-        EXPECT_EQ(line.format, c.format);
+        EXPECT_EQ(line.request.format, c.format);
         EXPECT_EQ(line.output, c.output);
-        EXPECT_EQ(line.options.file_size_limit, c.options.file_size_limit);
-        EXPECT_EQ(line.options.row_count_limit, c.options.row_count_limit);
-        EXPECT_EQ(line.options.max_output_files, c.options.max_output_files);
-        EXPECT_EQ(line.slice.start, c.slice.start);
-        EXPECT_EQ(line.slice.stop, c.slice.stop);
-        EXPECT_EQ(line.slice.step, c.slice.step);
+        EXPECT_EQ(line.request.limits.file_size_limit, c.options.file_size_limit);
+        EXPECT_EQ(line.request.limits.row_count_limit, c.options.row_count_limit);
+        EXPECT_EQ(line.request.limits.max_output_files, c.options.max_output_files);
+        EXPECT_EQ(line.request.slice.start, c.slice.start);
+        EXPECT_EQ(line.request.slice.stop, c.slice.stop);
+        EXPECT_EQ(line.request.slice.step, c.slice.step);
         EXPECT_EQ(line.quiet, c.quiet);
         EXPECT_EQ(line.paths, c.paths);
     }
@@ -161,10 +161,10 @@ TEST(CommandLine, ReadsTheBatchOptions) {
         SCOPED_TRACE(trace);
         const command_line line = parse_command_line(c.arguments);
         EXPECT_EQ(line.what, c.what);
-        EXPECT_EQ(line.output_dir, c.output_dir);
+        EXPECT_EQ(line.request.output_dir, c.output_dir);
         EXPECT_EQ(line.jobs, c.jobs);
         EXPECT_EQ(line.columns, c.columns);
-        EXPECT_EQ(line.hdf5_compression, c.hdf5_compression);
+        EXPECT_EQ(line.request.hdf5_compression, c.hdf5_compression);
         EXPECT_EQ(line.json, c.json);
     }
 }
@@ -190,8 +190,8 @@ TEST(CommandLine, ReadsTheMatVersion) {
         for (const std::string& a : c.arguments) trace += a + " ";
         SCOPED_TRACE(trace);
         const command_line line = parse_command_line(c.arguments);
-        EXPECT_EQ(line.options.mat_version, c.version);
-        EXPECT_EQ(line.hdf5_compression, c.hdf5_compression);
+        EXPECT_EQ(line.request.mat_version, c.version);
+        EXPECT_EQ(line.request.hdf5_compression, c.hdf5_compression);
     }
 }
 
@@ -209,8 +209,8 @@ TEST(CommandLine, ReadsTheParquetCompression) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const command_line line = parse_command_line(c.arguments);
-        EXPECT_EQ(line.format, DEVezoVerurizurFormatParquet);
-        EXPECT_EQ(line.parquet_compression, c.codec);
+        EXPECT_EQ(line.request.format, DEVezoVerurizurFormatParquet);
+        EXPECT_EQ(line.request.parquet_compression, c.codec);
     }
 }
 

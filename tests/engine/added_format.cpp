@@ -40,9 +40,10 @@ namespace vxfr {
 // differs from the extension so that a caller taking one for the other shows.
 std::span<const output_format> output_formats() {
     static constexpr std::array<output_format, 2> table{{
-        {DEVezoVerurizurFormatCSV, "DEVezoVerurizurFormatCSV", "csv", "csv", vxfr::convert_to_csv, "CSV"},
+        {DEVezoVerurizurFormatCSV, "DEVezoVerurizurFormatCSV", "csv", "csv", vxfr::convert_to_csv, "CSV",
+         format_option::csv_dialect | format_option::standard_output, 2 << 20},
         {vxfr::testing::tally_format, "DEVezoVerurizurFormatTally", "tally", "tly", vxfr::testing::convert_to_tally,
-         "record-number tally"},
+         "record-number tally", static_cast<unsigned>(format_option::standard_output), 1 << 20},
     }};
     return table;
 }

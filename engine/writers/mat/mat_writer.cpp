@@ -280,7 +280,7 @@ void vx_to_mat_s::write_legend_field() {
 }
 
 conversion_report convert_to_mat(std::FILE* input, conversion_settings settings) {
-    if (settings.limits.mat_version == vxfr::mat_version::v7_3) return convert_to_mat73(input, std::move(settings));
+    if (settings.mat_version == vxfr::mat_version::v7_3) return convert_to_mat73(input, std::move(settings));
     std::uint64_t& file_size_limit = settings.limits.file_size_limit;
     if (file_size_limit == 0) {
         file_size_limit = mat_file_size_limit;
