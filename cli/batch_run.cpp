@@ -78,7 +78,8 @@ void print_summary(const command_line& line, std::size_t recordings, const run_t
     if (line.request.skip_existing) text += ", " + std::to_string(tally.skipped) + " skipped (up to date)";
     if (const std::size_t left = recordings - tally.converted - tally.warned - tally.failed - tally.skipped; left != 0)
         text += ", " + std::to_string(left) + " not converted";
-    text += line.request.output_dir ? "; outputs below " + *line.request.output_dir : std::string("; outputs beside the recordings");
+    text += line.request.output_dir ? "; outputs below " + *line.request.output_dir
+                                    : std::string("; outputs beside the recordings");
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
@@ -356,7 +357,8 @@ int convert_recordings(const command_line& line, const std::vector<recording>& r
         std::fprintf(stderr, "vxconvert: -j %u lowered to %zu: %s\n", jobs, fit.workers, fit.lowered_because.c_str());
     }
     const vxfr::output_format* format = vxfr::find_format(line.request.format);
-    const bool through_hdf5 = format != nullptr && format->hdf5_inside != nullptr && format->hdf5_inside(job_of(line).settings);
+    const bool through_hdf5 =
+        format != nullptr && format->hdf5_inside != nullptr && format->hdf5_inside(job_of(line).settings);
     if (through_hdf5 && fit.workers > 1 && !line.quiet && vxfr::h5_calls_serialised()) {
         std::fprintf(stderr, "vxconvert: the HDF5 library is not thread-safe; its calls are made one at a time\n");
     }

@@ -49,7 +49,8 @@ const vxfr::option_spelling spelling{
 };
 
 const option options[] = {
-    {'f', "format", true, [](command_line& l, std::string_view v, std::string_view) { l.request.format = parse_format(v); }},
+    {'f', "format", true,
+     [](command_line& l, std::string_view v, std::string_view) { l.request.format = parse_format(v); }},
     {'o', "output", true,
      [](command_line& l, std::string_view v, std::string_view spelled) {
          if (v.empty()) throw usage_error("option '" + std::string(spelled) + "' needs a file name");
@@ -93,7 +94,9 @@ const option options[] = {
     {'j', "jobs", true, [](command_line& l, std::string_view v, std::string_view) { l.jobs = parse_jobs(v); }},
     {0, "columns", true, [](command_line& l, std::string_view v, std::string_view) { l.columns = parse_columns(v); }},
     {0, "hdf5-compression", true,
-     [](command_line& l, std::string_view v, std::string_view) { l.request.hdf5_compression = parse_compression_level(v); }},
+     [](command_line& l, std::string_view v, std::string_view) {
+         l.request.hdf5_compression = parse_compression_level(v);
+     }},
     {0, "mat-version", true,
      [](command_line& l, std::string_view v, std::string_view) { l.request.mat_version = parse_mat_version(v); }},
     {0, "parquet-compression", true,
@@ -102,7 +105,8 @@ const option options[] = {
      }},
     {'q', "quiet", false, [](command_line& l, std::string_view, std::string_view) { l.quiet = true; }},
     {0, "strict", false, [](command_line& l, std::string_view, std::string_view) { l.strict = true; }},
-    {0, "skip-existing", false, [](command_line& l, std::string_view, std::string_view) { l.request.skip_existing = true; }},
+    {0, "skip-existing", false,
+     [](command_line& l, std::string_view, std::string_view) { l.request.skip_existing = true; }},
     {'h', "help", false, nullptr},
     {0, "version", false, nullptr},
 };

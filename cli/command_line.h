@@ -26,9 +26,9 @@ struct command_line {
     // -o: the one recording's output name; "-" sends the rows to standard output.
     std::optional<std::string> output;
     bool quiet = false;
-    bool strict = false;             // a recording whose data ended early fails
-    std::vector<std::string> paths;  // recordings and folders, in the order given; "-" as below
-    unsigned jobs = 0;               // recordings converted at the same time; 0 = one per core
+    bool strict = false;              // a recording whose data ended early fails
+    std::vector<std::string> paths;   // recordings and folders, in the order given; "-" as below
+    unsigned jobs = 0;                // recordings converted at the same time; 0 = one per core
     std::vector<column_ref> columns;  // empty: every column of the output specification
     bool json = false;                // --info as one JSON object per recording
 

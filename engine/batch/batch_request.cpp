@@ -17,16 +17,21 @@ std::string listed(const std::vector<std::string>& items, std::string_view join)
     return text;
 }
 
-// "--mat-version needs -f mat": the formats that take the option, as the front end chooses them.
+// "--mat-version needs -f mat", given the formats that take the option as the front end chooses them.
+std::string needs(format_option option, const std::vector<std::string>& formats, std::string_view join,
+                  const option_spelling& spelling) {
+    if (formats.empty()) return spelling.option(option) + ": no format takes it";
+    // The CSV dialect is several options.
+    const char* verb = option == format_option::csv_dialect ? " need " : " needs ";
+    return spelling.option(option) + verb + listed(formats, join);
+}
+
 std::string needs(format_option option, const option_spelling& spelling) {
     std::vector<std::string> formats;
     for (const output_format& row : output_formats()) {
         if (row.takes_option(option)) formats.push_back(spelling.format(row));
     }
-    if (formats.empty()) return spelling.option(option) + ": no format takes it";
-    // The CSV dialect is several options.
-    const char* verb = option == format_option::csv_dialect ? " need " : " needs ";
-    return spelling.option(option) + verb + listed(formats, " or ");
+    return needs(option, formats, " or ", spelling);
 }
 
 // HDF5 compression goes with every format that can be written through HDF5, some only with a
@@ -36,11 +41,11 @@ std::string needs_hdf5(const option_spelling& spelling) {
     for (const output_format& row : output_formats()) {
         if (row.hdf5_inside == nullptr) continue;
         conversion_settings as_level5;
-        formats.push_back(row.hdf5_inside(as_level5) ? spelling.format(row)
-                                                     : spelling.format(row) + " " +
-                                                           spelling.option_with(format_option::mat_version, "7.3"));
+        formats.push_back(row.hdf5_inside(as_level5)
+                              ? spelling.format(row)
+                              : spelling.format(row) + " " + spelling.option_with(format_option::mat_version, "7.3"));
     }
-    return spelling.option(format_option::hdf5_compression) + " needs " + listed(formats, ", or ");
+    return needs(format_option::hdf5_compression, formats, ", or ", spelling);
 }
 
 }  // namespace

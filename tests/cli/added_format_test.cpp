@@ -59,6 +59,29 @@ TEST(AddedFormat, JobTakesEntryAndExtensionFromTheTable) {
     EXPECT_EQ(vxfr::make_job(DEVezoVerurizurFormatNumPy).entry, nullptr);
 }
 
+TEST(AddedFormat, OptionsFollowWhatTheRowTakes) {
+    // Tally's row takes standard output and nothing else; CSV keeps its dialect.
+    const format_line_case cases[] = {
+        {{"-f", "tally", "-o", "-", "a.vx"}, nullptr},
+        {{"-f", "tally", "--csv-delimiter", ";", "a.vx"},
+         "--csv-header, --csv-delimiter, --decimal-comma and --line-ending need -f csv"},
+        {{"-f", "tally", "--mat-version", "7.3", "a.vx"}, "--mat-version: no format takes it"},
+        {{"-f", "tally", "--hdf5-compression", "4", "a.vx"}, "--hdf5-compression: no format takes it"},
+        {{"-f", "csv", "--parquet-compression", "none", "a.vx"}, "--parquet-compression: no format takes it"},
+    };
+    for (const format_line_case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        try {
+            const vxconvert::command_line line = vxconvert::parse_command_line(c.arguments);
+            EXPECT_EQ(c.refusal, nullptr) << "accepted";
+            EXPECT_EQ(vxconvert::job_of(line).entry, convert_to_tally);
+        } catch (const vxconvert::usage_error& e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            EXPECT_STREQ(e.what(), c.refusal);
+        }
+    }
+}
+
 TEST(AddedFormat, BatchServiceWritesIt) {
     temp_folder folder;
     vxgen::write_file(make_recording(numbered_sample{.rows = 3}), folder / "run.vx");

@@ -164,7 +164,7 @@ TEST(CommandLine, ReadsTheBatchOptions) {
         EXPECT_EQ(line.request.output_dir, c.output_dir);
         EXPECT_EQ(line.jobs, c.jobs);
         EXPECT_EQ(line.columns, c.columns);
-        EXPECT_EQ(line.request.hdf5_compression, c.hdf5_compression);
+        EXPECT_EQ(line.request.hdf5_compression.value_or(0), c.hdf5_compression);
         EXPECT_EQ(line.json, c.json);
     }
 }
@@ -190,8 +190,8 @@ TEST(CommandLine, ReadsTheMatVersion) {
         for (const std::string& a : c.arguments) trace += a + " ";
         SCOPED_TRACE(trace);
         const command_line line = parse_command_line(c.arguments);
-        EXPECT_EQ(line.request.mat_version, c.version);
-        EXPECT_EQ(line.request.hdf5_compression, c.hdf5_compression);
+        EXPECT_EQ(line.request.mat_version.value_or(vxfr::mat_version::level5), c.version);
+        EXPECT_EQ(line.request.hdf5_compression.value_or(0), c.hdf5_compression);
     }
 }
 
@@ -322,7 +322,7 @@ TEST(CommandLine, LimitOptionsAreNotedEvenAtTheirDefaults) {
         {{"--file-size-limit", "1k", "a.vx"}, true},
     };
     for (const auto& [arguments, given] : cases) {
-        EXPECT_EQ(parse_command_line(arguments).limits_given, given) << arguments[0];
+        EXPECT_EQ(parse_command_line(arguments).request.limits_given, given) << arguments[0];
     }
 }
 

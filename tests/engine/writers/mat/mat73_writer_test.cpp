@@ -145,9 +145,10 @@ std::vector<std::string> convert_mat73(std::FILE* input, const std::string& outp
                                        unsigned compression) {
     conversion_settings settings;
     settings.output_name = output;
-    settings.limits = {0, row_limit, 0, vxfr::mat_version::v7_3};
+    settings.limits = {0, row_limit, 0};
+    settings.mat_version = vxfr::mat_version::v7_3;
     settings.hdf5_compression = compression;
-    // Through the format table's entry: the version in the limits picks the layout.
+    // Through the format table's entry: the version in the settings picks the layout.
     return convert_to_mat(input, std::move(settings)).files;
 }
 
