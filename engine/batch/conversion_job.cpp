@@ -4,10 +4,9 @@
 #include "engine/outputs/output_plan.h"
 #include "engine/outputs/output_tree.h"
 #include "reader/reader.h"
+#include "reader/recording_input.h"
 #include "support/core/error.h"
-#include "support/core/input_file.h"
 #include "support/core/main_thread_queue.h"
-#include "support/core/owned_file.h"
 #include "support/core/serial_queue.h"
 
 #include <cstdio>
@@ -45,7 +44,7 @@ vxfr::conversion_report convert_one(conversion_job& job, std::FILE* input, const
 }
 
 // Converts recording k alone: its part of the batch's result.
-batch_result convert_recording(conversion_job& job, output_plan& plan, std::vector<char>& read_buffer, std::size_t k) {
+batch_result convert_recording(conversion_job& job, output_plan& plan, std::size_t k) {
     batch_result result;
     const vx::string& path = job.files[k];
     const vx::string output = output_name_for(job, path);
@@ -75,15 +74,8 @@ batch_result convert_recording(conversion_job& job, output_plan& plan, std::vect
             return result;
         }
     }
-    const vx::owned_file input = vx::open_input(path.c_str());
-    if (!input) {
-        result.failed_input = path;
-        result.code = vxfr::error::platform;
-        result.failure = vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text).what();
-        return result;
-    }
-    std::setvbuf(input.get(), read_buffer.data(), _IOFBF, read_buffer.size());
     try {
+        const vxfr::recording_input input(path.str());
         vxfr::conversion_report report = convert_one(job, input.get(), path, static_cast<int>(k));
         if (earlier) remove_stale_outputs(*earlier, report.files);
         for (const std::string& name : report.files) result.outputs.emplace_back(name);
@@ -111,11 +103,9 @@ batch_result convert_all(conversion_job& job) {
         result.failure = "1: Unknown output format";
         return result;
     }
-    // One read buffer serves every recording in turn; it outlives each stream that reads through it.
-    std::vector<char> read_buffer(vxfr::input_buffer_bytes);
     output_plan plan(std::vector<std::string>(job.files.begin(), job.files.end()));
     for (std::size_t k = 0; k < job.files.size(); ++k) {
-        batch_result one = convert_recording(job, plan, read_buffer, k);
+        batch_result one = convert_recording(job, plan, k);
         for (vx::string& output : one.outputs) result.outputs.push_back(output);
         for (converted_recording& converted : one.converted) result.converted.push_back(converted);
         for (vx::string& skipped : one.skipped) result.skipped.push_back(skipped);

@@ -7,6 +7,7 @@
 
 #include "engine/inspect/plot_reduction.h"
 #include "reader/reader.h"
+#include "reader/recording_input.h"
 
 #include <bit>
 #include <cinttypes>
@@ -34,19 +35,12 @@ int main(int argc, char** argv) {
     }
     try {
         const std::size_t bins = number_argument(argv[1]);
-        std::FILE* input = std::fopen(argv[2], "rb");
-        if (input == nullptr) {
-            std::perror(argv[2]);
-            return 1;
-        }
-        std::vector<char> read_buffer(vxfr::input_buffer_bytes);
-        std::setvbuf(input, read_buffer.data(), _IOFBF, read_buffer.size());
+        const vxfr::recording_input input(argv[2]);
         vxfr::vx_metrics metrics{};
-        const auto reader = vxfr::Reader::from(input, &metrics, nullptr);
+        const auto reader = vxfr::Reader::from(input.get(), &metrics, nullptr);
         const vxfr::plot_reduction reduction =
             argc == 3 ? vxfr::survey_and_reduce(*reader, metrics, bins, {}).reduction
                       : vxfr::reduce_rows(*reader, number_argument(argv[3]), number_argument(argv[4]), bins, {});
-        std::fclose(input);
         std::printf("rows %" PRIu64 " rows_per_bin %" PRIu64 " bins %zu columns %zu\n", reduction.rows(),
                     reduction.rows_per_bin(), reduction.bins(), reduction.columns());
         for (std::size_t b = 0; b < reduction.bins(); ++b) {
