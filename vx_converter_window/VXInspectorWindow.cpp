@@ -1,9 +1,5 @@
 #include "vx_converter_window/VXInspectorWindow.h"
 
-#include "engine/conversion/header_text.h"
-#include "engine/inspect/plot_reduction.h"
-#include "reader/reader.h"
-#include "support/core/input_file.h"
 #include "support/core/iso_time.h"
 #include "support/core/serial_queue.h"
 #include "vx_converter_window/TNProgressBar.h"
@@ -24,10 +20,9 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <exception>
 #include <utility>
 
-// What the header tells, taken on the reading thread.
+// What the header tells, as the tables show it; made on the reading thread.
 struct VXInspectorWindow::Header {
     QString version;
     QList<QStringList> channels;  // number, rate, record, processing, constant
@@ -43,14 +38,6 @@ const QColor seriesColors[] = {QColor(0x00, 0x72, 0xB2), QColor(0xD5, 0x5E, 0x00
                                QColor(0xCC, 0x79, 0xA7), QColor(0xE6, 0x9F, 0x00), QColor(0x56, 0xB4, 0xE9),
                                QColor(0x44, 0x44, 0x44), QColor(0xF0, 0x42, 0x42)};
 
-// The absolute time column if there is one, else the time from the start; none without either.
-std::optional<std::size_t> findTimeColumn(const vxfr::Reader& reader) {
-    for (const char* name : {"T", "t"})
-        for (std::size_t i = 0; i < reader.outputs.size(); ++i)
-            if (reader.outputs[i].name == name) return i;
-    return std::nullopt;
-}
-
 QTreeWidget* factTable(const QStringList& titles) {
     auto* table = new QTreeWidget;
     table->setHeaderLabels(titles);
@@ -61,6 +48,24 @@ QTreeWidget* factTable(const QStringList& titles) {
 }
 
 }  // namespace
+
+// The header's facts as the tables show them.
+VXInspectorWindow::Header VXInspectorWindow::headerOf(const vxfr::inspected_header& read) {
+    Header header;
+    header.version = QString(QChar::fromLatin1(read.version));
+    for (const vxfr::ChannelSpec& channel : read.channels)
+        header.channels << QStringList{
+            QString::number(channel.number), VXPlotView::shortestText(read.rate) + QStringLiteral(" Hz"),
+            QString::fromStdString(channel.record_spec), QString::fromStdString(channel.processing_spec),
+            VXPlotView::shortestText(channel.constant)};
+    for (std::size_t i = 0; i < read.columns.size(); ++i)
+        header.columns << QStringList{QString::number(i + 1), QString::fromStdString(read.columns[i].name),
+                                      QString::fromStdString(read.columns[i].format),
+                                      QString::fromStdString(read.columns[i].source)};
+    header.text = QString::fromStdString(read.text);
+    header.timeColumn = read.time_column;
+    return header;
+}
 
 VXInspectorWindow::VXInspectorWindow(const QString& recording, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -206,9 +211,7 @@ void VXInspectorWindow::startReading(std::optional<std::pair<std::uint64_t, std:
     progressBar->show();
     statusLabel->setText(rows ? tr("Reading rows %1 to %2...").arg(rows->first).arg(rows->second)
                               : tr("Reading the recording..."));
-    const std::size_t bins = std::size_t(plotView->binsWanted());
-    const std::string file = path.toStdString();
-    const bool whole = !rows;
+    vxfr::inspection_request request{path.toStdString(), std::size_t(plotView->binsWanted()), rows};
     const auto report = [this, reading](auto show) {
         QMetaObject::invokeMethod(
             this,
@@ -217,70 +220,35 @@ void VXInspectorWindow::startReading(std::optional<std::pair<std::uint64_t, std:
             },
             Qt::QueuedConnection);
     };
-    worker->async([report, file, bins, whole, rows, stop = cancelled] {
-        try {
-            const vx::owned_file input = vx::open_input(file.c_str());
-            if (!input) throw std::runtime_error("the recording cannot be opened");
-            std::vector<char> buffer(vxfr::input_buffer_bytes);
-            std::setvbuf(input.get(), buffer.data(), _IOFBF, buffer.size());
-            vxfr::vx_metrics metrics{};
-            const std::unique_ptr<vxfr::Reader> reader = vxfr::Reader::from(input.get(), &metrics, nullptr);
-            if (whole) {
-                Header header;
-                header.version = QString(QChar::fromLatin1(reader->version));
-                const double rate = reader->header.time_step > 0 ? 1.0 / reader->header.time_step : 0.0;
-                for (const vxfr::ChannelSpec& channel : reader->header.channels)
-                    header.channels << QStringList{
-                        QString::number(channel.number), VXPlotView::shortestText(rate) + QStringLiteral(" Hz"),
-                        QString::fromStdString(channel.record_spec), QString::fromStdString(channel.processing_spec),
-                        VXPlotView::shortestText(channel.constant)};
-                const std::vector<std::string> names =
-                    vxfr::column_names(reader->header.comment, reader->outputs.size());
-                for (std::size_t i = 0; i < reader->outputs.size(); ++i)
-                    header.columns << QStringList{QString::number(i + 1), QString::fromStdString(names[i]),
-                                                  QString::fromStdString(reader->outputs[i].format),
-                                                  QString::fromStdString(vxfr::column_source(reader->outputs[i]))};
-                header.text = QString::fromStdString(reader->header.comment);
-                header.timeColumn = findTimeColumn(*reader);
-                report([header](VXInspectorWindow* window) { window->showHeader(header); });
-            }
-            // Progress at most every 50 ms: more would only keep the user-interface thread busy.
-            auto last = std::chrono::steady_clock::now();
-            const auto keepGoing = [&](std::uint64_t read) {
-                if (stop->load()) return false;
-                const auto now = std::chrono::steady_clock::now();
-                if (now - last >= std::chrono::milliseconds(50)) {
-                    last = now;
-                    const double fraction =
-                        whole ? (metrics.file_size != 0 ? double(metrics.bytes_read) / double(metrics.file_size) : 0.0)
-                              : double(read) / double(std::max<std::uint64_t>(1, rows->second));
-                    report([fraction](VXInspectorWindow* window) { window->showProgress(fraction); });
-                }
-                return true;
-            };
-            std::shared_ptr<const vxfr::plot_reduction> bins_read;
-            if (whole) {
-                vxfr::surveyed_plot plot = vxfr::survey_and_reduce(*reader, metrics, bins, keepGoing);
-                bins_read = std::make_shared<const vxfr::plot_reduction>(std::move(plot.reduction));
-                if (!stop->load())
-                    report(
-                        [survey = std::move(plot.survey)](VXInspectorWindow* window) { window->showSurvey(survey); });
-            } else {
-                bins_read = std::make_shared<const vxfr::plot_reduction>(
-                    vxfr::reduce_rows(*reader, rows->first, rows->second, bins, keepGoing));
-            }
-            const std::uint64_t first = whole ? 0 : rows->first;
-            const bool wasCancelled = stop->load();
-            report([bins_read, first, wasCancelled](VXInspectorWindow* window) {
-                if (wasCancelled)
-                    window->showFailure(tr("Cancelled."));
-                else
-                    window->showBins(bins_read, first);
+    worker->async([report, request = std::move(request), stop = cancelled] {
+        vxfr::inspection_reports reports;
+        reports.header = [&](const vxfr::inspected_header& read) {
+            report([header = headerOf(read)](VXInspectorWindow* window) { window->showHeader(header); });
+        };
+        // Progress at most every 50 ms: more would only keep the user-interface thread busy.
+        auto last = std::chrono::steady_clock::now();
+        reports.progress = [&](double fraction) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last < std::chrono::milliseconds(50)) return;
+            last = now;
+            report([fraction](VXInspectorWindow* window) { window->showProgress(fraction); });
+        };
+        vxfr::recording_inspection read = vxfr::inspect_recording(request, *stop, reports);
+        switch (read.outcome) {
+        case vxfr::inspection_outcome::read:
+            if (read.survey)
+                report([survey = std::move(*read.survey)](VXInspectorWindow* window) { window->showSurvey(survey); });
+            report([bins = std::move(read.bins), first = read.first_row](VXInspectorWindow* window) {
+                window->showBins(bins, first);
             });
-        } catch (const std::exception& failure) {
-            report([why = QString::fromStdString(failure.what())](VXInspectorWindow* window) {
-                window->showFailure(why);
-            });
+            break;
+        case vxfr::inspection_outcome::cancelled:
+            report([](VXInspectorWindow* window) { window->showFailure(tr("Cancelled.")); });
+            break;
+        case vxfr::inspection_outcome::failed:
+            report(
+                [why = QString::fromStdString(read.failure)](VXInspectorWindow* window) { window->showFailure(why); });
+            break;
         }
     });
 }

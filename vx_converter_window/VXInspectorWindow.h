@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/inspect/recording_survey.h"
+#include "engine/inspect/recording_inspection.h"
 #include "vx_converter_window/VXPlotView.h"
 
 #include <QList>
@@ -62,6 +62,7 @@ signals:
 
 private:
     struct Header;
+    static Header headerOf(const vxfr::inspected_header& read);
     void buildLayout();
     void showHeader(const Header& header);
     void showSurvey(const vxfr::recording_survey& survey);

@@ -46,17 +46,16 @@ conversion_report vx_to_something_s::execute(std::FILE* input, conversion_settin
         claims_.clear();
         throw;
     }
-    conversion_report report;
-    report.files = output_files_;
-    report.rows = rows_in_files_;
-    report.input_bytes = metrics_.bytes_read;
-    if (metrics_.file_size != 0) report.input_size = metrics_.file_size;
-    report.end = end_;
-    report.no_rows = no_rows_;
-    return report;
+    return report();
 }
 
 void vx_to_something_s::convert_all() {
+    const vxfr::slice asked = prepare_reading();
+    write_output_files();
+    finish_outputs(asked);
+}
+
+vxfr::slice vx_to_something_s::prepare_reading() {
     const bool to_stdout = settings_.output_name.empty();
     vx::convert::options_t& limits = settings_.limits;
     for (std::uint64_t* limit : {&limits.file_size_limit, &limits.row_count_limit, &limits.max_output_files}) {
@@ -77,79 +76,108 @@ void vx_to_something_s::convert_all() {
     select_columns(*reader_, settings_.columns);
 
     rows_.resize(std::max<std::size_t>(1, column_count()) * block_rows(column_count()));
+    return asked;
+}
+
+void vx_to_something_s::write_output_files() {
     const std::optional<row_bytes> growth = fixed_row_bytes();
-    bool ended = false;
     for (std::uint64_t file_number = 1;; ++file_number) {
-        metrics_.bytes_pending = 0;
-        metrics_.bytes_written = 0;
-        metrics_.rows_written = 0;
-        open_file();
-        write_header();
-        go_on(invoke_callback_throttled());
-
-        for (;;) {
-            if (const std::size_t quiet = growth ? quiet_rows(*growth) : 0; quiet != 0) {
-                write_quiet_rows(quiet);
-                continue;
-            }
-            if (!next_row()) {
-                ended = true;
-                break;
-            }
-            const std::uint64_t latest = latest_record_;
-            // Without a step there is no division per row.
-            if (latest < slice.start || (slice.step != 1 && (latest - slice.start) % slice.step != 0)) continue;
-            write_rows(row_, 1);
-            ++metrics_.rows_written;
-            go_on(invoke_callback_throttled());
-            if (latest >= slice.stop) {
-                note(settings_.time_range
-                         ? std::string("    ...reached end of time range\n")
-                         : "    ...reached end of slice (--slice[" + std::to_string(slice.start) + ":" +
-                               std::to_string(slice.stop) + ":" + std::to_string(slice.step) + "])\n");
-                break;
-            }
-            if (metrics_.rows_written >= limits.row_count_limit) {
-                note("    ...reached row limit (--row-count-limit=" + std::to_string(limits.row_count_limit) + ")\n");
-                break;
-            }
-            if (metrics_.bytes_written + metrics_.bytes_pending >= limits.file_size_limit) {
-                note("    ...reached file size limit (--file-size-limit=" + std::to_string(limits.file_size_limit) +
-                     ")\n");
-                break;
-            }
-        }
-        write_footer();
-        close_file();
-        rows_in_files_ += metrics_.rows_written;
-        go_on(invoke_callback_explicit());
-
-        if (ended) {
-            end_ = reader_->how_data_ended();
-            break;
-        }
-        if (latest_record_ >= slice.stop) {
-            end_ = data_end{data_end::kind::slice, metrics_.bytes_read, std::nullopt, 0, {}, 0};
-            break;
-        }
-        if (file_number == limits.max_output_files) {
-            note("    ...exceeded maximum output files (use --max-output-files to increase limit)\n");
-            // The last file allowed may have taken the last row; only rows left make this an end
-            // before the data's.
-            const std::uint64_t stopped_at = metrics_.bytes_read;
-            end_ = next_row() ? data_end{data_end::kind::file_limit, stopped_at, std::nullopt, 0, {}, file_number}
-                              : reader_->how_data_ended();
-            break;
+        const bool data_ended = write_output_file(growth);
+        if (std::optional<data_end> end = run_end_after_file(file_number, data_ended)) {
+            end_ = std::move(*end);
+            return;
         }
     }
+}
 
+bool vx_to_something_s::write_output_file(const std::optional<row_bytes>& growth) {
+    const vxfr::slice& slice = settings_.slice;
+    metrics_.bytes_pending = 0;
+    metrics_.bytes_written = 0;
+    metrics_.rows_written = 0;
+    open_file();
+    write_header();
+    go_on(invoke_callback_throttled());
+
+    bool data_ended = false;
+    for (;;) {
+        if (const std::size_t quiet = growth ? quiet_rows(*growth) : 0; quiet != 0) {
+            write_quiet_rows(quiet);
+            continue;
+        }
+        if (!next_row()) {
+            data_ended = true;
+            break;
+        }
+        const std::uint64_t latest = latest_record_;
+        // Without a step there is no division per row.
+        if (latest < slice.start || (slice.step != 1 && (latest - slice.start) % slice.step != 0)) continue;
+        write_rows(row_, 1);
+        ++metrics_.rows_written;
+        go_on(invoke_callback_throttled());
+        if (file_ends_after_row(latest)) break;
+    }
+    write_footer();
+    close_file();
+    rows_in_files_ += metrics_.rows_written;
+    go_on(invoke_callback_explicit());
+    return data_ended;
+}
+
+bool vx_to_something_s::file_ends_after_row(std::uint64_t record) const {
+    const vxfr::slice& slice = settings_.slice;
+    const vx::convert::options_t& limits = settings_.limits;
+    if (record >= slice.stop) {
+        note(settings_.time_range ? std::string("    ...reached end of time range\n")
+                                  : "    ...reached end of slice (--slice[" + std::to_string(slice.start) + ":" +
+                                        std::to_string(slice.stop) + ":" + std::to_string(slice.step) + "])\n");
+        return true;
+    }
+    if (metrics_.rows_written >= limits.row_count_limit) {
+        note("    ...reached row limit (--row-count-limit=" + std::to_string(limits.row_count_limit) + ")\n");
+        return true;
+    }
+    if (metrics_.bytes_written + metrics_.bytes_pending >= limits.file_size_limit) {
+        note("    ...reached file size limit (--file-size-limit=" + std::to_string(limits.file_size_limit) + ")\n");
+        return true;
+    }
+    return false;
+}
+
+std::optional<data_end> vx_to_something_s::run_end_after_file(std::uint64_t file_number, bool data_ended) {
+    if (data_ended) return reader_->how_data_ended();
+    if (latest_record_ >= settings_.slice.stop)
+        return data_end{data_end::kind::slice, metrics_.bytes_read, std::nullopt, 0, {}, 0};
+    if (file_number == settings_.limits.max_output_files) {
+        note("    ...exceeded maximum output files (use --max-output-files to increase limit)\n");
+        // The last file allowed may have taken the last row; only rows left make this an end
+        // before the data's.
+        const std::uint64_t stopped_at = metrics_.bytes_read;
+        return next_row() ? data_end{data_end::kind::file_limit, stopped_at, std::nullopt, 0, {}, file_number}
+                          : reader_->how_data_ended();
+    }
+    return std::nullopt;
+}
+
+void vx_to_something_s::finish_outputs(const vxfr::slice& asked) {
     // Every row was read by now: without one written, neither a slice nor a limit ended the run.
     if (rows_in_files_ == 0) no_rows_ = why_no_rows(*reader_, asked, settings_.time_range, last_record_read_);
-    if (!to_stdout) {
+    if (!settings_.output_name.empty()) {
         if (ended_early(end_)) date_outputs_as_input();
         rename_outputs();
     }
     claims_.clear();
+}
+
+conversion_report vx_to_something_s::report() const {
+    conversion_report report;
+    report.files = output_files_;
+    report.rows = rows_in_files_;
+    report.input_bytes = metrics_.bytes_read;
+    if (metrics_.file_size != 0) report.input_size = metrics_.file_size;
+    report.end = end_;
+    report.no_rows = no_rows_;
+    return report;
 }
 
 // Rows come a block at a time where the reader has them buffered, else one at a time. Either way
@@ -194,7 +222,7 @@ std::uint64_t vx_to_something_s::buffered_with(std::uint64_t rows_left) const {
     return buffered_after_block_ + rows_left * metrics_.record_bytes;
 }
 
-// Every row of the run is checked as the loop in convert_all() checks it after writing the row.
+// Every row of the run is checked as write_output_file() checks it after writing the row.
 std::size_t vx_to_something_s::quiet_rows(const row_bytes& growth) const {
     const std::uint64_t first = block_first_record_ + rows_taken_;
     const vxfr::slice& slice = settings_.slice;
@@ -233,7 +261,7 @@ std::size_t vx_to_something_s::quiet_rows(const row_bytes& growth) const {
     return static_cast<std::size_t>(run);
 }
 
-// Mirrors the checks convert_all() makes after each row it writes.
+// Mirrors the checks write_output_file() makes after each row it writes.
 std::optional<std::uint64_t> vx_to_something_s::rows_foreseen() {
     const std::optional<row_bytes> growth = fixed_row_bytes();
     const std::optional<std::uint64_t> total = reader_->rows_in_recording();

@@ -118,7 +118,23 @@ protected:
     bool invoke_callback_throttled();
 
 private:
+    // The whole run: prepare_reading(), write_output_files(), finish_outputs().
     void convert_all();
+    // Opens the reader and settles what the run asks of it: the limits, the columns and the slice
+    // of record numbers, a time range made one. Returns the slice as asked, before a time range.
+    vxfr::slice prepare_reading();
+    // One output file after another until the data, the slice or the files allowed end; sets end_.
+    void write_output_files();
+    // One output file, header to footer, with every row it takes; true when the data ended in it.
+    bool write_output_file(const std::optional<row_bytes>& growth);
+    // Whether the row of `record`, just written, is the file's last: the slice's stop or a limit.
+    bool file_ends_after_row(std::uint64_t record) const;
+    // How the run ends after file `file_number`, if it does. At the last file allowed, one more
+    // row is read to tell whether any was left.
+    std::optional<data_end> run_end_after_file(std::uint64_t file_number, bool data_ended);
+    // Says why no row was written, if none was, and gives the outputs their final names.
+    void finish_outputs(const vxfr::slice& asked);
+    conversion_report report() const;
     // The next row into row_, or false once the data has ended.
     bool next_row();
     // How many of the decoded rows after row_ need no check of their own: each would pass the

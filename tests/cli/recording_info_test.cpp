@@ -131,7 +131,7 @@ TEST(RecordingInfo, DescribesTheHeaderAsOneJsonObject) {
         "% \"Rig\" C:\\runs\ttab \xB0"
         "C\r\n% Time, Load\r\n";
     const std::string expected =
-        R"({"recording":"d/\"q\".vx","version":4,"converter_version":"4.0.0",)"
+        R"({"recording":"d/\"q\".vx","version":4,"converter_version":")" VX_PROJECT_VERSION R"(",)"
         R"("time_base":{"step":0.001,"start":1773493800,"offset":0},"info":{"byte":200,"number":12},)"
         R"("rows":0,"input_bytes":112,"input_size":112,)"
         R"("data_end":{"kind":"whole","early":false,"at_byte":112,"text":"the data ends with the file"},)"

@@ -18,13 +18,20 @@
 namespace vxconvert {
 namespace {
 
-std::string read_source_file(const std::string& relative) {
-    std::ifstream in(std::string(VX_SOURCE_DIR) + "/" + relative);
-    EXPECT_TRUE(in) << relative;
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+std::string read_source_file(const std::string& relative) {
+    return read_file(std::string(VX_SOURCE_DIR) + "/" + relative);
+}
+
+// The page as the build made it from docs/vxconvert.1.in, with the project's version.
+std::string manual_page() { return read_file(VX_MANUAL_PAGE); }
 
 // "-f, --format FMT" from one option line; empty when the line starts no option.
 std::string option_entry(const std::string& line) {
@@ -45,7 +52,7 @@ std::set<std::string> help_options() {
 // The tag lines after .TP, with the font changes and escaped hyphens of roff taken out.
 std::set<std::string> man_page_options() {
     std::set<std::string> options;
-    std::istringstream page(read_source_file("docs/vxconvert.1"));
+    std::istringstream page(manual_page());
     bool tag = false;
     for (std::string line; std::getline(page, line);) {
         if (tag) {
@@ -85,8 +92,15 @@ std::vector<std::string> bold_words(const std::string& line) {
     return words;
 }
 
+TEST(VxconvertDocuments, ManPageNamesTheProjectVersion) {
+    std::istringstream page(manual_page());
+    std::string title;
+    std::getline(page, title);
+    EXPECT_EQ(title, R"(.TH VXCONVERT 1 "2026" "VX File Converter )" VX_PROJECT_VERSION R"(" "User Commands")");
+}
+
 TEST(VxconvertDocuments, ManPageListsEveryFormatOfTheTable) {
-    const std::string page = read_source_file("docs/vxconvert.1");
+    const std::string page = manual_page();
     EXPECT_EQ(bold_words(line_after(page, "Output format: ")), table_format_names());
 
     // "convert .vx recordings into CSV, HDF5, MATLAB MAT or NumPy files": one entry per format,

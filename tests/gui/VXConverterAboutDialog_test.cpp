@@ -48,7 +48,7 @@ void VXConverterAboutDialogTest::aboutText_data() {
 
     QTest::newRow("application name") << "<h3>VX File Converter</h3>";
     QTest::newRow("application version") << TNAppVersion::getAppVersion().asFullString() + "<br />";
-    QTest::newRow("reader version") << "dadirezerovo version: 4.0.0";
+    QTest::newRow("reader version") << "dadirezerovo version: " VX_PROJECT_VERSION;
     QTest::newRow("year of the notice") << "2024";
     QTest::newRow("contact link") << "Contact us: <a href=\"mailto:";
 }
@@ -130,7 +130,7 @@ void VXConverterAboutDialogTest::oneVersionEverywhere() {
     QCOMPARE(vxconvert.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(vxconvert.readAllStandardOutput()), "vxconvert " + project + "\n");
 
-    QFile page(QStringLiteral(VX_SOURCE_DIR "/docs/vxconvert.1"));
+    QFile page(QStringLiteral(VX_MANUAL_PAGE));
     QVERIFY(page.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString header = QString::fromUtf8(page.readLine());
     QVERIFY2(header.startsWith(QStringLiteral(".TH VXCONVERT 1 ")), qPrintable(header));

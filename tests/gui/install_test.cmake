@@ -1,10 +1,11 @@
-# cmake -DBUILD_DIR=... -DPREFIX=... -DEXPECT_VXCONVERT=ON|OFF -P install_test.cmake
+# cmake -DBUILD_DIR=... -DPREFIX=... -DEXPECT_VXCONVERT=ON|OFF -DPROJECT_VERSION=... -P install_test.cmake
 #
 # Installs the build into an empty prefix and checks what a desktop needs to offer the converter
-# for .vx files: both programs (vxconvert with its manual page and bash completion), the desktop
-# entry naming the program, the MIME type and the window's class, the icons, AppStream metainfo
-# that appstreamcli accepts (where it is installed), and a MIME package that the MIME database
-# accepts (the install runs update-mime-database, which writes a file for each type it understood).
+# for .vx files: both programs (vxconvert with its manual page, which names the project's version,
+# and its bash completion), the desktop entry naming the program, the MIME type and the window's
+# class, the icons, AppStream metainfo that appstreamcli accepts (where it is installed), and a MIME
+# package that the MIME database accepts (the install runs update-mime-database, which writes a
+# file for each type it understood).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -32,6 +33,14 @@ foreach(path IN LISTS expected)
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
+
+# The manual page is made from its template with the project's version.
+if(EXPECT_VXCONVERT)
+  file(STRINGS "${PREFIX}/share/man/man1/vxconvert.1" title LIMIT_COUNT 1)
+  if(NOT title MATCHES "\"VX File Converter ${PROJECT_VERSION}\"")
+    message(FATAL_ERROR "the installed manual page does not name version ${PROJECT_VERSION}: ${title}")
+  endif()
+endif()
 
 file(STRINGS "${PREFIX}/share/applications/vx-file-converter.desktop" entry)
 # %F: Open With on several files starts one converter with all of them.

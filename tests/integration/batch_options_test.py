@@ -286,7 +286,7 @@ class InfoJsonTest(fx.ConversionCase):
         for info, path, recording in zip(objects, paths, [gauge, supply]):
             self.assertEqual(info["recording"], str(path))
             self.assertEqual(info["version"], int(recording.version))
-            self.assertEqual(info["converter_version"], "4.0.0")
+            self.assertEqual(info["converter_version"], fx.VERSION)
             self.assertEqual(info["time_base"]["step"], recording.time_step)
             self.assertEqual(info["time_base"]["start"], recording.start_time)
             self.assertEqual([(c["record"], c["processing"]) for c in info["channels"]],

@@ -161,7 +161,7 @@ class CommandLineTest(fx.ConversionCase):
         for option in [b"--format", b"--output", b"--file-size-limit", b"--row-count-limit",
                        b"--max-output-files", b"--slice", b"--info", b"--quiet"]:
             self.assertIn(option, shown.stdout)
-        self.assertIn(b"4.0.0", self.convert("--version").stdout)
+        self.assertIn(fx.VERSION.encode(), self.convert("--version").stdout)
 
     def test_csv_to_standard_output_keeps_the_stream_clean(self):
         recording = fx.gauge(30)

@@ -2,7 +2,8 @@
 test, the rows a correct conversion of each must give (computed here from the raw values, not by
 the reader), and running vxconvert in a temporary folder of its own.
 
-The tools come from the environment: VXCONVERT and VXGEN hold the paths of the built programs.
+The tools come from the environment: VXCONVERT and VXGEN hold the paths of the built programs,
+VX_PROJECT_VERSION the version they were built as (the project's, which the outputs name).
 """
 
 import dataclasses
@@ -16,6 +17,7 @@ import numpy
 
 VXCONVERT = os.environ.get("VXCONVERT", "")
 VXGEN = os.environ.get("VXGEN", "")
+VERSION = os.environ.get("VX_PROJECT_VERSION", "")
 
 ACQUIRED = "2026-03-14 11:20:00"
 

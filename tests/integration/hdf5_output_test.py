@@ -78,7 +78,7 @@ class Hdf5OutputTest(fx.ConversionCase):
                         "utf-8", "replace")
                     self.check_attributes(dataset, [("comment", comment),
                                                     ("timestamp", timestamp),
-                                                    ("version", "4.0.0")])
+                                                    ("version", fx.VERSION)])
 
 
 if __name__ == "__main__":

@@ -62,7 +62,7 @@ class Mat73OutputTest(fx.ConversionCase):
             self.assertEqual(legend_set.attrs["MATLAB_class"], b"cell")
             self.assertEqual(legend_set.shape, (len(legend), 1))
             self.assertEqual([h5_text(f[ref]) for ref in legend_set[()].ravel()], legend)
-            self.assertEqual(h5_text(tarn["version"]), "4.0.0")
+            self.assertEqual(h5_text(tarn["version"]), fx.VERSION)
             self.assertEqual(h5_text(tarn["timestamp"]), timestamp)
 
     def assert_hdf5storage_reads(self, mat, rows, header_text, legend, timestamp):
@@ -82,7 +82,7 @@ class Mat73OutputTest(fx.ConversionCase):
             self.assertEqual(data.shape, rows.shape[::-1])
         self.assertEqual(chars(record["comment"]), header_text)
         self.assertEqual([chars(entry) for entry in record["legend"].ravel()], legend)
-        self.assertEqual(chars(record["version"]), "4.0.0")
+        self.assertEqual(chars(record["version"]), fx.VERSION)
         self.assertEqual(chars(record["timestamp"]), timestamp)
 
     def test_struct_read_by_h5py_and_hdf5storage_as_the_npy_values(self):
@@ -194,7 +194,7 @@ class Mat73OutputTest(fx.ConversionCase):
         self.assertEqual((self.folder / "values").read_bytes(),
                          numpy.asfortranarray(rows).tobytes(order="F"))
         texts = (self.folder / "texts").read_bytes().decode("utf-8").split("\x1e")
-        self.assertEqual(texts, [recording.header_text, "4.0.0", fx.ACQUIRED, ""])
+        self.assertEqual(texts, [recording.header_text, fx.VERSION, fx.ACQUIRED, ""])
 
 
 def numbered(path):

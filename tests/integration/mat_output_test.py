@@ -67,7 +67,7 @@ class MatOutputTest(fx.ConversionCase):
                                  recording.value_matrix().tobytes())
                 self.assertEqual(record["legend"].shape, (1, len(legend)))
                 self.assertEqual([text(e) for e in record["legend"].ravel()], legend)
-                self.assertEqual(text(record["version"]), "4.0.0")
+                self.assertEqual(text(record["version"]), fx.VERSION)
                 self.assertEqual(text(record["timestamp"]), timestamp)
 
     def test_file_header_carries_first_96_bytes_of_header_text(self):
@@ -94,7 +94,7 @@ class MatOutputTest(fx.ConversionCase):
                                 "% Acquired " + fx.ACQUIRED, "% " + ", ".join(legend)])
         path = self.write(recording)
         self.convert("-q", "-f", "mat", path)
-        expected = [recording.header_text] + legend + ["4.0.0", fx.ACQUIRED]
+        expected = [recording.header_text] + legend + [fx.VERSION, fx.ACQUIRED]
 
         tarn = scipy.io.loadmat(path.with_suffix(".mat"), simplify_cells=True)["tarn"]
         self.assertEqual([tarn["comment"]] + list(tarn["legend"]) +

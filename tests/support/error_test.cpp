@@ -157,7 +157,7 @@ TEST(ExactIoTest, FailuresCarryTheirCodeAndMessage) {
     }
 }
 
-TEST(VersionTest, LibraryVersion) { EXPECT_EQ(vx_version_string(), "4.0.0"); }
+TEST(VersionTest, LibraryVersion) { EXPECT_EQ(vx_version_string(), VX_PROJECT_VERSION); }
 
 }  // namespace
 }  // namespace vxfr

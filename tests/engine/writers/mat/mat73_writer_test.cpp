@@ -210,7 +210,7 @@ TEST(Mat73Writer, LibraryReadsTheStructOfEveryFileBack) {
                 EXPECT_TRUE(got.values == table_columns(c.table, file.first_row, file.rows)) << "the values differ";
                 EXPECT_EQ(got.data_filters, c.compression != 0 ? 2 : 0);
             }
-            EXPECT_EQ(got.version, u"4.0.0");
+            EXPECT_EQ(got.version, u"" VX_PROJECT_VERSION);
             EXPECT_EQ(got.timestamp, c.timestamp);
             EXPECT_EQ(got.legend, c.legend);
         }
