@@ -2,7 +2,7 @@
 
 #include "engine/conversion/header_text.h"
 #include "reader/output_spec.h"
-#include "support/core/input_file.h"
+#include "reader/recording_input.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,10 +35,7 @@ inspected_header header_of(const Reader& reader) {
 
 recording_inspection read_recording(const inspection_request& request, const std::atomic<bool>& cancelled,
                                     const inspection_reports& reports) {
-    const vx::owned_file input = vx::open_input(request.recording.c_str());
-    if (!input) throw std::runtime_error("the recording cannot be opened");
-    std::vector<char> buffer(input_buffer_bytes);
-    std::setvbuf(input.get(), buffer.data(), _IOFBF, buffer.size());
+    const recording_input input(request.recording);
     vx_metrics metrics{};
     const std::unique_ptr<Reader> reader = Reader::from(input.get(), &metrics, nullptr);
     const bool whole = !request.rows;

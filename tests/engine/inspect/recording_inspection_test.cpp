@@ -88,7 +88,7 @@ TEST(RecordingInspection, WhatEachReadingTellsAndHandsBack) {
         {"header cut", whole5.substr(0, 20), std::nullopt, -1, false, o::failed, std::nullopt, k::whole, 0, 0,
          "2: Unexpected end of file while reading"},
         {"missing", "", std::nullopt, -1, false, o::failed, std::nullopt, k::whole, 0, 0,
-         "the recording cannot be opened"},
+         "1: Failed to open input file (2: No such file or directory)"},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
