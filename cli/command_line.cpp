@@ -274,9 +274,10 @@ DEVezoVerurizurFormat parse_format(std::string_view text) {
     throw usage_error("unknown format " + quoted(text) + " (" + listed(&vxfr::output_format::name) + ")");
 }
 
-command_line parse_command_line(const std::vector<std::string>& arguments) {
-    command_line line;
-    requests asked;
+namespace {
+
+// Reads every argument into the line and the flags, checking each option's own value only.
+void read_arguments(const std::vector<std::string>& arguments, command_line& line, requests& asked) {
     bool only_paths = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -325,15 +326,10 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
             apply(*found, line, asked, {}, spelled);
         }
     }
+}
 
-    if (asked.help)
-        line.what = action::help;
-    else if (asked.version)
-        line.what = action::version;
-    else if (asked.info)
-        line.what = action::info;
-    if (line.what == action::help || line.what == action::version) return line;
-
+// Refuses options that cannot go together; those that depend on the format, the engine decides.
+void check_combinations(command_line& line) {
     // An option at its default value asks for nothing the format must take.
     if (line.request.hdf5_compression == 0u) line.request.hdf5_compression.reset();
     if (line.request.mat_version == vxfr::mat_version::level5) line.request.mat_version.reset();
@@ -358,6 +354,23 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
         }
     }
     job_of(line);
+}
+
+}  // namespace
+
+command_line parse_command_line(const std::vector<std::string>& arguments) {
+    command_line line;
+    requests asked;
+    read_arguments(arguments, line, asked);
+    if (asked.help)
+        line.what = action::help;
+    else if (asked.version)
+        line.what = action::version;
+    else if (asked.info)
+        line.what = action::info;
+    if (line.what == action::help || line.what == action::version) return line;
+
+    check_combinations(line);
     return line;
 }
 
