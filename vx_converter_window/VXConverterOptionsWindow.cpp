@@ -290,6 +290,7 @@ void VXConverterOptionsWindow::addOutputRows() {
         auto* label = new QLabel(text);
         label->setToolTip(tip);
         choice->setToolTip(tip);
+        choice->setFixedWidth(120);  // as wide as the limits' fields
         auto* row = new QHBoxLayout;
         row->setContentsMargins(15, 0, 12, 0);
         row->addWidget(label, 1);

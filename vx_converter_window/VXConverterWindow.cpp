@@ -68,11 +68,15 @@ std::string optionWords(vxfr::format_option option) {
         return QCoreApplication::translate("VXConverterWindow", text).toStdString();
     };
     switch (option) {
-    case vxfr::format_option::csv_dialect: return words("the CSV header, delimiter, decimal comma and line ending");
-    case vxfr::format_option::hdf5_compression: return words("the HDF5 compression");
-    case vxfr::format_option::mat_version: return words("the MAT version");
-    case vxfr::format_option::parquet_codec: return words("the Parquet compression");
-    case vxfr::format_option::standard_output: return words("standard output");
+    case vxfr::format_option::csv_dialect:
+        return words(
+            QT_TRANSLATE_NOOP("VXConverterWindow", "the CSV header, delimiter, decimal comma and line ending"));
+    case vxfr::format_option::hdf5_compression:
+        return words(QT_TRANSLATE_NOOP("VXConverterWindow", "the HDF5 compression"));
+    case vxfr::format_option::mat_version: return words(QT_TRANSLATE_NOOP("VXConverterWindow", "the MAT version"));
+    case vxfr::format_option::parquet_codec:
+        return words(QT_TRANSLATE_NOOP("VXConverterWindow", "the Parquet compression"));
+    case vxfr::format_option::standard_output: return words(QT_TRANSLATE_NOOP("VXConverterWindow", "standard output"));
     }
     return {};
 }
