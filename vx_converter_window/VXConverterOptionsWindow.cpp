@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -284,6 +285,29 @@ void VXConverterOptionsWindow::addOutputRows() {
     lineEndChoice->addItem(tr("Lines end with CR LF"), true);
     lineEndChoice->addItem(tr("Lines end with LF"), false);
     indented(lineEndChoice);
+    // One line each: a label, and its choice at the right.
+    const auto labelled = [this](const QString& text, QWidget* choice, const QString& tip) {
+        auto* label = new QLabel(text);
+        label->setToolTip(tip);
+        choice->setToolTip(tip);
+        choice->setFixedWidth(120);  // as wide as the limits' fields
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(15, 0, 12, 0);
+        row->addWidget(label, 1);
+        row->addWidget(choice);
+        verticalLayout->addSpacing(8);
+        verticalLayout->addLayout(row);
+    };
+    hdf5CompressionChoice = new QSpinBox;
+    hdf5CompressionChoice->setRange(0, 9);
+    // 0 is no filter at all, not the weakest compression.
+    hdf5CompressionChoice->setSpecialValueText(tr("None"));
+    labelled(tr("HDF5 compression"), hdf5CompressionChoice,
+             tr("Deflate level of .hdf5 and MAT 7.3 files, from 1 (fastest) to 9 (smallest)"));
+    parquetCodecChoice = new QComboBox;
+    parquetCodecChoice->addItem(QStringLiteral("zstd"), int(vxfr::parquet_codec::zstd));
+    parquetCodecChoice->addItem(tr("None"), int(vxfr::parquet_codec::none));
+    labelled(tr("Parquet compression"), parquetCodecChoice, tr("How the values of .parquet files are compressed"));
     verticalLayout->addSpacing(8);
     // A decimal comma beside comma delimiters would make every value two.
     const auto allowDecimalComma = [this] {
@@ -302,6 +326,9 @@ void VXConverterOptionsWindow::setOutputChoices(const VXOutputChoices& choices) 
     delimiterChoice->setCurrentIndex(delimiterChoice->findData(QChar(choices.csv.delimiter)));
     decimalCommaBox->setChecked(choices.csv.decimal_comma && decimalCommaBox->isEnabled());
     lineEndChoice->setCurrentIndex(lineEndChoice->findData(choices.csv.crlf));
+    mat73Box->setChecked(choices.matVersion == vxfr::mat_version::v7_3);
+    hdf5CompressionChoice->setValue(int(choices.hdf5Compression));
+    parquetCodecChoice->setCurrentIndex(parquetCodecChoice->findData(int(choices.parquetCodec)));
 }
 
 void VXConverterOptionsWindow::chooseOutputFolder() {
@@ -323,7 +350,6 @@ void VXConverterOptionsWindow::refreshFields() {
     sizeField->fixup();
     rowsField->setText(formatCount(options.row_count_limit));
     filesField->setText(formatCount(options.max_output_files));
-    mat73Box->setChecked(options.mat_version == vxfr::mat_version::v7_3);
 }
 
 void VXConverterOptionsWindow::synchroniseRadioButtons() {
@@ -339,6 +365,7 @@ void VXConverterOptionsWindow::handleReset() {
     options.file_size_limit = displayDefaults[0];
     options.row_count_limit = displayDefaults[1];
     filesLimited = true;
+    mat73Box->setChecked(false);
     refreshFields();
     synchroniseRadioButtons();
 }
@@ -362,7 +389,6 @@ void VXConverterOptionsWindow::handleAccept() {
         const auto files = filesField->toInteger();
         options.max_output_files = files ? countOf(*files) : displayDefaults[2];
     }
-    options.mat_version = mat73Box->isChecked() ? vxfr::mat_version::v7_3 : vxfr::mat_version::level5;
     const QString timeRange = timeRangeField->text().trimmed();
     if (!timeRange.isEmpty() && !vxfr::parse_time_range(timeRange.toStdString())) {
         // Stays open on what cannot be read, as a field that refuses its text does.
@@ -375,8 +401,11 @@ void VXConverterOptionsWindow::handleAccept() {
     csv.delimiter = delimiterChoice->currentData().toChar().toLatin1();
     csv.decimal_comma = decimalCommaBox->isChecked();
     csv.crlf = lineEndChoice->currentData().toBool();
-    emit outputChoicesSubmitted(
-        {timeRange, csv, isoTimeBox->isChecked() ? vxfr::time_format::iso : vxfr::time_format::seconds});
+    emit outputChoicesSubmitted({timeRange, csv,
+                                 isoTimeBox->isChecked() ? vxfr::time_format::iso : vxfr::time_format::seconds,
+                                 mat73Box->isChecked() ? vxfr::mat_version::v7_3 : vxfr::mat_version::level5,
+                                 unsigned(hdf5CompressionChoice->value()),
+                                 static_cast<vxfr::parquet_codec>(parquetCodecChoice->currentData().toInt())});
     // Into a folder that was never named means beside the recordings.
     const QString folder = folderField->text().trimmed();
     emit batchChoicesSubmitted(

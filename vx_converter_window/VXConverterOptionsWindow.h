@@ -16,14 +16,16 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
+class QSpinBox;
 class QValidator;
 class QVBoxLayout;
 class TNValueField;
 
 // The Preferences dialog: the maximum output file size, rows per file and files per recording,
 // each either "Unlimited" or a number; whether .mat files are MAT 7.3; what a failed recording
-// does to its batch; where the outputs go; the time range of the rows and how CSV text is spelled. "Accept" emits the
-// edited choices, then the options; the receiver stores them and closes the dialog, which deletes itself when closed.
+// does to its batch; where the outputs go; the time range of the rows, how CSV text is spelled and
+// how HDF5 and Parquet files are compressed. "Accept" emits the edited choices, then the options;
+// the receiver stores them and closes the dialog, which deletes itself when closed.
 class VXConverterOptionsWindow : public QDialog {
     Q_OBJECT
 
@@ -87,4 +89,6 @@ private:
     QComboBox* delimiterChoice;
     QCheckBox* decimalCommaBox;
     QComboBox* lineEndChoice;
+    QSpinBox* hdf5CompressionChoice;
+    QComboBox* parquetCodecChoice;
 };

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string_view>
@@ -28,6 +29,9 @@ const QString csvHeaderKey = QStringLiteral("Output/csv_header");
 const QString csvDelimiterKey = QStringLiteral("Output/csv_delimiter");
 const QString decimalCommaKey = QStringLiteral("Output/decimal_comma");
 const QString lineEndingKey = QStringLiteral("Output/line_ending");
+const QString hdf5CompressionKey = QStringLiteral("Output/hdf5_compression");
+const QString parquetCompressionKey = QStringLiteral("Output/parquet_compression");
+constexpr unsigned largestCompressionLevel = 9;
 
 // Stream extraction, as the value has always been read: text without a number gives 0.
 std::uint64_t parseFileSizeLimit(const QVariant& stored) {
@@ -75,10 +79,6 @@ vx::convert::options_t loadStoredOptions(vx::convert::options_t options) {
         options.row_count_limit = widenCount(stored);
     if (const QVariant stored = settings.value(maxOutputFilesKey); stored.isValid())
         options.max_output_files = widenCount(stored);
-    settings.endGroup();
-    settings.beginGroup(formatGroup);
-    if (const QVariant stored = settings.value(matVersionKey); stored.isValid())
-        options.mat_version = stored.toString() == matVersion73 ? vxfr::mat_version::v7_3 : vxfr::mat_version::level5;
     return options;
 }
 
@@ -88,10 +88,6 @@ void storeOptions(const vx::convert::options_t& options) {
     settings.setValue(fileSizeLimitKey, QString::number(options.file_size_limit));
     settings.setValue(rowCountLimitKey, static_cast<qint32>(options.row_count_limit));
     settings.setValue(maxOutputFilesKey, static_cast<qint32>(options.max_output_files));
-    settings.endGroup();
-    settings.beginGroup(formatGroup);
-    settings.setValue(matVersionKey,
-                      options.mat_version == vxfr::mat_version::v7_3 ? matVersion73 : QStringLiteral("5"));
     settings.endGroup();
 }
 
@@ -123,6 +119,14 @@ VXOutputChoices loadOutputChoices() {
     if (const auto crlf = vxfr::crlf_named(word(lineEndingKey))) choices.csv.crlf = *crlf;
     choices.csv.decimal_comma = settings.value(decimalCommaKey, false).toBool();
     if (vxfr::dialect_conflict(choices.csv)) choices.csv.decimal_comma = false;
+    bool isLevel = false;
+    const uint level = settings.value(hdf5CompressionKey).toString().toUInt(&isLevel);
+    if (isLevel && level <= largestCompressionLevel) choices.hdf5Compression = level;
+    if (settings.value(parquetCompressionKey).toString() == QStringLiteral("none"))
+        choices.parquetCodec = vxfr::parquet_codec::none;
+    // Kept beside the format, where earlier versions of the converter kept it.
+    if (settings.value(formatGroup + QLatin1Char('/') + matVersionKey).toString() == matVersion73)
+        choices.matVersion = vxfr::mat_version::v7_3;
     return choices;
 }
 
@@ -137,4 +141,10 @@ void storeOutputChoices(const VXOutputChoices& choices) {
                       choices.csv.delimiter == '\t' ? QStringLiteral("tab") : QString(QChar(choices.csv.delimiter)));
     settings.setValue(decimalCommaKey, choices.csv.decimal_comma);
     settings.setValue(lineEndingKey, choices.csv.crlf ? QStringLiteral("crlf") : QStringLiteral("lf"));
+    settings.setValue(hdf5CompressionKey, QString::number(std::min(choices.hdf5Compression, largestCompressionLevel)));
+    settings.setValue(parquetCompressionKey, choices.parquetCodec == vxfr::parquet_codec::none
+                                                 ? QStringLiteral("none")
+                                                 : QStringLiteral("zstd"));
+    settings.setValue(formatGroup + QLatin1Char('/') + matVersionKey,
+                      choices.matVersion == vxfr::mat_version::v7_3 ? matVersion73 : QStringLiteral("5"));
 }

@@ -15,10 +15,9 @@ DEVezoVerurizurFormat loadStoredFormat();
 // Stores the format under its enumerator's name; a value outside the table stores CSV.
 void storeFormat(DEVezoVerurizurFormat format);
 
-// `options` with each stored limit, and the MAT version stored beside the format ("5" or "7.3";
-// any other text is Level 5), in place of its own; a value not stored keeps its own.
+// `options` with each stored limit in place of its own; a limit not stored keeps its own.
 vx::convert::options_t loadStoredOptions(vx::convert::options_t options);
-// The size limit as decimal text, the two counts as 32-bit numbers, the MAT version as text.
+// The size limit as decimal text, the two counts as 32-bit numbers.
 void storeOptions(const vx::convert::options_t& options);
 
 // The folder the file dialogs open in: the one the last chosen recordings or folder were in;
@@ -30,8 +29,9 @@ void storeLastFolder(const QString& folder);
 VXBatchChoices loadBatchChoices();
 void storeBatchChoices(const VXBatchChoices& choices);
 
-// Every row, the converter's own CSV and times in seconds when nothing is stored; a stored word
-// that is no choice keeps the default.
+// Every row, the converter's own CSV, times in seconds, MAT Level 5, no HDF5 compression and
+// zstd Parquet when nothing is stored; a stored word that is no choice keeps the default. The MAT
+// version is stored beside the format ("5" or "7.3"; any other text is Level 5).
 VXOutputChoices loadOutputChoices();
 // The choices as the words vxconvert's options take.
 void storeOutputChoices(const VXOutputChoices& choices);

@@ -1,5 +1,6 @@
 #include "vx_converter_window/VXConverterWindow.h"
 
+#include "engine/batch/batch_request.h"
 #include "engine/batch/conversion_job.h"
 #include "engine/batch/recording_search.h"
 #include "engine/conversion/row_slice.h"
@@ -53,6 +54,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -60,6 +62,35 @@ namespace {
 QString fromUtf8(const vx::string& text) { return QString::fromStdString(text.str()); }
 
 QString fromUtf8View(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+std::string optionWords(vxfr::format_option option) {
+    const auto words = [](const char* text) {
+        return QCoreApplication::translate("VXConverterWindow", text).toStdString();
+    };
+    switch (option) {
+    case vxfr::format_option::csv_dialect:
+        return words(
+            QT_TRANSLATE_NOOP("VXConverterWindow", "the CSV header, delimiter, decimal comma and line ending"));
+    case vxfr::format_option::hdf5_compression:
+        return words(QT_TRANSLATE_NOOP("VXConverterWindow", "the HDF5 compression"));
+    case vxfr::format_option::mat_version: return words(QT_TRANSLATE_NOOP("VXConverterWindow", "the MAT version"));
+    case vxfr::format_option::parquet_codec:
+        return words(QT_TRANSLATE_NOOP("VXConverterWindow", "the Parquet compression"));
+    case vxfr::format_option::standard_output: return words(QT_TRANSLATE_NOOP("VXConverterWindow", "standard output"));
+    }
+    return {};
+}
+
+// The options as the Preferences dialog names them, the formats as the window's buttons stand for them.
+const vxfr::option_spelling windowSpelling{
+    optionWords,
+    [](vxfr::format_option option, std::string_view value) {
+        return QCoreApplication::translate("VXConverterWindow", "with %1 %2")
+            .arg(QString::fromStdString(optionWords(option)), fromUtf8View(value))
+            .toStdString();
+    },
+    [](const vxfr::output_format& row) { return std::string(row.description); },
+};
 
 }  // namespace
 
@@ -392,27 +423,24 @@ void VXConverterWindow::dropEvent(QDropEvent* event) {
 }
 
 void VXConverterWindow::start() {
+    firstRow = results->rows();
+    std::variant<vxfr::conversion_job, std::string> made = vxfr::job_for(batchRequest(), windowSpelling);
+    if (const std::string* refusal = std::get_if<std::string>(&made)) {
+        refuseBatch(QString::fromStdString(*refusal));
+        return;
+    }
+    vxfr::conversion_job& job = std::get<vxfr::conversion_job>(made);
     setWindowEnabled(false);
     progressBar->show();
 
-    firstRow = results->rows();
-    vxfr::conversion_job job = vxfr::make_job(currentFormat);
     job.files.reserve(std::size_t(files.size()));
     for (const QString& file : files) {
         job.files.emplace_back(file.toStdString());
         results->add(file);
     }
-    job.settings.limits = options;
     job.settings.columns = std::exchange(selectedColumns, {});
-    job.settings.slice = std::exchange(selectedRows, {});
-    job.settings.time_range = vxfr::parse_time_range(outputChoices.timeRange.toStdString());
-    // Other formats keep their own layout; the dialect is for CSV alone.
-    if (currentFormat == DEVezoVerurizurFormatCSV) job.settings.csv = outputChoices.csv;
-    job.settings.time_format = outputChoices.timeFormat;
-    job.keep_going = choices.keepGoing;
-    job.skip_existing = choices.skipExisting;
-    if (!choices.outputFolder.isEmpty())
-        job.output_dir = vxfr::output_folder{choices.outputFolder.toStdString(), outputSource.toStdString()};
+    selectedRows = {};  // the request took them
+    if (job.output_dir) job.output_dir->source = outputSource.toStdString();
     failures.clear();
 
     // The calls arrive through the main-thread queue, possibly after this window is gone.
@@ -431,6 +459,42 @@ void VXConverterWindow::start() {
     batchLabel->clear();
     cancelButton->show();
     statusView->start();
+}
+
+// The Preferences hold an option for every format at once; the batch gets those its format takes,
+// so that a choice made for another format never stops it.
+vxfr::batch_request VXConverterWindow::batchRequest() const {
+    vxfr::batch_request request;
+    request.format = currentFormat;
+    request.limits = options;
+    request.slice = selectedRows;
+    request.time_range = vxfr::parse_time_range(outputChoices.timeRange.toStdString());
+    request.time_format = outputChoices.timeFormat;
+    request.keep_going = choices.keepGoing;
+    request.skip_existing = choices.skipExisting;
+    if (!choices.outputFolder.isEmpty()) request.output_dir = choices.outputFolder.toStdString();
+    const vxfr::output_format* row = vxfr::find_format(currentFormat);
+    if (row == nullptr) return request;
+    if (row->takes_option(vxfr::format_option::csv_dialect)) request.csv = outputChoices.csv;
+    if (row->takes_option(vxfr::format_option::mat_version)) request.mat_version = outputChoices.matVersion;
+    if (row->takes_option(vxfr::format_option::parquet_codec)) request.parquet_compression = outputChoices.parquetCodec;
+    vxfr::conversion_settings asked;
+    asked.mat_version = request.mat_version.value_or(asked.mat_version);
+    if (row->takes_option(vxfr::format_option::hdf5_compression) && row->hdf5_inside != nullptr &&
+        row->hdf5_inside(asked))
+        request.hdf5_compression = outputChoices.hdf5Compression;
+    return request;
+}
+
+// batchRequest asks only for what the format takes, so this is a fault of the window's own: the
+// batch fails whole and says why, with nothing converted.
+void VXConverterWindow::refuseBatch(const QString& reason) {
+    selectedColumns.clear();
+    selectedRows = {};
+    for (const QString& file : std::exchange(files, {})) results->leave(results->add(file), reason);
+    statusView->cancel();
+    batchLabel->setText(batchSummary());
+    showFailure(tr("The batch could not start: %1.").arg(reason), QString());
 }
 
 void VXConverterWindow::showProgress(int fileIndex, double fraction) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/batch/batch_request.h"
 #include "engine/batch/conversion_job.h"
 #include "engine/writers/output_format.h"
 #include "vx_converter_window/VXBatchChoices.h"
@@ -94,6 +95,8 @@ private:
     void buildLayout();
     void buildMenus();
     bool idle() const;
+    vxfr::batch_request batchRequest() const;
+    void refuseBatch(const QString& reason);
     void showProgress(int fileIndex, double fraction);
     void finishRecording(int fileIndex, const vxfr::batch_result& outcome);
     void finishBatch(const vxfr::batch_result& result);

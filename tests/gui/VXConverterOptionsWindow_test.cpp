@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <vector>
@@ -24,15 +25,19 @@ struct Row {
     QRadioButton* limit;
 };
 
-// An open dialog as the main window opens it, with every emitted options record collected.
+// An open dialog as the main window opens it, with every emitted options record and output
+// choices collected.
 struct Fixture {
     QPointer<VXConverterOptionsWindow> dialog;
     std::vector<Options> emitted;
+    std::vector<VXOutputChoices> emittedChoices;
     std::vector<Row> rows;
 
     explicit Fixture(Options start) : dialog(new VXConverterOptionsWindow(start)) {
         QObject::connect(dialog, &VXConverterOptionsWindow::optionsSubmitted, dialog,
                          [this](Options submitted) { emitted.push_back(submitted); });
+        QObject::connect(dialog, &VXConverterOptionsWindow::outputChoicesSubmitted, dialog,
+                         [this](const VXOutputChoices& submitted) { emittedChoices.push_back(submitted); });
         const auto fields = dialog->findChildren<TNValueField*>();
         const auto radios = dialog->findChildren<QRadioButton*>();
         for (qsizetype i = 0; i < fields.size(); ++i) rows.push_back({fields[i], radios[2 * i], radios[2 * i + 1]});
@@ -98,6 +103,8 @@ private slots:
     void userActions();
     void mat73Box_data();
     void mat73Box();
+    void compressionChoices_data();
+    void compressionChoices();
     void deletesItselfWhenClosed();
     void batchChoices_data();
     void batchChoices();
@@ -230,9 +237,10 @@ void VXConverterOptionsWindowTest::mat73Box() {
     QFETCH(bool, checked);
     QFETCH(bool, emitted73);
 
-    Options start{0, 0, 1000};
-    if (openedWith73) start.mat_version = vxfr::mat_version::v7_3;
-    Fixture f(start);
+    Fixture f(Options{0, 0, 1000});
+    VXOutputChoices opened;
+    if (openedWith73) opened.matVersion = vxfr::mat_version::v7_3;
+    f.dialog->setOutputChoices(opened);
     QVERIFY(f.show());
     QCheckBox* box = f.dialog->findChild<QCheckBox*>();
     QVERIFY(box);
@@ -245,7 +253,73 @@ void VXConverterOptionsWindowTest::mat73Box() {
     }
     QCOMPARE(box->isChecked(), checked);
     QCOMPARE(f.emitted.size(), std::size_t{1});
-    QCOMPARE(f.emitted[0].mat_version == vxfr::mat_version::v7_3, emitted73);
+    QCOMPARE(f.emittedChoices.size(), std::size_t{1});
+    QCOMPARE(f.emittedChoices[0].matVersion == vxfr::mat_version::v7_3, emitted73);
+}
+
+// The HDF5 level and the Parquet codec as opened, a user's change, and what Accept emits.
+void VXConverterOptionsWindowTest::compressionChoices_data() {
+    QTest::addColumn<int>("openedLevel");
+    QTest::addColumn<bool>("openedZstd");
+    QTest::addColumn<QStringList>("actions");  // "type TEXT", "up", "down", "choose ITEM" or "Reset"
+    QTest::addColumn<QString>("levelText");    // what the level shows before Accept
+    QTest::addColumn<int>("emittedLevel");
+    QTest::addColumn<bool>("emittedZstd");
+
+    QTest::newRow("defaults") << 0 << true << QStringList{} << "None" << 0 << true;
+    QTest::newRow("kept as opened") << 6 << false << QStringList{} << "6" << 6 << false;
+    QTest::newRow("a level typed") << 0 << true << QStringList{"type 9"} << "9" << 9 << true;
+    QTest::newRow("a level past 9 is not taken") << 0 << true << QStringList{"type 10"} << "1" << 1 << true;
+    QTest::newRow("one step up from none") << 0 << true << QStringList{"up"} << "1" << 1 << true;
+    QTest::newRow("one step down to none") << 1 << true << QStringList{"down"} << "None" << 0 << true;
+    QTest::newRow("Parquet uncompressed") << 3 << true << QStringList{"choose None"} << "3" << 3 << false;
+    QTest::newRow("Parquet back to zstd") << 3 << false << QStringList{"choose zstd"} << "3" << 3 << true;
+    QTest::newRow("Reset leaves them") << 4 << false << QStringList{"Reset"} << "4" << 4 << false;
+}
+
+void VXConverterOptionsWindowTest::compressionChoices() {
+    QFETCH(int, openedLevel);
+    QFETCH(bool, openedZstd);
+    QFETCH(QStringList, actions);
+    QFETCH(QString, levelText);
+    QFETCH(int, emittedLevel);
+    QFETCH(bool, emittedZstd);
+
+    Fixture f(Options{0, 0, 1000});
+    VXOutputChoices opened;
+    opened.hdf5Compression = unsigned(openedLevel);
+    opened.parquetCodec = openedZstd ? vxfr::parquet_codec::zstd : vxfr::parquet_codec::none;
+    f.dialog->setOutputChoices(opened);
+    QVERIFY(f.show());
+    auto* level = f.dialog->findChild<QSpinBox*>();
+    QVERIFY(level);
+    QComboBox* codec = nullptr;
+    for (QComboBox* box : f.dialog->findChildren<QComboBox*>())
+        if (box->findText(QStringLiteral("zstd")) >= 0) codec = box;
+    QVERIFY(codec);
+    for (const QString& action : actions) {
+        const QString argument = action.section(QLatin1Char(' '), 1);
+        if (action.startsWith(QStringLiteral("type "))) {
+            level->setFocus();
+            level->selectAll();
+            QTest::keyClick(level, Qt::Key_Backspace);
+            QTest::keyClicks(level, argument);
+        } else if (action == QStringLiteral("up")) {
+            QTest::keyClick(level, Qt::Key_Up);
+        } else if (action == QStringLiteral("down")) {
+            QTest::keyClick(level, Qt::Key_Down);
+        } else if (action.startsWith(QStringLiteral("choose "))) {
+            codec->setCurrentIndex(codec->findText(argument));
+        } else {
+            f.perform(action);
+        }
+    }
+    QCOMPARE(level->text(), levelText);
+    f.perform(QStringLiteral("Accept"));
+
+    QCOMPARE(f.emittedChoices.size(), std::size_t{1});
+    QCOMPARE(int(f.emittedChoices[0].hdf5Compression), emittedLevel);
+    QCOMPARE(f.emittedChoices[0].parquetCodec == vxfr::parquet_codec::zstd, emittedZstd);
 }
 
 void VXConverterOptionsWindowTest::deletesItselfWhenClosed() {

@@ -35,6 +35,9 @@ private slots:
     void storedMatVersion_data();
     void storedMatVersion();
     void matVersionReadsBack();
+    void storedCompression_data();
+    void storedCompression();
+    void compressionReadsBack();
 
 private:
     QTemporaryDir settingsFolder;
@@ -155,33 +158,87 @@ void VXConverterSettingsTest::storedMatVersion_data() {
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<int>("version");
 
-    QTest::newRow("nothing stored keeps the version") << QVariant() << int(vxfr::mat_version::v7_3);
+    QTest::newRow("nothing stored is Level 5") << QVariant() << int(vxfr::mat_version::level5);
     QTest::newRow("7.3") << QVariant("7.3") << int(vxfr::mat_version::v7_3);
     QTest::newRow("5") << QVariant("5") << int(vxfr::mat_version::level5);
     QTest::newRow("any other text is Level 5") << QVariant("7.30") << int(vxfr::mat_version::level5);
 }
 
+// Read from where earlier versions of the converter stored it, and only into the MAT version.
 void VXConverterSettingsTest::storedMatVersion() {
     QFETCH(QVariant, stored);
     QFETCH(int, version);
 
     if (stored.isValid()) QSettings().setValue(QStringLiteral("File Format/mat-version"), stored);
-    vx::convert::options_t options = before;
-    options.mat_version = vxfr::mat_version::v7_3;
-    const vx::convert::options_t loaded = loadStoredOptions(options);
-    QCOMPARE(int(loaded.mat_version), version);
-    QCOMPARE(quint64(loaded.file_size_limit), quint64(before.file_size_limit));
+    QSettings().setValue(QStringLiteral("Output/time_range"), QStringLiteral("1:2"));
+    const VXOutputChoices loaded = loadOutputChoices();
+    QCOMPARE(int(loaded.matVersion), version);
+    QCOMPARE(loaded.timeRange, QStringLiteral("1:2"));
+    QCOMPARE(loaded.hdf5Compression, 0u);
+    QVERIFY(loaded.parquetCodec == vxfr::parquet_codec::zstd);
+    QCOMPARE(quint64(loadStoredOptions(before).file_size_limit), quint64(before.file_size_limit));
 }
 
-// Stored beside the format, as the text --mat-version takes.
+// Stored beside the format, as the text --mat-version takes; the limits leave it alone.
 void VXConverterSettingsTest::matVersionReadsBack() {
     for (const auto& [version, text] :
          {std::pair{vxfr::mat_version::v7_3, "7.3"}, std::pair{vxfr::mat_version::level5, "5"}}) {
-        vx::convert::options_t options = before;
-        options.mat_version = version;
-        storeOptions(options);
+        VXOutputChoices choices;
+        choices.matVersion = version;
+        storeOutputChoices(choices);
+        storeOptions(before);
         QCOMPARE(QSettings().value(QStringLiteral("File Format/mat-version")).toString(), QString::fromLatin1(text));
-        QCOMPARE(loadStoredOptions(vx::convert::options_t{}).mat_version, version);
+        QCOMPARE(loadOutputChoices().matVersion, version);
+    }
+}
+
+void VXConverterSettingsTest::storedCompression_data() {
+    QTest::addColumn<QVariant>("level");
+    QTest::addColumn<QVariant>("codec");
+    QTest::addColumn<int>("loadedLevel");
+    QTest::addColumn<bool>("loadedZstd");
+
+    const QVariant missing;
+    QTest::newRow("nothing stored") << missing << missing << 0 << true;
+    QTest::newRow("as stored") << QVariant("6") << QVariant("none") << 6 << false;
+    QTest::newRow("the strongest level, zstd") << QVariant("9") << QVariant("zstd") << 9 << true;
+    QTest::newRow("a level as a number") << QVariant(4) << missing << 4 << true;
+    QTest::newRow("a level past 9 is none") << QVariant("10") << missing << 0 << true;
+    QTest::newRow("a negative level is none") << QVariant("-1") << missing << 0 << true;
+    QTest::newRow("a level without a number is none") << QVariant("six") << missing << 0 << true;
+    QTest::newRow("a codec of another spelling is zstd") << missing << QVariant("None") << 0 << true;
+    QTest::newRow("a codec that is none of the two is zstd") << missing << QVariant("gzip") << 0 << true;
+}
+
+void VXConverterSettingsTest::storedCompression() {
+    QFETCH(QVariant, level);
+    QFETCH(QVariant, codec);
+    QFETCH(int, loadedLevel);
+    QFETCH(bool, loadedZstd);
+
+    if (level.isValid()) QSettings().setValue(QStringLiteral("Output/hdf5_compression"), level);
+    if (codec.isValid()) QSettings().setValue(QStringLiteral("Output/parquet_compression"), codec);
+    const VXOutputChoices loaded = loadOutputChoices();
+    QCOMPARE(int(loaded.hdf5Compression), loadedLevel);
+    QCOMPARE(loaded.parquetCodec == vxfr::parquet_codec::zstd, loadedZstd);
+}
+
+// Every level with both codecs, stored as the words vxconvert's options take.
+void VXConverterSettingsTest::compressionReadsBack() {
+    for (unsigned level = 0; level <= 9; ++level) {
+        for (const auto& [codec, word] :
+             {std::pair{vxfr::parquet_codec::zstd, "zstd"}, std::pair{vxfr::parquet_codec::none, "none"}}) {
+            VXOutputChoices choices;
+            choices.hdf5Compression = level;
+            choices.parquetCodec = codec;
+            storeOutputChoices(choices);
+            QCOMPARE(QSettings().value(QStringLiteral("Output/hdf5_compression")).toString(), QString::number(level));
+            QCOMPARE(QSettings().value(QStringLiteral("Output/parquet_compression")).toString(),
+                     QString::fromLatin1(word));
+            const VXOutputChoices loaded = loadOutputChoices();
+            QCOMPARE(loaded.hdf5Compression, level);
+            QVERIFY(loaded.parquetCodec == codec);
+        }
     }
 }
 

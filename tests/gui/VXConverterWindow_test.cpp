@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -57,6 +59,7 @@ struct FakeBatches {
         QStringList files;
         DEVezoVerurizurFormat format;
         vx::convert::options_t options;
+        vxfr::conversion_settings settings;
         vx::function<void(int, double)> progress;
         vx::function<void(int, vxfr::batch_result)> recordingDone;
         vx::function<void(vxfr::batch_result)> done;
@@ -73,6 +76,7 @@ struct FakeBatches {
             Call call{{},
                       formatOf(job).value_or(DEVezoVerurizurFormat(-1)),
                       job.settings.limits,
+                      job.settings,
                       std::move(job.progress),
                       std::move(job.recording_done),
                       std::move(job.done),
@@ -248,6 +252,9 @@ private slots:
     void storedOptions();
     void savedOptionsReadBack_data();
     void savedOptionsReadBack();
+    void formatOptionsGoWhereTheFormatTakesThem_data();
+    void formatOptionsGoWhereTheFormatTakesThem();
+    void preferencesReachTheBatch();
 
     void realBatchConvertsTheRecordings();
     void realBatchNamesTheRecordingThatFailed();
@@ -1112,6 +1119,87 @@ void VXConverterWindowTest::savedOptionsReadBack() {
 
 // The window on the real batch service, its calls delivered by a timer as the application does:
 // of three dropped files the two recordings convert and the third is refused once.
+// The Preferences hold every format's options at once, stored here at values none of them takes
+// by default; each batch carries only those of its format and is never refused for the others.
+void VXConverterWindowTest::formatOptionsGoWhereTheFormatTakesThem_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("matVersion");  // as stored
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<bool>("v7_3");
+    QTest::addColumn<bool>("zstd");
+    QTest::addColumn<bool>("semicolons");  // the stored CSV delimiter
+
+    QTest::newRow("CSV: none of them") << int(DEVezoVerurizurFormatCSV) << "7.3" << 0 << false << true << true;
+    QTest::newRow("HDF5: the compression") << int(DEVezoVerurizurFormatHDF5) << "7.3" << 6 << false << true << false;
+    QTest::newRow("MAT 7.3: the version and the compression")
+        << int(DEVezoVerurizurFormatMATLAB) << "7.3" << 6 << true << true << false;
+    QTest::newRow("MAT Level 5: no compression")
+        << int(DEVezoVerurizurFormatMATLAB) << "5" << 0 << false << true << false;
+    QTest::newRow("NumPy: none of them") << int(DEVezoVerurizurFormatNumPy) << "7.3" << 0 << false << true << false;
+    QTest::newRow("Parquet: the codec") << int(DEVezoVerurizurFormatParquet) << "7.3" << 0 << false << false << false;
+}
+
+void VXConverterWindowTest::formatOptionsGoWhereTheFormatTakesThem() {
+    QFETCH(int, format);
+    QFETCH(QString, matVersion);
+    QFETCH(int, compression);
+    QFETCH(bool, v7_3);
+    QFETCH(bool, zstd);
+    QFETCH(bool, semicolons);
+
+    const std::string_view name = vxfr::find_format(DEVezoVerurizurFormat(format))->enumerator;
+    QSettings().setValue(QStringLiteral("File Format/format-id"),
+                         QString::fromLatin1(name.data(), qsizetype(name.size())));
+    QSettings().setValue(QStringLiteral("File Format/mat-version"), matVersion);
+    QSettings().setValue(QStringLiteral("Output/hdf5_compression"), QStringLiteral("6"));
+    QSettings().setValue(QStringLiteral("Output/parquet_compression"), QStringLiteral("none"));
+    QSettings().setValue(QStringLiteral("Output/csv_delimiter"), QStringLiteral(";"));
+    QSettings().setValue(QStringLiteral("Output/decimal_comma"), true);
+    const QString recording = work->filePath(QStringLiteral("run.vx"));
+    touch(recording);
+    auto window = makeWindow();
+    window->show();
+    window->prepareFiles({QUrl::fromLocalFile(recording)});
+
+    QCOMPARE(batches.calls.size(), std::size_t(1));
+    const FakeBatches::Call& call = batches.calls[0];
+    QCOMPARE(call.format, DEVezoVerurizurFormat(format));
+    QCOMPARE(call.files, QStringList{recording});
+    QCOMPARE(call.settings.hdf5_compression, unsigned(compression));
+    QCOMPARE(call.settings.mat_version == vxfr::mat_version::v7_3, v7_3);
+    QCOMPARE(call.settings.parquet_compression == vxfr::parquet_codec::zstd, zstd);
+    QCOMPARE(call.settings.csv.delimiter, semicolons ? ';' : ',');
+    QCOMPARE(call.settings.csv.decimal_comma, semicolons);
+    QCOMPARE(stateOf(*window), State::VXConverterUIStateRunning);
+    QVERIFY(dialogs->seen().isEmpty());
+}
+
+// What the dialog's Accept hands the window is what the next batch carries, and what is stored.
+void VXConverterWindowTest::preferencesReachTheBatch() {
+    dialogs->pause();
+    auto window = makeWindow();
+    window->show();
+    for (TNRadioButton* button : window->findChildren<TNRadioButton*>())
+        if (button->text() == QStringLiteral(".mat")) button->click();
+    actionNamed(*window, QStringLiteral("Preferences"))->trigger();
+    auto* dialog = window->findChild<VXConverterOptionsWindow*>();
+    QVERIFY(dialog);
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+        if (box->text().startsWith(QStringLiteral("Write .mat files as MAT 7.3"))) box->setChecked(true);
+    dialog->findChild<QSpinBox*>()->setValue(3);
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Accept")) button->click();
+    QTRY_VERIFY(window->findChildren<VXConverterOptionsWindow*>().isEmpty());
+
+    QCOMPARE(QSettings().value(QStringLiteral("File Format/mat-version")).toString(), QStringLiteral("7.3"));
+    QCOMPARE(QSettings().value(QStringLiteral("Output/hdf5_compression")).toString(), QStringLiteral("3"));
+    window->start();
+    QCOMPARE(batches.calls.size(), std::size_t(1));
+    QCOMPARE(batches.calls[0].format, DEVezoVerurizurFormatMATLAB);
+    QVERIFY(batches.calls[0].settings.mat_version == vxfr::mat_version::v7_3);
+    QCOMPARE(batches.calls[0].settings.hdf5_compression, 3u);
+}
+
 void VXConverterWindowTest::realBatchConvertsTheRecordings() {
     const QString sample = QStringLiteral(VX_EXAMPLES_DIR "/bench_supply_v1.vx");
     QVERIFY(QFile::copy(sample, work->filePath(QStringLiteral("a.vx"))));
