@@ -45,8 +45,9 @@ protected:
     // Releases the writer's objects without checking, for a file that is being given up.
     virtual void release_objects() noexcept = 0;
 
-    // Dimensions appear as hsize_t's underlying type, unsigned long long.
-    // The creation properties of a dataset stored in chunks of `chunk`, filtered as the settings ask.
+    // Dimensions appear as unsigned long long, the type hsize_t names, as identifiers appear as
+    // std::int64_t. The creation properties of a dataset stored in chunks of `chunk`, filtered as
+    // the settings ask.
     detail::h5_handle chunked_creation(std::initializer_list<unsigned long long> chunk) const;
     // Extends `dataset` to `extent`, then writes the values from `start` over `size` (one or two
     // dimensions, as many as `extent`). Where `whole_chunks` says the selection is whole chunks,
