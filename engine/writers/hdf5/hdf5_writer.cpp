@@ -56,25 +56,15 @@ void refuse_unstorable_rows(const std::vector<std::string>& names) {
 
 void vx_to_hdf5_impl::open_file() {
     refuse_unstorable_rows(member_names());
-    const output_claim& claim = begin_output_file();
-    file_id = detail::h5_create_claimed(current_file_name(), claim);
+    create_file();
 }
 
 void vx_to_hdf5_impl::write_header() {
     const detail::h5_serial held;
     errno = 0;
-    dcpl_id = h5_owned(H5Pcreate(H5P_DATASET_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
-    const hsize_t chunk[1] = {block_rows};
-    h5_check(H5Pset_chunk(dcpl_id.get(), 1, chunk), "H5Pset_chunk");
-    if (settings().hdf5_compression != 0) {
-        // Shuffle before deflate: with the bytes of the doubles grouped by significance, the
-        // sign, exponent and high mantissa bytes of neighbouring rows repeat and compress well.
-        h5_check(H5Pset_shuffle(dcpl_id.get()), "H5Pset_shuffle");
-        h5_check(H5Pset_deflate(dcpl_id.get(), settings().hdf5_compression), "H5Pset_deflate");
-    }
+    detail::h5_handle creation = chunked_creation({block_rows});
 
     const std::vector<std::string> names = member_names();
-    columns_in_file = names.size();
     const std::size_t row_size = sizeof(double) * names.size();
     memory_type = h5_owned(H5Tcreate(H5T_COMPOUND, row_size), "H5Tcreate", H5Tclose, "H5Tclose");
     file_type = h5_owned(H5Tcreate(H5T_COMPOUND, row_size), "H5Tcreate", H5Tclose, "H5Tclose");
@@ -89,17 +79,18 @@ void vx_to_hdf5_impl::write_header() {
     const hsize_t no_rows[1] = {0};
     detail::h5_handle dataset_space =
         h5_owned(H5Screate_simple(1, no_rows, maximum), "H5Screate_simple", H5Sclose, "H5Sclose");
-    dataset_id = h5_owned(H5Dcreate2(file_id.get(), "tarn", file_type.get(), dataset_space.get(), H5P_DEFAULT,
-                                     dcpl_id.get(), H5P_DEFAULT),
+    dataset_id = h5_owned(H5Dcreate2(file().get(), "tarn", file_type.get(), dataset_space.get(), H5P_DEFAULT,
+                                     creation.get(), H5P_DEFAULT),
                           "H5Dcreate2", H5Dclose, "H5Dclose");
     dataset_space.close();
+    creation.close();
     const hsize_t one[1] = {1};
     detail::h5_handle attribute_space =
         h5_owned(H5Screate_simple(1, one, maximum), "H5Screate_simple", H5Sclose, "H5Sclose");
     write_attrs(attribute_space.get());
     attribute_space.close();
 
-    rows_in_hand.reset(columns_in_file, block_rows * chunks_per_handover);
+    start_blocks(block_rows * chunks_per_handover);
 }
 
 std::vector<std::string> vx_to_hdf5_impl::member_names() const {
@@ -135,93 +126,30 @@ void vx_to_hdf5_impl::write_attrs(std::int64_t space) const {
     acpl.close();
 }
 
-void vx_to_hdf5_impl::write_chunks(const double* values, std::uint64_t rows, std::uint64_t first_row) const {
-    for (std::uint64_t done = 0; done < rows; done += block_rows) {
-        write_buffer(values + done * columns_in_file, std::min<std::uint64_t>(block_rows, rows - done),
-                     first_row + done);
+// Chunk after chunk, as one write each.
+void vx_to_hdf5_impl::write_block(const double* rows, std::size_t count, std::uint64_t first_row) {
+    const std::uint64_t columns = column_count();
+    for (std::uint64_t done = 0; done < count; done += block_rows) {
+        const std::uint64_t chunk_rows = std::min<std::uint64_t>(block_rows, count - done);
+        const hsize_t extent[1] = {first_row + done + chunk_rows};
+        const hsize_t start[1] = {first_row + done};
+        const hsize_t size[1] = {chunk_rows};
+        write_extended(dataset_id.get(), memory_type.get(), extent, start, size, rows + done * columns,
+                       chunk_rows == block_rows);
     }
 }
 
-void vx_to_hdf5_impl::write_buffer(const double* values, std::uint64_t rows, std::uint64_t first_row) const {
-    errno = 0;
-    const hsize_t extent[1] = {first_row + rows};
-    h5_check(H5Dset_extent(dataset_id.get(), extent), "H5Dset_extent");
-    if (rows == block_rows && settings().hdf5_compression == 0) {
-        // A whole chunk without filters is stored as the rows are laid out here. The library's own
-        // write would clear a chunk buffer, copy the rows into it and then store that.
-        const hsize_t chunk_start[1] = {first_row};
-        h5_check(H5Dwrite_chunk(dataset_id.get(), H5P_DEFAULT, 0, chunk_start, rows * columns_in_file * sizeof(double),
-                                values),
-                 "H5Dwrite_chunk");
-        return;
-    }
-
-    detail::h5_handle file_space = h5_owned(H5Dget_space(dataset_id.get()), "H5Dget_space", H5Sclose, "H5Sclose");
-    const hsize_t start[1] = {first_row};
-    const hsize_t count[1] = {rows};
-    h5_check(H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr),
-             "H5Sselect_hyperslab");
-    detail::h5_handle memory_space =
-        h5_owned(H5Screate_simple(1, count, nullptr), "H5Screate_simple", H5Sclose, "H5Sclose");
-    h5_check(H5Dwrite(dataset_id.get(), memory_type.get(), memory_space.get(), file_space.get(), H5P_DEFAULT, values),
-             "H5Dwrite");
-    memory_space.close();
-    file_space.close();
-}
-
-void vx_to_hdf5_impl::write_rows(const double* rows, std::size_t count) {
-    // The size limit counts the values, not the bytes the library puts in the file.
-    count_written(sizeof(double) * columns_in_file * count);
-    rows_in_hand.append(rows, count, [this] { hand_over(); });
-}
-
-std::span<double> vx_to_hdf5_impl::rows_space() { return rows_in_hand.free_space(); }
-
-void vx_to_hdf5_impl::hand_over() {
-    rows_in_hand.hand_over(writes, [this, first_row = rows_stored](const double* values, std::size_t rows) {
-        const detail::h5_serial held;
-        // The library keeps this setting per thread; see detail::h5_create_claimed().
-        h5_check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
-        write_chunks(values, rows, first_row);
-    });
-    rows_stored += block_rows * chunks_per_handover;
-}
-
-std::optional<vx_to_something_s::row_bytes> vx_to_hdf5_impl::fixed_row_bytes() const {
-    return row_bytes{sizeof(double) * column_count(), 0};
-}
-
-void vx_to_hdf5_impl::write_footer() {}
-
-void vx_to_hdf5_impl::abandon_file() noexcept {
-    writes.drain();
-    const detail::h5_serial held;
-    // Before anything is closed: closing the dataset writes its cached chunks too.
-    if (file_id.get() >= 0) detail::h5_divert_writes(file_id.get());
-    // Objects before the file, as close_file() does.
-    dcpl_id.reset();
-    dataset_id.reset();
-    file_type.reset();
-    memory_type.reset();
-    file_id.reset();
-    rows_stored = 0;
-}
-
-void vx_to_hdf5_impl::close_file() {
-    writes.finish();
-    const detail::h5_serial held;
-    write_chunks(rows_in_hand.data(), rows_in_hand.rows(), rows_stored);
-    errno = 0;
+void vx_to_hdf5_impl::close_objects(std::uint64_t) {
     h5_check(H5Dflush(dataset_id.get()), "H5Dflush");
-    dcpl_id.close();
     dataset_id.close();
     file_type.close();
     memory_type.close();
-    // Everything reaches the disk before the close, so that a failing write is met while the file
-    // can still be given up; the close itself then only rewrites the superblock in place.
-    h5_check(H5Fflush(file_id.get(), H5F_SCOPE_LOCAL), "H5Fflush");
-    file_id.close();
-    rows_stored = 0;
+}
+
+void vx_to_hdf5_impl::release_objects() noexcept {
+    dataset_id.reset();
+    file_type.reset();
+    memory_type.reset();
 }
 
 conversion_report convert_to_hdf5(std::FILE* input, conversion_settings settings) {

@@ -155,27 +155,24 @@ std::string reference_name(std::size_t index) {
 }  // namespace
 
 void vx_to_mat73_s::open_file() {
-    const output_claim& claim = begin_output_file();
-    const detail::h5_serial held;
-    errno = 0;
-    file_id = detail::h5_create_claimed(current_file_name(), claim, user_block_size);
+    create_file(user_block_size);
     const auto header = matlab_header(std::time(nullptr));
-    write_exact_at(detail::h5_descriptor(file_id.get()), header.data(), header.size(), 0);
+    write_exact_at(detail::h5_descriptor(file().get()), header.data(), header.size(), 0);
 }
 
 void vx_to_mat73_s::write_header() {
     const detail::h5_serial held;
     errno = 0;
     const std::size_t columns = column_count();
-    block_rows_ = std::max<std::size_t>(1, block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
-    rows_stored_ = 0;
-    rows_in_hand.reset(columns, block_rows_);
-    if (block_rows_ * columns != allocated_values_) {
-        allocated_values_ = block_rows_ * columns;
+    const std::size_t block_rows =
+        std::max<std::size_t>(1, block_bytes / (sizeof(double) * std::max<std::size_t>(1, columns)));
+    start_blocks(block_rows);
+    if (block_rows * columns != allocated_values_) {
+        allocated_values_ = block_rows * columns;
         columns_ = vx::make_large_block<double>(allocated_values_);
     }
 
-    struct_id = h5_owned(H5Gcreate2(file_id.get(), "tarn", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), "H5Gcreate2",
+    struct_id = h5_owned(H5Gcreate2(file().get(), "tarn", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), "H5Gcreate2",
                          H5Gclose, "H5Gclose");
     write_class(struct_id.get(), "struct");
     write_fields(struct_id.get());
@@ -191,14 +188,7 @@ void vx_to_mat73_s::write_header() {
 void vx_to_mat73_s::create_data(std::uint64_t chunk_rows) {
     const hsize_t columns = column_count();
     chunk_rows_ = chunk_rows;
-    h5_handle creation = h5_owned(H5Pcreate(H5P_DATASET_CREATE), "H5Pcreate", H5Pclose, "H5Pclose");
-    const hsize_t chunk[2] = {1, chunk_rows};
-    h5_check(H5Pset_chunk(creation.get(), 2, chunk), "H5Pset_chunk");
-    if (settings().hdf5_compression != 0) {
-        // As for HDF5 outputs: bytes of the doubles grouped by significance compress well.
-        h5_check(H5Pset_shuffle(creation.get()), "H5Pset_shuffle");
-        h5_check(H5Pset_deflate(creation.get(), settings().hdf5_compression), "H5Pset_deflate");
-    }
+    h5_handle creation = chunked_creation({1, chunk_rows});
     // Each chunk is written once and whole but for the last block: a cache would only copy it.
     h5_handle access = h5_owned(H5Pcreate(H5P_DATASET_ACCESS), "H5Pcreate", H5Pclose, "H5Pclose");
     h5_check(H5Pset_chunk_cache(access.get(), H5D_CHUNK_CACHE_NSLOTS_DEFAULT, 0, H5D_CHUNK_CACHE_W0_DEFAULT),
@@ -219,7 +209,7 @@ void vx_to_mat73_s::write_legend() {
         write_empty(struct_id.get(), "legend", "cell", 1, 0);
         return;
     }
-    h5_handle contents = h5_owned(H5Gcreate2(file_id.get(), "#refs#", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+    h5_handle contents = h5_owned(H5Gcreate2(file().get(), "#refs#", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
                                   "H5Gcreate2", H5Gclose, "H5Gclose");
     std::vector<hobj_ref_t> references(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -237,88 +227,28 @@ void vx_to_mat73_s::write_legend() {
     legend.close();
 }
 
-void vx_to_mat73_s::write_rows(const double* rows, std::size_t count) {
-    // The size limit counts the values, not the bytes the library puts in the file.
-    count_written(sizeof(double) * column_count() * count);
-    rows_in_hand.append(rows, count, [this] { hand_over(); });
-}
-
-std::span<double> vx_to_mat73_s::rows_space() { return rows_in_hand.free_space(); }
-
-std::optional<vx_to_something_s::row_bytes> vx_to_mat73_s::fixed_row_bytes() const {
-    return row_bytes{sizeof(double) * column_count(), 0};
-}
-
-void vx_to_mat73_s::hand_over() {
-    rows_in_hand.hand_over(writes, [this, first_row = rows_stored_](const double* values, std::size_t rows) {
-        const detail::h5_serial held;
-        // The library keeps this setting per thread; see detail::h5_create_claimed().
-        h5_check(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr), "H5Eset_auto2");
-        write_block(values, rows, first_row);
-    });
-    rows_stored_ += block_rows_;
-}
-
 void vx_to_mat73_s::write_block(const double* rows, std::size_t count, std::uint64_t first_row) {
     const hsize_t columns = column_count();
     if (count == 0 || columns == 0) return;
     if (data_id.get() < 0) create_data(count);
     copy_into_columns(rows, count, columns, columns_.get(), count);
-    errno = 0;
     const hsize_t extent[2] = {columns, first_row + count};
-    h5_check(H5Dset_extent(data_id.get(), extent), "H5Dset_extent");
-    if (count == chunk_rows_ && settings().hdf5_compression == 0) {
-        // Each column of the block is one whole chunk, stored as it lies here; the library's own
-        // write would copy it into a chunk buffer first.
-        for (hsize_t column = 0; column < columns; ++column) {
-            const hsize_t chunk_start[2] = {column, first_row};
-            h5_check(H5Dwrite_chunk(data_id.get(), H5P_DEFAULT, 0, chunk_start, count * sizeof(double),
-                                    columns_.get() + column * count),
-                     "H5Dwrite_chunk");
-        }
-        return;
-    }
-    h5_handle file_space = h5_owned(H5Dget_space(data_id.get()), "H5Dget_space", H5Sclose, "H5Sclose");
     const hsize_t start[2] = {0, first_row};
     const hsize_t size[2] = {columns, count};
-    h5_check(H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET, start, nullptr, size, nullptr),
-             "H5Sselect_hyperslab");
-    h5_handle memory_space = h5_owned(H5Screate_simple(2, size, nullptr), "H5Screate_simple", H5Sclose, "H5Sclose");
-    h5_check(
-        H5Dwrite(data_id.get(), H5T_NATIVE_DOUBLE, memory_space.get(), file_space.get(), H5P_DEFAULT, columns_.get()),
-        "H5Dwrite");
-    memory_space.close();
-    file_space.close();
+    // Each column of a full block is one whole chunk.
+    write_extended(data_id.get(), H5T_NATIVE_DOUBLE, extent, start, size, columns_.get(), count == chunk_rows_);
 }
 
-void vx_to_mat73_s::write_footer() {}
-
-void vx_to_mat73_s::close_file() {
-    writes.finish();
-    const detail::h5_serial held;
-    write_block(rows_in_hand.data(), rows_in_hand.rows(), rows_stored_);
-    const std::uint64_t rows = rows_stored_ + rows_in_hand.rows();
-    errno = 0;
+void vx_to_mat73_s::close_objects(std::uint64_t rows) {
     // A matrix without values is stored as MATLAB stores any empty array.
     if (data_id.get() < 0) write_empty(struct_id.get(), "data", "double", rows, column_count());
     data_id.close();
     struct_id.close();
-    // Everything reaches the disk before the close, so that a failing write is met while the file
-    // can still be given up; the close itself then only rewrites the superblock in place.
-    h5_check(H5Fflush(file_id.get(), H5F_SCOPE_LOCAL), "H5Fflush");
-    file_id.close();
-    rows_stored_ = 0;
 }
 
-void vx_to_mat73_s::abandon_file() noexcept {
-    writes.drain();
-    const detail::h5_serial held;
-    // Before anything is closed: closing the dataset writes its cached chunks too.
-    if (file_id.get() >= 0) detail::h5_divert_writes(file_id.get());
+void vx_to_mat73_s::release_objects() noexcept {
     data_id.reset();
     struct_id.reset();
-    file_id.reset();
-    rows_stored_ = 0;
 }
 
 conversion_report convert_to_mat73(std::FILE* input, conversion_settings settings) {

@@ -14,52 +14,36 @@
 // sees as a columns x rows dataset. It grows by a block of rows at a time, each block turned into
 // columns and written on a second thread, so memory stays flat and a file has no size limit.
 
-#include "engine/conversion/conversion_driver.h"
-#include "engine/writers/gathered_rows.h"
+#include "engine/writers/hdf5/h5_block_writer.h"
 #include "engine/writers/hdf5/h5_handle.h"
-#include "engine/writers/write_behind.h"
 #include "support/core/large_block.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace vxfr {
 
-class vx_to_mat73_s : public vx_to_something_s {
+class vx_to_mat73_s : public h5_block_writer {
 public:
     vx_to_mat73_s() = default;
 
 protected:
     void open_file() override;
     void write_header() override;
-    void write_rows(const double* rows, std::size_t count) override;
-    std::optional<row_bytes> fixed_row_bytes() const override;
-    std::span<double> rows_space() override;
-    void write_footer() override;
-    void close_file() override;
-    void abandon_file() noexcept override;
+    // Appends `count` rows to "data" as columns.
+    void write_block(const double* rows, std::size_t count, std::uint64_t first_row) override;
+    void close_objects(std::uint64_t rows) override;
+    void release_objects() noexcept override;
 
 private:
     void write_legend();
     void create_data(std::uint64_t chunk_rows);
-    // Hands the full rows_in_hand to the second thread.
-    void hand_over();
-    // Appends `count` rows to "data" as columns.
-    void write_block(const double* rows, std::size_t count, std::uint64_t first_row);
 
-    detail::h5_handle file_id;
     detail::h5_handle struct_id;
-    detail::h5_handle data_id;  // none before the first rows
-    std::size_t block_rows_ = 0;
+    detail::h5_handle data_id;      // none before the first rows
     std::uint64_t chunk_rows_ = 0;  // of "data", once made
-    std::uint64_t rows_stored_ = 0;
-    gathered_rows rows_in_hand;
     // A block turned into columns, the second thread's own.
     vx::large_block<double> columns_;
     std::size_t allocated_values_ = 0;
-    // Every library call while the writer is busy with a file goes through here, or follows
-    // writes.finish(): the library must never run on two threads at once.
-    write_behind writes;
 };
 
 conversion_entry convert_to_mat73;
