@@ -25,16 +25,15 @@ bool as_v7_3(const conversion_settings& settings) { return settings.mat_version 
 // that gather rows in blocks, 1.5 MB for CSV.
 std::span<const output_format> output_formats() {
     static constexpr std::array<output_format, 5> table{{
-        {DEVezoVerurizurFormatCSV, "DEVezoVerurizurFormatCSV", "csv", "csv", convert_to_csv, "CSV",
+        {DEVezoVerurizurFormatCSV, "DEVezoVerurizurFormatCSV", "csv", "csv", vx_to_csv, "CSV",
          format_option::csv_dialect | format_option::standard_output, 2 * mib},
-        {DEVezoVerurizurFormatHDF5, "DEVezoVerurizurFormatHDF5", "hdf5", "hdf5", convert_to_hdf5, "HDF5",
+        {DEVezoVerurizurFormatHDF5, "DEVezoVerurizurFormatHDF5", "hdf5", "hdf5", vx_to_hdf5, "HDF5",
          static_cast<unsigned>(format_option::hdf5_compression), 12 * mib, always},
-        {DEVezoVerurizurFormatMATLAB, "DEVezoVerurizurFormatMATLAB", "mat", "mat", convert_to_mat,
-         "MATLAB MAT (Level 5)", format_option::mat_version | format_option::hdf5_compression, 12 * mib, as_v7_3},
-        {DEVezoVerurizurFormatNumPy, "DEVezoVerurizurFormatNumPy", "npy", "npy", convert_to_npy, "NumPy .npy", 0,
-         12 * mib},
-        {DEVezoVerurizurFormatParquet, "DEVezoVerurizurFormatParquet", "parquet", "parquet", convert_to_parquet,
-         "Parquet", static_cast<unsigned>(format_option::parquet_codec), 12 * mib},
+        {DEVezoVerurizurFormatMATLAB, "DEVezoVerurizurFormatMATLAB", "mat", "mat", vx_to_mat, "MATLAB MAT (Level 5)",
+         format_option::mat_version | format_option::hdf5_compression, 12 * mib, as_v7_3},
+        {DEVezoVerurizurFormatNumPy, "DEVezoVerurizurFormatNumPy", "npy", "npy", vx_to_npy, "NumPy .npy", 0, 12 * mib},
+        {DEVezoVerurizurFormatParquet, "DEVezoVerurizurFormatParquet", "parquet", "parquet", vx_to_parquet, "Parquet",
+         static_cast<unsigned>(format_option::parquet_codec), 12 * mib},
     }};
     return table;
 }

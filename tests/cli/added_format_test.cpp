@@ -52,7 +52,7 @@ TEST(AddedFormat, HelpListsTheTable) {
 
 TEST(AddedFormat, JobTakesEntryAndExtensionFromTheTable) {
     const vxfr::conversion_job job = vxfr::make_job(tally_format);
-    EXPECT_EQ(job.entry, convert_to_tally);
+    EXPECT_EQ(job.entry, vx_to_tally);
     EXPECT_EQ(job.extension, "tly");
     EXPECT_EQ(vxfr::output_name_for(job, "/data/run.vx"), vx::string("/data/run.tly"));
     EXPECT_EQ(vx::convert::extension_for_format(tally_format), "tly");
@@ -74,7 +74,7 @@ TEST(AddedFormat, OptionsFollowWhatTheRowTakes) {
         try {
             const vxconvert::command_line line = vxconvert::parse_command_line(c.arguments);
             EXPECT_EQ(c.refusal, nullptr) << "accepted";
-            EXPECT_EQ(vxconvert::job_of(line).entry, convert_to_tally);
+            EXPECT_EQ(vxconvert::job_of(line).entry, vx_to_tally);
         } catch (const vxconvert::usage_error& e) {
             ASSERT_NE(c.refusal, nullptr) << e.what();
             EXPECT_STREQ(e.what(), c.refusal);

@@ -28,7 +28,7 @@ protected:
 
 }  // namespace
 
-conversion_report convert_to_tally(std::FILE* input, conversion_settings settings) {
+conversion_report vx_to_tally(std::FILE* input, conversion_settings settings) {
     return run_writer<tally_writer>(input, std::move(settings));
 }
 
@@ -40,9 +40,9 @@ namespace vxfr {
 // differs from the extension so that a caller taking one for the other shows.
 std::span<const output_format> output_formats() {
     static constexpr std::array<output_format, 2> table{{
-        {DEVezoVerurizurFormatCSV, "DEVezoVerurizurFormatCSV", "csv", "csv", vxfr::convert_to_csv, "CSV",
+        {DEVezoVerurizurFormatCSV, "DEVezoVerurizurFormatCSV", "csv", "csv", vxfr::vx_to_csv, "CSV",
          format_option::csv_dialect | format_option::standard_output, 2 << 20},
-        {vxfr::testing::tally_format, "DEVezoVerurizurFormatTally", "tally", "tly", vxfr::testing::convert_to_tally,
+        {vxfr::testing::tally_format, "DEVezoVerurizurFormatTally", "tally", "tly", vxfr::testing::vx_to_tally,
          "record-number tally", static_cast<unsigned>(format_option::standard_output), 1 << 20},
     }};
     return table;

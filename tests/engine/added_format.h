@@ -10,6 +10,6 @@ namespace vxfr::testing {
 
 inline constexpr auto tally_format = static_cast<DEVezoVerurizurFormat>(4);
 
-conversion_entry convert_to_tally;
+conversion_entry vx_to_tally;
 
 }  // namespace vxfr::testing

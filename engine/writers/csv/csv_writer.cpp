@@ -254,7 +254,7 @@ void vx_to_csv_impl::write_footer() {
     text_.write_out(file);
 }
 
-conversion_report convert_to_csv(std::FILE* input, conversion_settings settings) {
+conversion_report vx_to_csv(std::FILE* input, conversion_settings settings) {
     return run_writer<vx_to_csv_impl>(input, std::move(settings));
 }
 

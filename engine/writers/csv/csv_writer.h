@@ -96,6 +96,6 @@ private:
     std::size_t first_share_ = 32;  // of 64: how much of a block the write-behind thread formats
 };
 
-conversion_entry convert_to_csv;
+conversion_entry vx_to_csv;
 
 }  // namespace vxfr

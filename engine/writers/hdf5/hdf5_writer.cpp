@@ -152,7 +152,7 @@ void vx_to_hdf5_impl::release_objects() noexcept {
     memory_type.reset();
 }
 
-conversion_report convert_to_hdf5(std::FILE* input, conversion_settings settings) {
+conversion_report vx_to_hdf5(std::FILE* input, conversion_settings settings) {
     return run_writer<vx_to_hdf5_impl>(input, std::move(settings));
 }
 

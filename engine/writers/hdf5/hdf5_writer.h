@@ -44,6 +44,6 @@ private:
     detail::h5_handle file_type;
 };
 
-conversion_entry convert_to_hdf5;
+conversion_entry vx_to_hdf5;
 
 }  // namespace vxfr

@@ -251,7 +251,7 @@ void vx_to_mat73_s::release_objects() noexcept {
     struct_id.reset();
 }
 
-conversion_report convert_to_mat73(std::FILE* input, conversion_settings settings) {
+conversion_report vx_to_mat73(std::FILE* input, conversion_settings settings) {
     return run_writer<vx_to_mat73_s>(input, std::move(settings));
 }
 

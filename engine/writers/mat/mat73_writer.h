@@ -46,6 +46,6 @@ private:
     std::size_t allocated_values_ = 0;
 };
 
-conversion_entry convert_to_mat73;
+conversion_entry vx_to_mat73;
 
 }  // namespace vxfr

@@ -279,8 +279,8 @@ void vx_to_mat_s::write_legend_field() {
     count_written(legend.close());
 }
 
-conversion_report convert_to_mat(std::FILE* input, conversion_settings settings) {
-    if (settings.mat_version == vxfr::mat_version::v7_3) return convert_to_mat73(input, std::move(settings));
+conversion_report vx_to_mat(std::FILE* input, conversion_settings settings) {
+    if (settings.mat_version == vxfr::mat_version::v7_3) return vx_to_mat73(input, std::move(settings));
     std::uint64_t& file_size_limit = settings.limits.file_size_limit;
     if (file_size_limit == 0) {
         file_size_limit = mat_file_size_limit;

@@ -7,7 +7,7 @@
 //                     1610612736, so every element size fits its 32-bit count
 //   row_count_limit   rows per file, 0 = none
 //   max_output_files  files per recording, 0 = none
-//   mat_version       level5 here; v7_3 hands the recording to convert_to_mat73
+//   mat_version       level5 here; v7_3 hands the recording to vx_to_mat73
 //
 // A MAT matrix is stored column by column while rows arrive one at a time. Where the driver
 // foresees how many rows the file takes, each column is written straight to its place in the
@@ -88,6 +88,6 @@ private:
 };
 
 // The MAT-file of the version the limits ask for.
-conversion_entry convert_to_mat;
+conversion_entry vx_to_mat;
 
 }  // namespace vxfr

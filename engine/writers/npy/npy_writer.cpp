@@ -184,7 +184,7 @@ void vx_to_npy_s::write_footer() {
     if (printed < 0) throw platform_exception(error::platform);
 }
 
-conversion_report convert_to_npy(std::FILE* input, conversion_settings settings) {
+conversion_report vx_to_npy(std::FILE* input, conversion_settings settings) {
     return run_writer<vx_to_npy_s>(input, std::move(settings));
 }
 

@@ -49,6 +49,6 @@ private:
     gathered_rows rows_;
 };
 
-conversion_entry convert_to_npy;
+conversion_entry vx_to_npy;
 
 }  // namespace vxfr

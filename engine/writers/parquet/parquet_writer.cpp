@@ -328,7 +328,7 @@ void vx_to_parquet_s::write_footer() {
     count_written(footer.size() + sizeof length + parquet::magic.size());
 }
 
-conversion_report convert_to_parquet(std::FILE* input, conversion_settings settings) {
+conversion_report vx_to_parquet(std::FILE* input, conversion_settings settings) {
     return run_writer<vx_to_parquet_s>(input, std::move(settings));
 }
 

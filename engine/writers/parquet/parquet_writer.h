@@ -117,6 +117,6 @@ private:
     std::uint64_t position_ = 0;  // bytes in the file
 };
 
-conversion_entry convert_to_parquet;
+conversion_entry vx_to_parquet;
 
 }  // namespace vxfr

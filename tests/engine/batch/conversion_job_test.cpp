@@ -44,7 +44,7 @@ conversion_report csv_cancelled_in_second(std::FILE* input, conversion_settings 
     if (++calls == 2) {
         while (settings.progress(0.0)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return convert_to_csv(input, std::move(settings));
+    return vx_to_csv(input, std::move(settings));
 }
 
 TEST(ConversionJob, CancellingDuringTheSecondOfThreeReportsTheFirstOnly) {

@@ -89,9 +89,8 @@ TEST(ConversionDriver, SplitsSlicesAndNamesFiles) {
         for (const expected_file& f : c.files) write_file(folder / f.name, "stale\r\n");
         const vx::owned_file input = input_of(make_recording(sample));
 
-        const std::vector<std::string> written =
-            run_conversion(convert_to_csv, input.get(), folder / "run.csv", {}, 262144, c.slice,
-                           {c.size_limit, c.row_limit, c.max_files});
+        const std::vector<std::string> written = run_conversion(vx_to_csv, input.get(), folder / "run.csv", {}, 262144,
+                                                                c.slice, {c.size_limit, c.row_limit, c.max_files});
 
         std::vector<std::string> expected_paths;
         std::vector<std::string> expected_names;
@@ -279,7 +278,7 @@ TEST(ConversionDriver, ProgressIsThrottledAndReachesOne) {
         const vx::owned_file input = input_of(recording);
         progress_log log;
 
-        const auto written = run_conversion(convert_to_csv, input.get(), folder / "run.csv", log.callback(), 1u << 30,
+        const auto written = run_conversion(vx_to_csv, input.get(), folder / "run.csv", log.callback(), 1u << 30,
                                             every_record, {0, r.row_limit, 0});
 
         ASSERT_EQ(written.size(), r.files);
@@ -300,7 +299,7 @@ TEST(ConversionDriver, ProgressFromAPipeStaysFinite) {
     progress_log log;
 
     const auto written =
-        run_conversion(convert_to_csv, input.get(), folder / "run.csv", log.callback(), 0, every_record, {0, 2, 0});
+        run_conversion(vx_to_csv, input.get(), folder / "run.csv", log.callback(), 0, every_record, {0, 2, 0});
 
     EXPECT_EQ(written.size(), 4u);
     ASSERT_FALSE(log.fractions.empty());
@@ -331,7 +330,7 @@ TEST(ConversionDriver, CancellationKeepsTemporaryFiles) {
         const std::size_t descriptors = open_descriptor_count();
 
         try {
-            run_conversion(convert_to_csv, input.get(), folder / "run.csv", cancel, 1u << 30, every_record, {0, 2, 0});
+            run_conversion(vx_to_csv, input.get(), folder / "run.csv", cancel, 1u << 30, every_record, {0, 2, 0});
             ADD_FAILURE() << "not cancelled";
         } catch (const exception& e) {
             EXPECT_EQ(e.code(), 12);
@@ -394,8 +393,7 @@ TEST(ConversionDriver, OutputFailuresAreErrors) {
         try {
             std::optional<file_size_cap> full;
             if (r.disk_full) full.emplace(0);
-            run_conversion(convert_to_csv, input.get(), folder / r.output, {}, 262144, every_record,
-                           {0, r.row_limit, 0});
+            run_conversion(vx_to_csv, input.get(), folder / r.output, {}, 262144, every_record, {0, r.row_limit, 0});
             ADD_FAILURE() << "no error";
         } catch (const exception& e) {
             EXPECT_EQ(e.code(), 3);
@@ -457,8 +455,7 @@ TEST(ConversionDriver, NeverRenamesOverWhatIsNotARegularFile) {
         const vx::owned_file input = input_of(make_recording(sample));
 
         try {
-            run_conversion(convert_to_csv, input.get(), folder / "run.csv", {}, 262144, every_record,
-                           {0, r.row_limit, 0});
+            run_conversion(vx_to_csv, input.get(), folder / "run.csv", {}, 262144, every_record, {0, r.row_limit, 0});
             ADD_FAILURE() << "no error";
         } catch (const exception& e) {
             EXPECT_EQ(e.what(), "3: Not replacing " + taken + ": it is " + r.kind + ", not a regular file");

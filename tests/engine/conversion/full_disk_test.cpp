@@ -20,11 +20,11 @@ namespace {
 using converter = std::vector<std::string> (*)(std::FILE* input, const std::string& output);
 
 std::vector<std::string> to_csv(std::FILE* input, const std::string& output) {
-    return run_conversion(convert_to_csv, input, output, {}, 262144, vxfr::slice{}, {0, 0, 0});
+    return run_conversion(vx_to_csv, input, output, {}, 262144, vxfr::slice{}, {0, 0, 0});
 }
 
 std::vector<std::string> to_npy(std::FILE* input, const std::string& output) {
-    return run_conversion(convert_to_npy, input, output, {}, 262144, vxfr::slice{}, {0, 0, 0});
+    return run_conversion(vx_to_npy, input, output, {}, 262144, vxfr::slice{}, {0, 0, 0});
 }
 
 TEST(FullDisk, IsAnErrorThatLeavesTheTemporaryFile) {

@@ -109,7 +109,7 @@ TEST(NoRowsReason, SaysWhyNoRowWasWritten) {
         settings.output_name = folder / "run.csv";
         settings.slice = slice_of_rows(r.rows.start, r.rows.stop, r.rows.step);
         if (r.range) settings.time_range = parse_time_range(r.range);
-        const conversion_report report = convert_to_csv(input.get(), std::move(settings));
+        const conversion_report report = vx_to_csv(input.get(), std::move(settings));
         EXPECT_EQ(report.rows, r.rows_written);
         EXPECT_EQ(report.no_rows, r.reason);
         // The output stands all the same, header and all.

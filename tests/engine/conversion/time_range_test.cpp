@@ -52,7 +52,7 @@ std::string csv_of(const vxgen::recording& recording, const slice& rows, std::op
     settings.output_name = folder / "run.csv";
     settings.slice = rows;
     settings.time_range = range;
-    convert_to_csv(input.get(), std::move(settings));
+    vx_to_csv(input.get(), std::move(settings));
     return read_file(folder / "run.csv");
 }
 

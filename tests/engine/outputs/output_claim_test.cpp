@@ -25,8 +25,7 @@ struct format_case {
     conversion_entry* convert;
 };
 
-const format_case formats[] = {
-    {"csv", convert_to_csv}, {"npy", convert_to_npy}, {"mat", convert_to_mat}, {"hdf5", convert_to_hdf5}};
+const format_case formats[] = {{"csv", vx_to_csv}, {"npy", vx_to_npy}, {"mat", vx_to_mat}, {"hdf5", vx_to_hdf5}};
 
 std::optional<exception> failure_of(const format_case& format, const temp_folder& folder) {
     numbered_sample sample;

@@ -216,9 +216,8 @@ vxgen::recording sample_recording() {
 }
 
 TEST(IoFaultHarness, EveryOutputCallFailsInTurn) {
-    const format_case formats[] = {{"csv", convert_to_csv},         {"npy", convert_to_npy},
-                                   {"mat", convert_to_mat},         {"hdf5", convert_to_hdf5},
-                                   {"mat73.mat", convert_to_mat73}, {"parquet", convert_to_parquet}};
+    const format_case formats[] = {{"csv", vx_to_csv},   {"npy", vx_to_npy},         {"mat", vx_to_mat},
+                                   {"hdf5", vx_to_hdf5}, {"mat73.mat", vx_to_mat73}, {"parquet", vx_to_parquet}};
     const vxgen::recording recording = sample_recording();
     for (const format_case& format : formats) {
         SCOPED_TRACE(format.extension);

@@ -158,11 +158,8 @@ TEST(V2RecordingOutputsTest, SameDataAsVersion3GivesTheSameOutputs) {
         {"row per record set", "{t:.4f},{T},{n},{ch0[0]},{ch1[1]:.3f},{ch2[1]}"},
         {"row per record", "{k},{t},{n},{ch[0]},{ch[1]:+.2e},{ch1[0]}"},
     };
-    const format formats[] = {{"csv", convert_to_csv},
-                              {"npy", convert_to_npy},
-                              {"mat", convert_to_mat},
-                              {"hdf5", convert_to_hdf5},
-                              {"parquet", convert_to_parquet}};
+    const format formats[] = {
+        {"csv", vx_to_csv}, {"npy", vx_to_npy}, {"mat", vx_to_mat}, {"hdf5", vx_to_hdf5}, {"parquet", vx_to_parquet}};
     for (const sample& s : samples) {
         for (const format& f : formats) {
             SCOPED_TRACE(std::string(s.what) + ", " + f.extension);

@@ -69,7 +69,7 @@ TEST(CsvWriter, WritesHeaderTextAndFormattedRows) {
         const vx::owned_file input = input_of(pair_recording(r.comment, r.output_spec, r.records));
 
         const auto written =
-            run_conversion(convert_to_csv, input.get(), folder / "out.csv", {}, 262144, every_record, {0, 0, 0});
+            run_conversion(vx_to_csv, input.get(), folder / "out.csv", {}, 262144, every_record, {0, 0, 0});
 
         ASSERT_EQ(written, std::vector<std::string>{folder / "out.csv"});
         EXPECT_EQ(read_file(folder / "out.csv"), r.expected);
@@ -89,7 +89,7 @@ TEST(CsvWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
         const vx::owned_file input = input_of(make_recording(sample));
 
         const auto written =
-            run_conversion(convert_to_csv, input.get(), folder / "run.csv", {}, 262144, every_record, {limit, 0, 0});
+            run_conversion(vx_to_csv, input.get(), folder / "run.csv", {}, 262144, every_record, {limit, 0, 0});
 
         std::uint64_t next = 1;
         for (std::size_t i = 0; i < written.size(); ++i) {
@@ -183,7 +183,7 @@ TEST(CsvWriter, TableTextIsPrintfsForEveryWidthAndOperator) {
         const temp_folder folder;
         const vx::owned_file input = input_of(r);
 
-        run_conversion(convert_to_csv, input.get(), folder / "out.csv", {}, 262144, every_record, {0, 0, 0});
+        run_conversion(vx_to_csv, input.get(), folder / "out.csv", {}, 262144, every_record, {0, 0, 0});
 
         const std::string text = read_file(folder / "out.csv");
         // Compared whole but reported briefly: a diff of megabytes would take minutes to print.
@@ -204,7 +204,7 @@ TEST(CsvWriterDeathTest, FullStandardOutputIsAnError) {
             const int full = open("/dev/full", O_WRONLY);
             if (full < 0 || dup2(full, STDOUT_FILENO) < 0) std::_Exit(100);
             try {
-                run_conversion(convert_to_csv, input.get(), "", {}, 262144, every_record, {0, 0, 0});
+                run_conversion(vx_to_csv, input.get(), "", {}, 262144, every_record, {0, 0, 0});
                 std::_Exit(0);
             } catch (const exception& e) {
                 std::_Exit(e.code());

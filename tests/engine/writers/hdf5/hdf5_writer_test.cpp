@@ -197,8 +197,8 @@ TEST(Hdf5Writer, LibraryReadsEveryFileBack) {
         SCOPED_TRACE(c.label);
         temp_folder dir;
         const vx::owned_file input = input_of(table_recording(c.table));
-        const std::vector<std::string> outputs = run_conversion(convert_to_hdf5, input.get(), dir / "run.hdf5", {},
-                                                                262144, every_record, {0, c.row_limit, 0});
+        const std::vector<std::string> outputs =
+            run_conversion(vx_to_hdf5, input.get(), dir / "run.hdf5", {}, 262144, every_record, {0, c.row_limit, 0});
         std::vector<std::string> expected_outputs;
         std::vector<std::string> expected_names;
         for (const expected_file& file : c.files) {
@@ -287,7 +287,7 @@ TEST(Hdf5Writer, UnwritableFolderIsCode3AndReportsNoFile) {
                                         : std::string(c.message);
         expect_clean_failure(
             [&] {
-                run_conversion(convert_to_hdf5, input.get(), dir / c.output, {}, 262144, every_record, {0, 0, 0});
+                run_conversion(vx_to_hdf5, input.get(), dir / c.output, {}, 262144, every_record, {0, 0, 0});
             },
             dir / c.output, message.c_str());
         EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
@@ -307,7 +307,7 @@ TEST(Hdf5Writer, FullDiskAtAnyWriteIsCode3AndReportsNoFile) {
             temp_folder dir;
             const vx::owned_file input = input_of(table_recording(table));
             output_writes = 0;
-            run_conversion(convert_to_hdf5, input.get(), dir / "run.hdf5", {}, 262144, every_record, {0, 0, 0});
+            run_conversion(vx_to_hdf5, input.get(), dir / "run.hdf5", {}, 262144, every_record, {0, 0, 0});
             writes = output_writes;
         }
         ASSERT_GT(writes, 0);
@@ -319,7 +319,7 @@ TEST(Hdf5Writer, FullDiskAtAnyWriteIsCode3AndReportsNoFile) {
             const hdf5_library_leaks_ignored ignored;
             expect_clean_failure(
                 [&] {
-                    run_conversion(convert_to_hdf5, input.get(), dir / "run.hdf5", {}, 262144, every_record, {0, 0, 0});
+                    run_conversion(vx_to_hdf5, input.get(), dir / "run.hdf5", {}, 262144, every_record, {0, 0, 0});
                 },
                 dir / "run.hdf5", nullptr, true);
             writes_before_full = -1;
@@ -341,7 +341,7 @@ TEST(Hdf5Writer, FullDiskDuringRowsReleasesEveryIdentifier) {
         const hdf5_library_leaks_ignored ignored;
         expect_clean_failure(
             [&] {
-                run_conversion(convert_to_hdf5, input.get(), dir / "run.hdf5", {}, 262144, every_record, {0, 0, 0});
+                run_conversion(vx_to_hdf5, input.get(), dir / "run.hdf5", {}, 262144, every_record, {0, 0, 0});
             },
             dir / "run.hdf5", nullptr);
         full_from_write_of = 0;
@@ -385,16 +385,15 @@ TEST(Hdf5Writer, RowTypeBeyondTheObjectHeaderIsRefused) {
         temp_folder dir;
         const vx::owned_file input = input_of(table_recording(table));
         if (r.refusal == nullptr) {
-            EXPECT_EQ(
-                run_conversion(convert_to_hdf5, input.get(), dir / "run.hdf5", {}, 262144, every_record, {0, 0, 0}),
-                std::vector<std::string>{dir / "run.hdf5"});
+            EXPECT_EQ(run_conversion(vx_to_hdf5, input.get(), dir / "run.hdf5", {}, 262144, every_record, {0, 0, 0}),
+                      std::vector<std::string>{dir / "run.hdf5"});
             const h5_contents got = read_back(dir / "run.hdf5");
             EXPECT_EQ(got.members, names);
             EXPECT_TRUE(got.values == table_rows(table, 0, 2)) << "the rows differ";
         } else {
             expect_clean_failure(
                 [&] {
-                    run_conversion(convert_to_hdf5, input.get(), dir / "run.hdf5", {}, 262144, every_record, {0, 0, 0});
+                    run_conversion(vx_to_hdf5, input.get(), dir / "run.hdf5", {}, 262144, every_record, {0, 0, 0});
                 },
                 dir / "run.hdf5", r.refusal);
             EXPECT_EQ(dir.names(), std::vector<std::string>{});

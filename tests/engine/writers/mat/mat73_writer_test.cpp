@@ -149,7 +149,7 @@ std::vector<std::string> convert_mat73(std::FILE* input, const std::string& outp
     settings.mat_version = vxfr::mat_version::v7_3;
     settings.hdf5_compression = compression;
     // Through the format table's entry: the version in the settings picks the layout.
-    return convert_to_mat(input, std::move(settings)).files;
+    return vx_to_mat(input, std::move(settings)).files;
 }
 
 struct read_back_case {
@@ -245,7 +245,7 @@ TEST(Mat73Writer, CommentIsTheHeaderTextInUtf16) {
 TEST(Mat73Writer, LevelFiveStaysTheDefault) {
     temp_folder dir;
     const vx::owned_file input = input_of(table_recording({"a, b\r\n", 2, 3}));
-    run_conversion(convert_to_mat, input.get(), dir / "run.mat", {}, 262144, {}, {});
+    run_conversion(vx_to_mat, input.get(), dir / "run.mat", {}, 262144, {}, {});
     EXPECT_EQ(read_file(dir / "run.mat").substr(0, 20), "MATLAB 5.0 MAT-file\n");
 }
 

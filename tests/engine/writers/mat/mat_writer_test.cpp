@@ -138,7 +138,7 @@ TEST(MatWriter, SciPyReadsEveryFileBack) {
         const temp_folder& dir = *folders.emplace_back(std::make_unique<temp_folder>());
         const vx::owned_file input = input_of(table_recording(c.table));
         const std::vector<std::string> outputs =
-            run_conversion(convert_to_mat, input.get(), dir / "run.mat", {}, 262144, every_record, {0, c.row_limit, 0});
+            run_conversion(vx_to_mat, input.get(), dir / "run.mat", {}, 262144, every_record, {0, c.row_limit, 0});
         std::vector<std::string> expected_outputs;
         std::vector<std::string> expected_names;
         for (const expected_file& file : c.files) {
@@ -286,7 +286,7 @@ TEST(MatWriter, OutputFailureInTheFooterIsReported) {
         const std::size_t descriptors = open_descriptor_count();
         try {
             const file_size_cap full_at(0);
-            run_conversion(convert_to_mat, input.get(), dir / "run.mat", {}, 262144, every_record, {0, 0, 0});
+            run_conversion(vx_to_mat, input.get(), dir / "run.mat", {}, 262144, every_record, {0, 0, 0});
             ADD_FAILURE() << "a file on a full device was reported as written";
         } catch (const exception& e) {
             // Whichever call meets the full device, the system's reason is in the message.
@@ -324,7 +324,7 @@ TEST(MatWriter, NotesOnlyALimitAboveTheMaximum) {
         settings.notes = [&remarks](note_kind kind, const std::string& line) {
             if (kind == note_kind::remark) remarks += line;
         };
-        const std::vector<std::string> outputs = convert_to_mat(input.get(), settings).files;
+        const std::vector<std::string> outputs = vx_to_mat(input.get(), settings).files;
         EXPECT_EQ(outputs, std::vector<std::string>{dir / "run.mat"});
         EXPECT_EQ(remarks, c.noted ? "Option --mat applies --file-size-limit=1610612736\n" : "");
     }

@@ -116,7 +116,7 @@ TEST(NpyWriter, HeaderBlock) {
         const vx::owned_file input = input_of(make_recording(npy_sample(r.comment, r.rows)));
 
         const auto written =
-            run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 0, 0});
+            run_conversion(vx_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 0, 0});
 
         ASSERT_EQ(written, std::vector<std::string>{folder / "run.npy"});
         const npy_file npy = parse_npy(read_file(folder / "run.npy"));
@@ -144,7 +144,7 @@ TEST(NpyWriter, WideRecordingNamesEveryColumn) {
         recording.version = '2';
         const vx::owned_file input = input_of(recording);
 
-        run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 0, 0});
+        run_conversion(vx_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 0, 0});
 
         std::string descr_names;
         std::vector<double> values;
@@ -167,7 +167,7 @@ TEST(NpyWriter, EverySplitFileIsComplete) {
     const vx::owned_file input = input_of(make_recording(npy_sample("% t, v\r\n", 5)));
 
     const auto written =
-        run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 2, 0});
+        run_conversion(vx_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 2, 0});
 
     const std::vector<std::string> names{"run-1.npy", "run-2.npy", "run-3.npy"};
     ASSERT_EQ(written, (std::vector<std::string>{folder / names[0], folder / names[1], folder / names[2]}));
@@ -189,7 +189,7 @@ TEST(NpyWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
     const std::uint64_t header_size = [&] {
         const temp_folder folder;
         const vx::owned_file input = input_of(make_recording(sample));
-        run_conversion(convert_to_npy, input.get(), folder / "whole.npy", {}, 262144, every_record, {0, 0, 0});
+        run_conversion(vx_to_npy, input.get(), folder / "whole.npy", {}, 262144, every_record, {0, 0, 0});
         return parse_npy(read_file(folder / "whole.npy")).header_size;
     }();
     const std::uint64_t rows_per_file[] = {65536, 70001, 100000};
@@ -201,7 +201,7 @@ TEST(NpyWriter, SizeLimitEndsFilesAtTheSameRowsAcrossBlocks) {
         const std::uint64_t limit = header_size + 16 * per_file - (per_file % 2 == 0 ? 0 : 8);
 
         const auto written =
-            run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {limit, 0, 0});
+            run_conversion(vx_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {limit, 0, 0});
 
         ASSERT_EQ(written.size(), (rows + per_file - 1) / per_file + (rows % per_file == 0 ? 1 : 0));
         for (std::size_t i = 0; i < written.size(); ++i) {
@@ -229,7 +229,7 @@ TEST(NpyWriter, CompanionTextIsWrittenOnce) {
     for (const step& s : steps) {
         SCOPED_TRACE(s.comment);
         const vx::owned_file input = input_of(make_recording(npy_sample(s.comment, 3)));
-        run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, s.row_limit, 0});
+        run_conversion(vx_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, s.row_limit, 0});
         EXPECT_EQ(read_file(folder / "run.txt"), "# % first\n# % Acquired 09:26\n# Time, Input\n");
         EXPECT_EQ(folder.names(), s.names_after);
     }
@@ -260,7 +260,7 @@ TEST(NpyWriter, CompanionTextIsWholeOrAbsent) {
         const vx::owned_file input = input_of(make_recording(npy_sample("% t, v\r\n", 3)));
 
         const auto written =
-            run_conversion(convert_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 0, 0});
+            run_conversion(vx_to_npy, input.get(), folder / "run.npy", {}, 262144, every_record, {0, 0, 0});
 
         EXPECT_EQ(written, std::vector<std::string>{folder / "run.npy"});
         EXPECT_EQ(folder.names(), r.names_after);
