@@ -38,9 +38,10 @@ struct block_iterator {
 };
 
 std::shared_ptr<row_blocks> start_rows(const std::shared_ptr<recording>& rec, const py::object& columns,
-                                       const py::object& rows) {
-    const vxfile::row_choice choice = rec->choose(columns, rows);
-    return std::make_shared<row_blocks>(rec, rec->start_pass(choice), choice);
+                                       const py::object& rows, const py::object& time_range) {
+    vxfile::row_choice choice = rec->choose(columns, rows, time_range);
+    std::unique_ptr<vxfile::reading_pass> pass = rec->start_pass(choice);
+    return std::make_shared<row_blocks>(rec, std::move(pass), std::move(choice));
 }
 
 py::object columns_of(const recording& rec) {
@@ -65,9 +66,10 @@ py::dict info_of(recording& rec) {
     return py::module_::import("json").attr("loads")(json);
 }
 
-py::object to_pandas(const std::shared_ptr<recording>& rec, const py::object& columns, const py::object& rows) {
+py::object to_pandas(const std::shared_ptr<recording>& rec, const py::object& columns, const py::object& rows,
+                     const py::object& time_range) {
     const py::module_ pandas = py::module_::import("pandas");
-    const std::shared_ptr<row_blocks> taken = start_rows(rec, columns, rows);
+    const std::shared_ptr<row_blocks> taken = start_rows(rec, columns, rows, time_range);
     py::object frame = pandas.attr("DataFrame")(taken->rest());
     // The relative time "t" indexes the rows, else the absolute "T".
     for (const char* time : {"t", "T"}) {
@@ -114,6 +116,10 @@ columns: None for every column, or a sequence of names and positions (from 0; ne
 end), in the order wanted; a column may come twice. A name the recording lacks raises KeyError.
 rows: None for every row, or a slice of 0-based rows as vxconvert's --slice takes them
 (slice(100, 200, 2)); counting from the end needs len(rec).
+time_range: None, or "START:STOP" as vxconvert's --time-range takes it ("10:20.5",
+"2026-03-14T09:30:00Z:"): the rows vxconvert writes with it; with rows, only the rows both
+select. A range outside the recording gives no row; a recording without a time column raises
+InputError (code 10).
 
 Warns with DataWarning when the data ended early (a cut file); the rows before stand. Raises
 InputError for damaged data.
@@ -121,8 +127,8 @@ InputError for damaged data.
 
 constexpr const char* blocks_doc =
     R"(The rows of read() in arrays of at most `rows` rows each, so that a recording larger than memory
-streams; put together (numpy.concatenate) they equal read(). `columns` and `row_slice` are
-read()'s columns and rows.
+streams; put together (numpy.concatenate) they equal read(). `columns`, `row_slice` and
+`time_range` are read()'s columns, rows and time_range.
 )";
 
 constexpr const char* convert_doc =
@@ -199,19 +205,20 @@ PYBIND11_MODULE(vxfile, module) {
             "The rows the recording holds, foreseen from its layout; TypeError where it cannot tell.")
         .def(
             "read",
-            [](const std::shared_ptr<recording>& rec, const py::object& columns, const py::object& rows) {
-                return start_rows(rec, columns, rows)->rest();
-            },
-            py::arg("columns") = py::none(), py::arg("rows") = py::none(), read_doc)
+            [](const std::shared_ptr<recording>& rec, const py::object& columns, const py::object& rows,
+               const py::object& time_range) { return start_rows(rec, columns, rows, time_range)->rest(); },
+            py::arg("columns") = py::none(), py::arg("rows") = py::none(), py::arg("time_range") = py::none(), read_doc)
         .def(
             "blocks",
             [](const std::shared_ptr<recording>& rec, std::size_t rows, const py::object& columns,
-               const py::object& row_slice) {
+               const py::object& row_slice, const py::object& time_range) {
                 if (rows == 0) throw py::value_error("blocks need at least one row");
-                return block_iterator{start_rows(rec, columns, row_slice), rows};
+                return block_iterator{start_rows(rec, columns, row_slice, time_range), rows};
             },
-            py::arg("rows") = 65536, py::arg("columns") = py::none(), py::arg("row_slice") = py::none(), blocks_doc)
+            py::arg("rows") = 65536, py::arg("columns") = py::none(), py::arg("row_slice") = py::none(),
+            py::arg("time_range") = py::none(), blocks_doc)
         .def("to_pandas", &to_pandas, py::arg("columns") = py::none(), py::arg("rows") = py::none(),
+             py::arg("time_range") = py::none(),
              "read() as a pandas DataFrame, indexed by the time column when one is chosen (the relative time t, "
              "else the absolute T). Needs pandas.")
         .def("close", &recording::close, "Closes the recording; its reads fail afterwards.")
