@@ -49,17 +49,6 @@ const vxfr::output_format& format_named(const std::string& name) {
     throw py::value_error("unknown format '" + name + "' (the formats are " + known + ")");
 }
 
-py::dict end_fields(const vxfr::data_end& end) {
-    py::dict fields;
-    fields["kind"] = vxfr::kind_name(end.how);
-    fields["early"] = vxfr::ended_early(end);
-    fields["at_byte"] = end.at_byte;
-    if (end.chunk_end) fields["chunk_end"] = *end.chunk_end;
-    if (end.how == vxfr::data_end::kind::unlisted_channel) fields["channel"] = end.channel;
-    fields["text"] = vxfr::describe(end);
-    return fields;
-}
-
 py::object report_of(const std::string& path, const vxfr::conversion_report& report) {
     py::list files;
     for (const std::string& file : report.files)
@@ -159,6 +148,17 @@ settings_words settings_of(const conversion_request& request) {
 }
 
 }  // namespace
+
+py::dict end_fields(const vxfr::data_end& end) {
+    py::dict fields;
+    fields["kind"] = vxfr::kind_name(end.how);
+    fields["early"] = vxfr::ended_early(end);
+    fields["at_byte"] = end.at_byte;
+    if (end.chunk_end) fields["chunk_end"] = *end.chunk_end;
+    if (end.how == vxfr::data_end::kind::unlisted_channel) fields["channel"] = end.channel;
+    fields["text"] = vxfr::describe(end);
+    return fields;
+}
 
 py::list convert(const conversion_request& request) {
     const vxfr::output_format& format = format_named(request.format);

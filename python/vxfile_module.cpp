@@ -1,11 +1,15 @@
 // The vxfile module: what Python sees of the reader and the engine, and its documentation.
 
-#include "cli/recording_info.h"
 #include "engine/conversion/conversion_settings.h"
+#include "engine/inspect/recording_facts.h"
 #include "python/python_conversion.h"
 #include "python/python_errors.h"
 #include "python/recording.h"
+#include "support/core/iso_time.h"
+#include "support/core/utf8.h"
 #include "support/core/version.h"
+
+#include <cmath>
 
 #include <memory>
 
@@ -54,16 +58,69 @@ py::object columns_of(const recording& rec) {
     return columns;
 }
 
+// Text as `vxconvert --info --json` writes it: ill-formed UTF-8 replaced as there.
+py::str json_text(const std::string& text) { return py::str(vx::well_formed_utf8(text)); }
+
+// A number as `vxconvert --info --json` writes it: None where JSON has no number.
+py::object json_number(double value) { return std::isfinite(value) ? py::object(py::float_(value)) : py::none(); }
+
+// The fields of `vxconvert --info --json`, from the same facts.
 py::dict info_of(recording& rec) {
     const vx::owned_file input = rec.open_stream();
-    std::string json;
+    vxfr::recording_facts facts;
     try {
         const py::gil_scoped_release released;
-        json = vxconvert::describe_recording_json(input.get(), rec.name());
+        facts = vxfr::read_recording_facts(input.get());
     } catch (const vxfr::exception& failure) {
         vxfile::raise_error(failure, rec.name());
     }
-    return py::module_::import("json").attr("loads")(json);
+    const vxfr::Reader::Header& header = facts.header;
+    const vxfr::recording_survey& survey = facts.survey;
+    py::dict info;
+    info["recording"] = json_text(rec.name());
+    info["version"] = facts.version - '0';
+    info["converter_version"] = vxfr::vx_version_string();
+    py::dict time_base;
+    time_base["step"] = json_number(header.time_step);
+    time_base["start"] = header.start_time;
+    time_base["offset"] = json_number(header.time_offset);
+    info["time_base"] = time_base;
+    py::dict numbers;
+    numbers["byte"] = static_cast<int>(header.info_byte);
+    numbers["number"] = header.info_number;
+    info["info"] = numbers;
+    info["rows"] = survey.rows;
+    if (survey.first_time) {
+        info["start"] = vxfr::iso8601_utc(*survey.first_time);
+        info["end"] = vxfr::iso8601_utc(*survey.last_time);
+        info["duration"] = json_number(survey.duration);
+    }
+    info["input_bytes"] = survey.input_bytes;
+    if (survey.input_size) info["input_size"] = *survey.input_size;
+    info["data_end"] = vxfile::end_fields(survey.end);
+    py::list channels;
+    for (const vxfr::ChannelSpec& spec : header.channels) {
+        py::dict channel;
+        channel["number"] = spec.number;
+        channel["record"] = json_text(spec.record_spec);
+        channel["processing"] = json_text(spec.processing_spec);
+        channel["constant"] = json_number(spec.constant);
+        channels.append(channel);
+    }
+    info["channels"] = channels;
+    info["output"] = json_text(header.output_spec);
+    py::list columns;
+    for (std::size_t i = 0; i < facts.columns.size(); ++i) {
+        py::dict column;
+        column["number"] = i + 1;
+        column["name"] = json_text(facts.columns[i].name);
+        column["format"] = json_text(facts.columns[i].format);
+        column["source"] = json_text(facts.columns[i].source);
+        columns.append(column);
+    }
+    info["columns"] = columns;
+    info["header_text"] = json_text(header.comment);
+    return info;
 }
 
 py::object to_pandas(const std::shared_ptr<recording>& rec, const py::object& columns, const py::object& rows,

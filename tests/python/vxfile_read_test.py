@@ -240,6 +240,25 @@ def test_properties_and_info_are_those_of_vxconvert_info(folder):
     assert {3, 4} <= set(counted)
 
 
+# Header texts whose bytes are not all UTF-8 (lone surrogates stand for such bytes) or hold
+# control characters: info() replaces and keeps them as vxconvert --info --json does.
+ODD_TEXTS = [
+    ["% Caf\udce9 run", "% Time, Level"],
+    ["% \udce2\udc82 cut short\tand a tab", "% Time, L\udcffvel"],
+    ["% \udcf0\udc9f\udc98 three of four", "% Time, \x01Level"],
+]
+
+
+@pytest.mark.parametrize("text", ODD_TEXTS)
+def test_info_of_an_odd_header_text_is_that_of_vxconvert_info(folder, text):
+    path = fx.write_recording(folder, fx.ramp(5, text=text))
+    done = subprocess.run([fx.VXCONVERT, "--info", "--json", str(path)], capture_output=True)
+    assert done.returncode == 0, done.stderr
+    info = vxfile.open(path).info()
+    assert "\ufffd" in info["header_text"] + "".join(c["name"] for c in info["columns"]) or "\x01" in info["header_text"]
+    assert info == json.loads(done.stdout)
+
+
 def test_a_file_object_reads_as_its_path(folder):
     path = synthesise(folder, SYNTHETIC[6])
     expected = vxfile.open(path).read()
