@@ -1,9 +1,7 @@
 #include "cli/recording_info.h"
 
 #include "cli/json_text.h"
-#include "engine/conversion/header_text.h"
-#include "engine/inspect/recording_survey.h"
-#include "reader/reader.h"
+#include "engine/inspect/recording_facts.h"
 #include "support/core/error.h"
 #include "support/core/input_file.h"
 #include "support/core/iso_time.h"
@@ -30,26 +28,15 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
-// The header as the reader derives it, with the names the writers give the columns.
-struct recording_header {
-    explicit recording_header(std::FILE* input)
-        : reader(vxfr::Reader::from(input, &metrics, nullptr)),
-          names(vxfr::column_names(reader->header.comment, reader->outputs.size())) {}
-
-    vxfr::vx_metrics metrics{};
-    std::unique_ptr<vxfr::Reader> reader;
-    std::vector<std::string> names;
-};
-
 // Room for a report at once, or nearly: the specifications, output specification and header text
 // it shows whole, the header text once more for the names, and a line of each channel and column.
 // With a specification of megabytes, a report grown by doubling would hold it twice while copying.
-std::size_t report_bytes(const vxfr::Reader& reader) {
-    const vxfr::Reader::Header& header = reader.header;
+std::size_t report_bytes(const vxfr::recording_facts& facts) {
+    const vxfr::Reader::Header& header = facts.header;
     std::size_t bytes = 1024 + header.output_spec.size() + 2 * header.comment.size();
     for (const vxfr::ChannelSpec& channel : header.channels)
         bytes += 128 + channel.record_spec.size() + channel.processing_spec.size();
-    return bytes + 128 * reader.outputs.size();
+    return bytes + 128 * facts.columns.size();
 }
 
 }  // namespace
@@ -61,14 +48,13 @@ vx::owned_file open_recording(const std::string& path) {
 }
 
 std::string describe_recording(std::FILE* input) {
-    const recording_header read(input);
-    vxfr::Reader* const reader = read.reader.get();
-    const vxfr::Reader::Header& header = reader->header;
-    const vxfr::recording_survey survey = vxfr::survey_recording(*reader, read.metrics);
+    const vxfr::recording_facts facts = vxfr::read_recording_facts(input);
+    const vxfr::Reader::Header& header = facts.header;
+    const vxfr::recording_survey& survey = facts.survey;
 
     std::string text;
-    text.reserve(report_bytes(*reader));
-    text += "Version:     " + std::string(1, reader->version) + "\n";
+    text.reserve(report_bytes(facts));
+    text += "Version:     " + std::string(1, facts.version) + "\n";
     text += "Time base:   step " + number_text(header.time_step) + ", start " + std::to_string(header.start_time) +
             ", offset " + number_text(header.time_offset) + "\n";
     text += "Info:        byte " + std::to_string(header.info_byte) + ", number " + std::to_string(header.info_number) +
@@ -93,20 +79,19 @@ std::string describe_recording(std::FILE* input) {
     text += "Output:      ";
     text += header.output_spec;
     text += "\n";
-    text += "Columns:     " + std::to_string(reader->outputs.size()) + "\n";
-    const std::vector<std::string>& names = read.names;
+    text += "Columns:     " + std::to_string(facts.columns.size()) + "\n";
     // The usual widths, wider where an entry would otherwise run into the next one.
     std::size_t source_width = 10;
     std::size_t format_width = 10;
-    for (const vxfr::Replacement& column : reader->outputs) {
-        source_width = std::max(source_width, vxfr::column_source(column).size() + 1);
+    for (const vxfr::column_facts& column : facts.columns) {
+        source_width = std::max(source_width, column.source.size() + 1);
         format_width = std::max(format_width, column.format.size() + 1);
     }
-    const std::size_t number_width = std::max<std::size_t>(4, std::to_string(reader->outputs.size()).size() + 1);
-    for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
-        const vxfr::Replacement& column = reader->outputs[i];
-        text += "  " + padded(std::to_string(i + 1), number_width) + padded(vxfr::column_source(column), source_width) +
-                padded(column.format, format_width) + names[i] + "\n";
+    const std::size_t number_width = std::max<std::size_t>(4, std::to_string(facts.columns.size()).size() + 1);
+    for (std::size_t i = 0; i < facts.columns.size(); ++i) {
+        const vxfr::column_facts& column = facts.columns[i];
+        text += "  " + padded(std::to_string(i + 1), number_width) + padded(column.source, source_width) +
+                padded(column.format, format_width) + column.name + "\n";
     }
     text += "Header text:\n";
     for (const std::string_view line : vxfr::string_view_split(header.comment, "\r\n")) {
@@ -118,15 +103,14 @@ std::string describe_recording(std::FILE* input) {
 }
 
 std::string describe_recording_json(std::FILE* input, std::string_view path) {
-    const recording_header read(input);
-    vxfr::Reader* const reader = read.reader.get();
-    const vxfr::Reader::Header& header = reader->header;
-    const vxfr::recording_survey survey = vxfr::survey_recording(*reader, read.metrics);
+    const vxfr::recording_facts facts = vxfr::read_recording_facts(input);
+    const vxfr::Reader::Header& header = facts.header;
+    const vxfr::recording_survey& survey = facts.survey;
 
     std::string json;
-    json.reserve(report_bytes(*reader) + path.size());
+    json.reserve(report_bytes(facts) + path.size());
     json += "{\"recording\":" + json_string(path);
-    json += ",\"version\":" + std::string(1, reader->version);
+    json += ",\"version\":" + std::string(1, facts.version);
     json += ",\"converter_version\":" + json_string(vxfr::vx_version_string());
     json += ",\"time_base\":{\"step\":" + json_number(header.time_step) +
             ",\"start\":" + std::to_string(header.start_time) + ",\"offset\":" + json_number(header.time_offset) + "}";
@@ -161,12 +145,11 @@ std::string describe_recording_json(std::FILE* input, std::string_view path) {
     json += "],\"output\":";
     json += json_string(header.output_spec);
     json += ",\"columns\":[";
-    for (std::size_t i = 0; i < reader->outputs.size(); ++i) {
-        const vxfr::Replacement& column = reader->outputs[i];
+    for (std::size_t i = 0; i < facts.columns.size(); ++i) {
+        const vxfr::column_facts& column = facts.columns[i];
         json += i == 0 ? "{" : ",{";
-        json += "\"number\":" + std::to_string(i + 1) + ",\"name\":" + json_string(read.names[i]) +
-                ",\"format\":" + json_string(column.format) +
-                ",\"source\":" + json_string(vxfr::column_source(column)) + "}";
+        json += "\"number\":" + std::to_string(i + 1) + ",\"name\":" + json_string(column.name) +
+                ",\"format\":" + json_string(column.format) + ",\"source\":" + json_string(column.source) + "}";
     }
     json += "],\"header_text\":";
     json += json_string(header.comment);

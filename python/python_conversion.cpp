@@ -1,16 +1,13 @@
 #include "python/python_conversion.h"
 
 #include "engine/batch/conversion_job.h"
-#include "engine/outputs/output_plan.h"
-#include "engine/outputs/output_tree.h"
 #include "python/python_errors.h"
-#include "python/recording.h"
+#include "python/row_choice.h"
 #include "support/core/main_thread_queue.h"
 #include "support/core/serial_queue.h"
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -19,11 +16,16 @@ namespace vxfile {
 namespace {
 
 // What the worker tells the calling thread. The worker's calls come through the main-thread
-// queue, which any thread may drain; they touch nothing of Python's.
+// queue, which the calling thread drains; they touch nothing of Python's.
 struct job_state {
     std::mutex mutex;
     std::optional<vxfr::batch_result> result;  // guarded by mutex
+    // The fraction of the whole run, and the ends of the recordings converted, each of which is
+    // reported even when the next recording's steps come in the same drain.
     std::atomic<double> fraction = 0.0;
+    std::vector<double> ends;  // guarded by mutex
+    // A choice the recording being converted cannot meet: raised as vxfile raises it in read().
+    std::optional<choice_refused> refusal;  // guarded by mutex
 };
 
 std::string path_text(const py::handle& path) {
@@ -47,17 +49,6 @@ const vxfr::output_format& format_named(const std::string& name) {
     throw py::value_error("unknown format '" + name + "' (the formats are " + known + ")");
 }
 
-py::dict end_fields(const vxfr::data_end& end) {
-    py::dict fields;
-    fields["kind"] = vxfr::kind_name(end.how);
-    fields["early"] = vxfr::ended_early(end);
-    fields["at_byte"] = end.at_byte;
-    if (end.chunk_end) fields["chunk_end"] = *end.chunk_end;
-    if (end.how == vxfr::data_end::kind::unlisted_channel) fields["channel"] = end.channel;
-    fields["text"] = vxfr::describe(end);
-    return fields;
-}
-
 py::object report_of(const std::string& path, const vxfr::conversion_report& report) {
     py::list files;
     for (const std::string& file : report.files)
@@ -72,10 +63,14 @@ py::object report_of(const std::string& path, const vxfr::conversion_report& rep
 // calls and a look for signals every 50 ms. A KeyboardInterrupt or an exception of the progress
 // callback cancels the job and is raised once the job has stopped.
 // Recording k of n reports its fraction f as (k + f) / n of the whole run.
-vxfr::batch_result run(vxfr::conversion_job job, const py::object& progress, std::size_t k, std::size_t n) {
-    const auto whole = [k, n](double fraction) { return (static_cast<double>(k) + fraction) / static_cast<double>(n); };
-    auto state = std::make_shared<job_state>();
-    job.progress = [state](int, double fraction) { state->fraction = fraction; };
+vxfr::batch_result run(vxfr::conversion_job job, const std::shared_ptr<job_state>& state, const py::object& progress) {
+    const double n = static_cast<double>(job.files.size());
+    job.progress = [state, n](int k, double fraction) { state->fraction = (static_cast<double>(k) + fraction) / n; };
+    job.recording_done = [state, n](int k, const vxfr::batch_result& result) {
+        if (result.code != vxfr::error::none) return;
+        const std::lock_guard lock(state->mutex);
+        state->ends.push_back(static_cast<double>(k + 1) / n);
+    };
     job.done = [state](vxfr::batch_result result) {
         const std::lock_guard lock(state->mutex);
         state->result = std::move(result);
@@ -85,6 +80,21 @@ vxfr::batch_result run(vxfr::conversion_job job, const py::object& progress, std
     vxfr::start_job(std::move(job), queue);
     std::optional<py::error_already_set> raised;
     double reported = -1.0;
+    // Every fraction not yet told; False cancels, as the engine's own progress hook does, and
+    // None goes on.
+    const auto tell = [&](bool finished) {
+        std::vector<double> ends;
+        {
+            const std::lock_guard lock(state->mutex);
+            ends.swap(state->ends);
+        }
+        if (!finished) ends.push_back(state->fraction);
+        for (const double fraction : ends) {
+            if (fraction <= reported) continue;
+            reported = fraction;
+            if (progress(fraction).is(py::bool_(false))) cancelled->store(true);
+        }
+    };
     for (;;) {
         {
             const py::gil_scoped_release released;
@@ -99,18 +109,14 @@ vxfr::batch_result run(vxfr::conversion_job job, const py::object& progress, std
         if (raised) continue;
         try {
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-            if (const double fraction = state->fraction; !progress.is_none() && fraction != reported) {
-                reported = fraction;
-                // False cancels, as the engine's own progress hook does; None goes on.
-                if (progress(whole(fraction)).is(py::bool_(false))) cancelled->store(true);
-            }
+            if (!progress.is_none()) tell(false);
         } catch (py::error_already_set& failure) {
             raised = std::move(failure);
             cancelled->store(true);
         }
     }
     if (raised) throw std::move(*raised);
-    if (!progress.is_none() && state->result->code == vxfr::error::none) progress(whole(1.0));
+    if (!progress.is_none()) tell(true);
     return std::move(*state->result);
 }
 
@@ -123,14 +129,7 @@ struct settings_words {
 
 settings_words settings_of(const conversion_request& request) {
     settings_words words;
-    if (!request.time_range.is_none()) {
-        const std::string text = request.time_range.cast<std::string>();
-        words.time_range = vxfr::parse_time_range(text);
-        if (!words.time_range)
-            throw py::value_error("time_range '" + text +
-                                  "' is not START:STOP (seconds from the start or ISO 8601 "
-                                  "date-times, either may be empty)");
-    }
+    words.time_range = time_range_of(request.time_range);
     if (request.time_format == "iso")
         words.time_format = vxfr::time_format::iso;
     else if (request.time_format != "seconds")
@@ -150,48 +149,75 @@ settings_words settings_of(const conversion_request& request) {
 
 }  // namespace
 
+py::dict end_fields(const vxfr::data_end& end) {
+    py::dict fields;
+    fields["kind"] = vxfr::kind_name(end.how);
+    fields["early"] = vxfr::ended_early(end);
+    fields["at_byte"] = end.at_byte;
+    if (end.chunk_end) fields["chunk_end"] = *end.chunk_end;
+    if (end.how == vxfr::data_end::kind::unlisted_channel) fields["channel"] = end.channel;
+    fields["text"] = vxfr::describe(end);
+    return fields;
+}
+
 py::list convert(const conversion_request& request) {
     const vxfr::output_format& format = format_named(request.format);
     const settings_words words = settings_of(request);
     const std::vector<std::string> paths = recording_paths(request.paths);
     if (!request.output.is_none() && paths.size() > 1)
         throw py::value_error("output names one file: give output_dir for several recordings");
-    vxfr::output_plan plan(paths);
-    py::list reports;
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-        const std::string& path = paths[k];
-        vxfr::conversion_job job = vxfr::make_job(format.value);
-        job.files = {vx::string(path)};
-        job.settings.limits = {request.file_size_limit, request.row_count_limit, request.max_output_files};
-        job.settings.hdf5_compression = request.hdf5_compression;
-        job.settings.time_range = words.time_range;
-        job.settings.csv = words.csv;
-        job.settings.time_format = words.time_format;
-        if (!request.output.is_none()) job.output_name = vx::string(path_text(request.output));
-        if (!request.output_dir.is_none()) job.output_dir = vxfr::output_folder{path_text(request.output_dir), {}};
-        // Names differ from recording to recording, so each is resolved against its own; the
-        // recording's header is read here, as vxconvert reads it.
-        if (!request.columns.is_none() || !request.rows.is_none()) {
-            const recording opened(py::module_::import("os").attr("fsdecode")(py::bytes(path)));
-            const row_choice choice = opened.choose(request.columns, request.rows);
-            job.settings.columns = choice.columns;
-            job.settings.slice = choice.rows;
-        }
-        const vx::string output = vxfr::output_name_for(job, vx::string(path));
-        if (std::optional<std::string> refused = plan.claim(path, output.str())) raise_error(1, *refused, path);
-        if (job.output_dir) {
-            std::error_code failure;
-            const std::filesystem::path folder = std::filesystem::path(output.str()).parent_path();
-            if (!folder.empty()) vxfr::make_folders(folder, failure);
-            if (failure)
-                raise_error(3, "3: Cannot create the folder " + folder.string() + " (" + failure.message() + ")", path);
-        }
-        vxfr::batch_result result = run(std::move(job), request.progress, k, paths.size());
-        if (result.code != vxfr::error::none) raise_error(static_cast<int>(result.code), result.failure, path);
-        const vxfr::conversion_report& report = result.converted.front().report;
-        warn_of_report(report, path);
-        reports.append(report_of(path, report));
+    const column_request columns = column_request_of(request.columns);
+    const std::optional<row_request> rows = row_request_of(request.rows);
+    // One job for the batch: it claims every output, so that no two recordings write one, and
+    // makes the folders, as vxconvert's does.
+    vxfr::conversion_job job = vxfr::make_job(format.value);
+    for (const std::string& path : paths) job.files.emplace_back(path);
+    job.settings.limits = {request.file_size_limit, request.row_count_limit, request.max_output_files};
+    job.settings.hdf5_compression = request.hdf5_compression;
+    job.settings.time_range = words.time_range;
+    job.settings.csv = words.csv;
+    job.settings.time_format = words.time_format;
+    if (!request.output.is_none()) job.output_name = vx::string(path_text(request.output));
+    if (!request.output_dir.is_none()) job.output_dir = vxfr::output_folder{path_text(request.output_dir), {}};
+    auto state = std::make_shared<job_state>();
+    // Names and lengths differ from recording to recording, so each is resolved against its own
+    // as its conversion reads the header: a recording read once (a pipe) is opened once.
+    const auto refused = [state](const choice_refused& refusal) {
+        const std::lock_guard lock(state->mutex);
+        state->refusal = refusal;
+    };
+    if (!columns.entries.empty()) {
+        job.settings.choose_columns = [columns, refused](const std::vector<std::string>& names) {
+            try {
+                return positions_of(columns, names);
+            } catch (const choice_refused& refusal) {
+                refused(refusal);
+                throw;
+            }
+        };
     }
+    if (rows && rows->counts_from_end()) {
+        job.settings.choose_slice = [rows = *rows, refused](std::optional<std::uint64_t> rows_in_recording) {
+            try {
+                return slice_of(rows, rows_in_recording);
+            } catch (const choice_refused& refusal) {
+                refused(refusal);
+                throw;
+            }
+        };
+    } else if (rows) {
+        job.settings.slice = slice_of(*rows, std::nullopt);
+    }
+    vxfr::batch_result result = run(std::move(job), state, request.progress);
+    py::list reports;
+    for (const vxfr::converted_recording& converted : result.converted) {
+        const std::string& path = converted.path.str();
+        warn_of_report(converted.report, path);
+        reports.append(report_of(path, converted.report));
+    }
+    if (state->refusal) raise_refusal(*state->refusal);
+    if (result.code != vxfr::error::none)
+        raise_error(static_cast<int>(result.code), result.failure, result.failed_input.str());
     return reports;
 }
 

@@ -2,6 +2,8 @@
 // vxfile.convert: recordings converted by the engine's batch worker, as vxconvert converts them,
 // with the interpreter released while it works.
 
+#include "reader/data_end.h"
+
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
@@ -30,6 +32,9 @@ struct conversion_request {
     unsigned hdf5_compression = 0;
     py::object progress;
 };
+
+// How the data ended, as Report.data_end and info()["data_end"] give it.
+py::dict end_fields(const vxfr::data_end& end);
 
 // The report of each recording, in order; raises vxfile.Error for the first that fails.
 py::list convert(const conversion_request& request);

@@ -2,7 +2,7 @@
 
 #include "engine/conversion/column_selection.h"
 #include "engine/conversion/header_text.h"
-#include "engine/conversion/row_slice.h"
+#include "engine/conversion/time_range.h"
 #include "python/python_errors.h"
 #include "support/core/error.h"
 
@@ -23,26 +23,6 @@ constexpr std::size_t staging_values = 16384;
 
 [[noreturn]] void raise_open_failure(const std::string& name) {
     raise_error(vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text), name);
-}
-
-std::size_t column_position(const py::handle& entry, const std::vector<std::string>& names) {
-    if (py::isinstance<py::str>(entry)) {
-        const std::string name = entry.cast<std::string>();
-        const auto found = std::find(names.begin(), names.end(), name);
-        if (found != names.end()) return static_cast<std::size_t>(found - names.begin());
-        std::string listed;
-        for (const std::string& each : names) listed += (listed.empty() ? "" : ", ") + each;
-        throw py::key_error("no column '" + name + "' (the columns are " + listed + ")");
-    }
-    if (PyIndex_Check(entry.ptr()) == 0) throw py::type_error("a column is a name or a position");
-    const auto count = static_cast<Py_ssize_t>(names.size());
-    Py_ssize_t position = PyNumber_AsSsize_t(entry.ptr(), PyExc_IndexError);
-    if (position == -1 && PyErr_Occurred() != nullptr) throw py::error_already_set();
-    if (position < 0) position += count;
-    if (position < 0 || position >= count)
-        throw py::index_error("column " + py::str(entry).cast<std::string>() + " out of range for " +
-                              std::to_string(count) + " columns");
-    return static_cast<std::size_t>(position);
 }
 
 // A block of room for `capacity` rows that holds the first `rows` rows of `values`.
@@ -83,7 +63,8 @@ recording::recording(const py::object& source) {
     } else {
         throw py::type_error("vxfile.open takes a path or a binary file object");
     }
-    const std::unique_ptr<reading_pass> first = start_pass({});
+    row_choice every;
+    const std::unique_ptr<reading_pass> first = start_pass(every);
     vxfr::Reader& reader = *first->reader;
     version_ = reader.version;
     header_ = reader.header;
@@ -110,49 +91,36 @@ vx::owned_file recording::open_stream() {
     return input;
 }
 
-std::unique_ptr<reading_pass> recording::start_pass(const row_choice& choice) {
+std::unique_ptr<reading_pass> recording::start_pass(row_choice& choice) {
     auto pass = std::make_unique<reading_pass>();
     pass->input = open_stream();
     pass->read_buffer.resize(vxfr::input_buffer_bytes);
     std::setvbuf(pass->input.get(), pass->read_buffer.data(), _IOFBF, pass->read_buffer.size());
     try {
         pass->reader = vxfr::Reader::from(pass->input.get(), &pass->metrics, nullptr);
+        // Before the selection, as in the driver: the range needs the recording's time column,
+        // not that it be read.
+        if (choice.time_range) choice.rows = vxfr::rows_in_time(*choice.time_range, *pass->reader, choice.rows);
         vxfr::select_columns(*pass->reader, choice.columns);
     } catch (const vxfr::exception& failure) {
         raise_error(failure, name_);
     }
+    choice.every_row = choice.rows.start <= 1 && choice.rows.step == 1 &&
+                       choice.rows.stop == std::numeric_limits<std::uint64_t>::max();
     return pass;
 }
 
-row_choice recording::choose(const py::object& columns, const py::object& rows) const {
+row_choice recording::choose(const py::object& columns, const py::object& rows, const py::object& time_range) const {
     row_choice choice;
-    if (!columns.is_none()) {
-        if (py::isinstance<py::str>(columns) || py::isinstance<py::int_>(columns)) {
-            choice.columns.push_back(column_position(columns, names_));
-        } else {
-            for (const py::handle entry : columns) choice.columns.push_back(column_position(entry, names_));
-        }
+    const column_request wanted = column_request_of(columns);
+    const std::optional<row_request> taken = row_request_of(rows);
+    choice.time_range = time_range_of(time_range);
+    try {
+        choice.columns = positions_of(wanted, names_);
+        if (taken) choice.rows = slice_of(*taken, foreseen_rows_);
+    } catch (const choice_refused& refusal) {
+        raise_refusal(refusal);
     }
-    if (rows.is_none()) return choice;
-    if (!py::isinstance<py::slice>(rows)) throw py::type_error("rows must be a slice, such as slice(100, 200)");
-    Py_ssize_t start = 0;
-    Py_ssize_t stop = 0;
-    Py_ssize_t step = 0;
-    if (PySlice_Unpack(rows.ptr(), &start, &stop, &step) != 0) throw py::error_already_set();
-    const py::slice given = py::reinterpret_borrow<py::slice>(rows);
-    const bool open_stop = given.attr("stop").is_none();
-    if (step < 1) throw py::value_error("the step of rows must be at least 1");
-    if (start < 0 || (!open_stop && stop < 0)) {
-        if (!foreseen_rows_)
-            throw py::value_error(
-                "rows counted from the end need the number of rows, which this recording cannot tell");
-        PySlice_AdjustIndices(static_cast<Py_ssize_t>(*foreseen_rows_), &start, &stop, step);
-    }
-    choice.rows = vxfr::slice_of_rows(static_cast<std::uint64_t>(start),
-                                      open_stop ? std::nullopt : std::optional(static_cast<std::uint64_t>(stop)),
-                                      static_cast<std::uint64_t>(step));
-    choice.every_row = choice.rows.start == 1 && choice.rows.step == 1 &&
-                       choice.rows.stop == std::numeric_limits<std::uint64_t>::max();
     return choice;
 }
 

@@ -2,7 +2,7 @@
 // A recording open from Python: its header at once, its rows on each read, decoded with the
 // interpreter released so that other threads run meanwhile.
 
-#include "engine/conversion/conversion_settings.h"
+#include "python/row_choice.h"
 #include "reader/reader.h"
 #include "support/core/large_block.h"
 #include "support/core/owned_file.h"
@@ -30,13 +30,6 @@ struct reading_pass {
     std::unique_ptr<vxfr::Reader> reader;
 };
 
-// Which rows and columns a read takes, resolved against the recording.
-struct row_choice {
-    std::vector<std::size_t> columns;  // positions from 0; empty: every column
-    vxfr::slice rows;
-    bool every_row = true;
-};
-
 class recording {
 public:
     // A path (str, bytes or path-like) or a binary file object.
@@ -50,11 +43,14 @@ public:
     std::optional<std::uint64_t> foreseen_rows() const { return foreseen_rows_; }
     const std::string& name() const { return name_; }
 
-    // Resolves columns= (names or positions) and rows= (a slice) of read(), blocks(), to_pandas().
-    row_choice choose(const py::object& columns, const py::object& rows) const;
+    // Resolves columns= (names or positions), rows= (a slice) and time_range= (START:STOP) of
+    // read(), blocks(), to_pandas().
+    row_choice choose(const py::object& columns, const py::object& rows, const py::object& time_range) const;
 
-    // A pass from the start of the recording, its columns chosen; its rows not read yet.
-    std::unique_ptr<reading_pass> start_pass(const row_choice& choice);
+    // A pass from the start of the recording, its columns chosen; its rows not read yet. A time
+    // range of the choice becomes its rows here, from the header, as the conversion driver makes
+    // it.
+    std::unique_ptr<reading_pass> start_pass(row_choice& choice);
 
     // The stream for a pass of the caller's, from the start of the recording.
     vx::owned_file open_stream();

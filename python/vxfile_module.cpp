@@ -1,11 +1,15 @@
 // The vxfile module: what Python sees of the reader and the engine, and its documentation.
 
-#include "cli/recording_info.h"
 #include "engine/conversion/conversion_settings.h"
+#include "engine/inspect/recording_facts.h"
 #include "python/python_conversion.h"
 #include "python/python_errors.h"
 #include "python/recording.h"
+#include "support/core/iso_time.h"
+#include "support/core/utf8.h"
 #include "support/core/version.h"
+
+#include <cmath>
 
 #include <memory>
 
@@ -38,9 +42,10 @@ struct block_iterator {
 };
 
 std::shared_ptr<row_blocks> start_rows(const std::shared_ptr<recording>& rec, const py::object& columns,
-                                       const py::object& rows) {
-    const vxfile::row_choice choice = rec->choose(columns, rows);
-    return std::make_shared<row_blocks>(rec, rec->start_pass(choice), choice);
+                                       const py::object& rows, const py::object& time_range) {
+    vxfile::row_choice choice = rec->choose(columns, rows, time_range);
+    std::unique_ptr<vxfile::reading_pass> pass = rec->start_pass(choice);
+    return std::make_shared<row_blocks>(rec, std::move(pass), std::move(choice));
 }
 
 py::object columns_of(const recording& rec) {
@@ -53,21 +58,75 @@ py::object columns_of(const recording& rec) {
     return columns;
 }
 
+// Text as `vxconvert --info --json` writes it: ill-formed UTF-8 replaced as there.
+py::str json_text(const std::string& text) { return py::str(vx::well_formed_utf8(text)); }
+
+// A number as `vxconvert --info --json` writes it: None where JSON has no number.
+py::object json_number(double value) { return std::isfinite(value) ? py::object(py::float_(value)) : py::none(); }
+
+// The fields of `vxconvert --info --json`, from the same facts.
 py::dict info_of(recording& rec) {
     const vx::owned_file input = rec.open_stream();
-    std::string json;
+    vxfr::recording_facts facts;
     try {
         const py::gil_scoped_release released;
-        json = vxconvert::describe_recording_json(input.get(), rec.name());
+        facts = vxfr::read_recording_facts(input.get());
     } catch (const vxfr::exception& failure) {
         vxfile::raise_error(failure, rec.name());
     }
-    return py::module_::import("json").attr("loads")(json);
+    const vxfr::Reader::Header& header = facts.header;
+    const vxfr::recording_survey& survey = facts.survey;
+    py::dict info;
+    info["recording"] = json_text(rec.name());
+    info["version"] = facts.version - '0';
+    info["converter_version"] = vxfr::vx_version_string();
+    py::dict time_base;
+    time_base["step"] = json_number(header.time_step);
+    time_base["start"] = header.start_time;
+    time_base["offset"] = json_number(header.time_offset);
+    info["time_base"] = time_base;
+    py::dict numbers;
+    numbers["byte"] = static_cast<int>(header.info_byte);
+    numbers["number"] = header.info_number;
+    info["info"] = numbers;
+    info["rows"] = survey.rows;
+    if (survey.first_time) {
+        info["start"] = vxfr::iso8601_utc(*survey.first_time);
+        info["end"] = vxfr::iso8601_utc(*survey.last_time);
+        info["duration"] = json_number(survey.duration);
+    }
+    info["input_bytes"] = survey.input_bytes;
+    if (survey.input_size) info["input_size"] = *survey.input_size;
+    info["data_end"] = vxfile::end_fields(survey.end);
+    py::list channels;
+    for (const vxfr::ChannelSpec& spec : header.channels) {
+        py::dict channel;
+        channel["number"] = spec.number;
+        channel["record"] = json_text(spec.record_spec);
+        channel["processing"] = json_text(spec.processing_spec);
+        channel["constant"] = json_number(spec.constant);
+        channels.append(channel);
+    }
+    info["channels"] = channels;
+    info["output"] = json_text(header.output_spec);
+    py::list columns;
+    for (std::size_t i = 0; i < facts.columns.size(); ++i) {
+        py::dict column;
+        column["number"] = i + 1;
+        column["name"] = json_text(facts.columns[i].name);
+        column["format"] = json_text(facts.columns[i].format);
+        column["source"] = json_text(facts.columns[i].source);
+        columns.append(column);
+    }
+    info["columns"] = columns;
+    info["header_text"] = json_text(header.comment);
+    return info;
 }
 
-py::object to_pandas(const std::shared_ptr<recording>& rec, const py::object& columns, const py::object& rows) {
+py::object to_pandas(const std::shared_ptr<recording>& rec, const py::object& columns, const py::object& rows,
+                     const py::object& time_range) {
     const py::module_ pandas = py::module_::import("pandas");
-    const std::shared_ptr<row_blocks> taken = start_rows(rec, columns, rows);
+    const std::shared_ptr<row_blocks> taken = start_rows(rec, columns, rows, time_range);
     py::object frame = pandas.attr("DataFrame")(taken->rest());
     // The relative time "t" indexes the rows, else the absolute "T".
     for (const char* time : {"t", "T"}) {
@@ -114,6 +173,10 @@ columns: None for every column, or a sequence of names and positions (from 0; ne
 end), in the order wanted; a column may come twice. A name the recording lacks raises KeyError.
 rows: None for every row, or a slice of 0-based rows as vxconvert's --slice takes them
 (slice(100, 200, 2)); counting from the end needs len(rec).
+time_range: None, or "START:STOP" as vxconvert's --time-range takes it ("10:20.5",
+"2026-03-14T09:30:00Z:"): the rows vxconvert writes with it; with rows, only the rows both
+select. A range outside the recording gives no row; a recording without a time column raises
+InputError (code 10).
 
 Warns with DataWarning when the data ended early (a cut file); the rows before stand. Raises
 InputError for damaged data.
@@ -121,8 +184,8 @@ InputError for damaged data.
 
 constexpr const char* blocks_doc =
     R"(The rows of read() in arrays of at most `rows` rows each, so that a recording larger than memory
-streams; put together (numpy.concatenate) they equal read(). `columns` and `row_slice` are
-read()'s columns and rows.
+streams; put together (numpy.concatenate) they equal read(). `columns`, `row_slice` and
+`time_range` are read()'s columns, rows and time_range.
 )";
 
 constexpr const char* convert_doc =
@@ -199,19 +262,20 @@ PYBIND11_MODULE(vxfile, module) {
             "The rows the recording holds, foreseen from its layout; TypeError where it cannot tell.")
         .def(
             "read",
-            [](const std::shared_ptr<recording>& rec, const py::object& columns, const py::object& rows) {
-                return start_rows(rec, columns, rows)->rest();
-            },
-            py::arg("columns") = py::none(), py::arg("rows") = py::none(), read_doc)
+            [](const std::shared_ptr<recording>& rec, const py::object& columns, const py::object& rows,
+               const py::object& time_range) { return start_rows(rec, columns, rows, time_range)->rest(); },
+            py::arg("columns") = py::none(), py::arg("rows") = py::none(), py::arg("time_range") = py::none(), read_doc)
         .def(
             "blocks",
             [](const std::shared_ptr<recording>& rec, std::size_t rows, const py::object& columns,
-               const py::object& row_slice) {
+               const py::object& row_slice, const py::object& time_range) {
                 if (rows == 0) throw py::value_error("blocks need at least one row");
-                return block_iterator{start_rows(rec, columns, row_slice), rows};
+                return block_iterator{start_rows(rec, columns, row_slice, time_range), rows};
             },
-            py::arg("rows") = 65536, py::arg("columns") = py::none(), py::arg("row_slice") = py::none(), blocks_doc)
+            py::arg("rows") = 65536, py::arg("columns") = py::none(), py::arg("row_slice") = py::none(),
+            py::arg("time_range") = py::none(), blocks_doc)
         .def("to_pandas", &to_pandas, py::arg("columns") = py::none(), py::arg("rows") = py::none(),
+             py::arg("time_range") = py::none(),
              "read() as a pandas DataFrame, indexed by the time column when one is chosen (the relative time t, "
              "else the absolute T). Needs pandas.")
         .def("close", &recording::close, "Closes the recording; its reads fail afterwards.")

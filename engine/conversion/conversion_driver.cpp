@@ -61,14 +61,14 @@ vxfr::slice vx_to_something_s::prepare_reading() {
     for (std::uint64_t* limit : {&limits.file_size_limit, &limits.row_count_limit, &limits.max_output_files}) {
         if (to_stdout || *limit == 0) *limit = unlimited;
     }
-    vxfr::slice& slice = settings_.slice;
-    // A step of 0 would divide by zero below; it can only mean "every record".
-    if (slice.step == 0) slice.step = 1;
-    const vxfr::slice asked = slice;
-
     // A final name that cannot be replaced is met before any work, not after the whole conversion.
     if (!to_stdout) require_replaceable(settings_.output_name);
     reader_ = Reader::from(input_, &metrics_, this);
+    vxfr::slice& slice = settings_.slice;
+    if (settings_.choose_slice) slice = settings_.choose_slice(reader_->rows_in_recording());
+    // A step of 0 would divide by zero below; it can only mean "every record".
+    if (slice.step == 0) slice.step = 1;
+    const vxfr::slice asked = slice;
     if (settings_.choose_columns)
         settings_.columns = settings_.choose_columns(column_names(reader_->header.comment, reader_->outputs.size()));
     // Before the selection: the range needs the recording's time column, not that it be written.

@@ -76,6 +76,10 @@ struct conversion_settings {
     // header: an input read once (a pipe) cannot be opened again to read the names first. What
     // it throws fails the conversion.
     std::function<std::vector<std::size_t>(const std::vector<std::string>& names)> choose_columns;
+    // When set, picks `slice` from the rows the recording's layout foresees (none where it cannot
+    // tell) once the header is read: a slice counted from the end of each recording of a batch
+    // needs that recording's count. What it throws fails the conversion.
+    std::function<vxfr::slice(std::optional<std::uint64_t> rows_in_recording)> choose_slice;
     // The formats' own settings; which format takes which, its row in the table of formats says.
     // Deflate level of HDF5 outputs, with the shuffle filter; 0: no filters, the plain layout.
     unsigned hdf5_compression = 0;

@@ -7,6 +7,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import threading
 import warnings
 
 import pytest
@@ -224,6 +225,113 @@ def test_a_request_that_cannot_be_met_is_refused_before_any_work(tmp_path, keywo
     with pytest.raises(failure):
         vxfile.convert(**keywords)
     assert not list(tmp_path.glob("*.xls")) and not list(tmp_path.glob("*.csv"))
+
+
+def fed_fifo(folder, source):
+    """A FIFO that a thread feeds with the bytes of `source`, and its end: the reading end held
+    open, as vxconvert holds it, so that the writer need not wait and its bytes stay for the
+    conversion's own open."""
+    fifo = folder / "pipe.vx"
+    os.mkfifo(fifo)
+    held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    writing = os.open(fifo, os.O_WRONLY)
+
+    def feed():
+        try:
+            with os.fdopen(writing, "wb") as stream:
+                stream.write(source.read_bytes())
+        except BrokenPipeError:
+            pass
+
+    writer = threading.Thread(target=feed, daemon=True)
+    writer.start()
+
+    def end():
+        os.close(held)
+        writer.join(60)
+        assert not writer.is_alive()
+
+    return fifo, end
+
+
+# (example, format, vxfile keywords, the same as vxconvert options): the columns are resolved as
+# the conversion reads the header, so a recording that can be read once is read once.
+FIFO_CASES = [
+    ("actuator_v3", "csv", {"columns": ["Strain", 0, -1]}, ["--columns", "Strain,1,6"]),
+    ("strain_bridge_v2", "npy", {"columns": ["Supply", "Strain A"]}, ["--columns", "Supply,Strain A"]),
+    ("logger_v4", "csv", {"columns": [2, "Absolute time"], "rows": slice(10, 200, 3)},
+     ["--columns", "3,Absolute time", "--slice", "10:200:3"]),
+    ("bench_supply_v1", "hdf5", {"columns": "Current", "time_range": "1:2.5"},
+     ["--columns", "Current", "--time-range", "1:2.5"]),
+]
+
+
+@pytest.mark.parametrize("example,form,keywords,options", FIFO_CASES, ids=[c[0] for c in FIFO_CASES])
+def test_a_fifo_converts_with_columns_as_vxconvert_converts_the_file(tmp_path, example, form, keywords, options):
+    source = SOURCE / "examples" / (example + ".vx")
+    expected = tmp_path / ("cli." + form)
+    done = subprocess.run([fx.VXCONVERT, "-q", "-f", form, "-o", str(expected), *options, str(source)],
+                          capture_output=True)
+    assert done.returncode == 0, done.stderr
+    fifo, end = fed_fifo(tmp_path, source)
+    made = tmp_path / ("py." + form)
+    try:
+        (report,) = vxfile.convert(fifo, format=form, output=made, **keywords)
+    finally:
+        end()
+    assert report.files == [str(made)] and report.rows > 0
+    assert made.stat().st_size == expected.stat().st_size
+    assert fx.same_output(form, made, expected)
+
+
+def test_a_column_a_fifo_lacks_is_refused_as_read_refuses_it(tmp_path):
+    fifo, end = fed_fifo(tmp_path, SOURCE / "examples" / "logger_v4.vx")
+    try:
+        with pytest.raises(KeyError, match="no column 'Nothing'"):
+            vxfile.convert(fifo, output=tmp_path / "out.csv", columns=["Load", "Nothing"])
+    finally:
+        end()
+    assert not list(tmp_path.glob("out*"))
+
+
+# (columns, class): a choice that only the recording's header can refuse is refused as its
+# conversion reads the header, with the class read() raises; the recordings before it stand. The
+# gauge has nine columns, among them Force; the supply five, without Force.
+@pytest.mark.parametrize("columns,failure", [(["Time", "Force"], KeyError), ([8], IndexError),
+                                             ([-9, 0], IndexError)])
+def test_a_choice_the_second_recording_cannot_meet_stops_the_batch_there(tmp_path, columns, failure):
+    first = fx.write_recording(tmp_path / "in", fx.gauge(20), "a.vx")
+    second = fx.write_recording(tmp_path / "in", fx.supply_v1(20), "b.vx")
+    with pytest.raises(failure):
+        vxfile.convert([first, second], output_dir=tmp_path / "out", columns=columns)
+    assert sorted(p.name for p in (tmp_path / "out").iterdir()) == ["a.csv"]
+
+
+def test_rows_from_the_end_are_counted_in_each_recording(tmp_path):
+    paths = [fx.write_recording(tmp_path / "in", fx.gauge(count), "%d.vx" % count) for count in (50, 120)]
+    done = subprocess.run([fx.VXCONVERT, "-q", "-f", "npy", "-o", str(tmp_path / "cli-50.npy"), "--slice", "40:48:3",
+                           str(paths[0])], capture_output=True)
+    assert done.returncode == 0, done.stderr
+    done = subprocess.run([fx.VXCONVERT, "-q", "-f", "npy", "-o", str(tmp_path / "cli-120.npy"), "--slice",
+                           "110:118:3", str(paths[1])], capture_output=True)
+    assert done.returncode == 0, done.stderr
+    reports = vxfile.convert(paths, format="npy", output_dir=tmp_path / "py", rows=slice(-10, -2, 3))
+    assert [r.rows for r in reports] == [3, 3]
+    for count in (50, 120):
+        assert (tmp_path / "py" / ("%d.npy" % count)).read_bytes() == (tmp_path / ("cli-%d.npy" % count)).read_bytes()
+
+
+def test_two_recordings_of_one_output_are_refused_before_the_second_writes(tmp_path):
+    first = fx.write_recording(tmp_path / "in", fx.gauge(20), "a.vx")
+    second = fx.write_recording(tmp_path / "in", fx.gauge(30), "a.VX")
+    done = subprocess.run([fx.VXCONVERT, "-q", "-o", str(tmp_path / "cli.csv"), str(first)], capture_output=True)
+    assert done.returncode == 0, done.stderr
+    with pytest.raises(vxfile.Error) as raised:
+        vxfile.convert([first, second], output_dir=tmp_path / "out")
+    assert raised.value.code == 1
+    assert raised.value.path == str(second)
+    assert sorted(p.name for p in (tmp_path / "out").iterdir()) == ["a.csv"]
+    assert (tmp_path / "out" / "a.csv").read_bytes() == (tmp_path / "cli.csv").read_bytes()
 
 
 def readme_example():

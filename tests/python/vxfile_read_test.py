@@ -150,6 +150,72 @@ def test_a_choice_the_recording_cannot_meet_is_refused(folder, columns, rows, fa
         rec.read(columns=columns, rows=rows)
 
 
+# (recording, time_range for vxfile, rows for vxfile, columns for vxfile, the same as vxconvert
+# options): the gauge's t runs from 0.125 to 0.523 s in steps of 0.002, its T from
+# 2026-03-14T11:20:00.125Z.
+TIME_RANGES = [
+    ("gauge", "0.2:0.4", None, None, ["--time-range", "0.2:0.4"]),
+    ("gauge", ":0.3", None, None, ["--time-range", ":0.3"]),
+    ("gauge", "0.45:", None, None, ["--time-range", "0.45:"]),
+    ("gauge", ":", None, None, ["--time-range", ":"]),
+    ("gauge", "0.2001:0.2003", None, None, ["--time-range", "0.2001:0.2003"]),
+    ("gauge", "2026-03-14T11:20:00.3Z:2026-03-14T11:20:00.35Z", None, None,
+     ["--time-range", "2026-03-14T11:20:00.3Z:2026-03-14T11:20:00.35Z"]),
+    ("gauge", "1:2", None, None, ["--time-range", "1:2"]),
+    ("gauge", "2026-03-14T12:00:00Z:", None, None, ["--time-range", "2026-03-14T12:00:00Z:"]),
+    ("gauge", "0.3:0.2", None, None, ["--time-range", "0.3:0.2"]),
+    ("gauge", "0.2:0.4", slice(None, None, 3), None, ["--time-range", "0.2:0.4", "--slice", "::3"]),
+    ("gauge", "0.2:0.4", slice(50, 90, 4), ["Force", "Time"],
+     ["--time-range", "0.2:0.4", "--slice", "50:90:4", "--columns", "Force,Time"]),
+    ("gauge", "0.2:0.3", slice(0, 2), None, ["--time-range", "0.2:0.3", "--slice", "0:2"]),
+    ("gauge", "0.2:", slice(-30, -3, 2), None, ["--time-range", "0.2:", "--slice", "170:197:2"]),
+    ("gauge", ":0.2", slice(30, None), ["Clock"], ["--time-range", ":0.2", "--slice", "30:", "--columns", "Clock"]),
+    ("actuator_v3", "0.3:0.5", None, None, ["--time-range", "0.3:0.5"]),
+    ("bench_supply_v1", "1:", slice(7, None, 5), None, ["--time-range", "1:", "--slice", "7::5"]),
+    ("logger_v4", "2026-03-14T13:10:03Z:2026-03-14T13:10:09Z", None, None,
+     ["--time-range", "2026-03-14T13:10:03Z:2026-03-14T13:10:09Z"]),
+    ("strain_bridge_v2", ":1.1", slice(2, None, 2), None, ["--time-range", ":1.1", "--slice", "2::2"]),
+]
+
+
+@pytest.mark.parametrize("source,time_range,rows,columns,options", TIME_RANGES)
+def test_a_time_range_reads_the_rows_vxconvert_writes_with_it(folder, source, time_range, rows, columns,
+                                                              options):
+    path = (fx.write_recording(folder, fx.gauge(200)) if source == "gauge"
+            else next(p for p in EXAMPLES if p.stem == source))
+    expected = vxconvert_npy(folder, path, *options)
+    rec = vxfile.open(path)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        table = rec.read(columns=columns, rows=rows, time_range=time_range)
+        pieces = list(rec.blocks(7, columns=columns, row_slice=rows, time_range=time_range))
+    assert_same_array(table, expected)
+    assert_same_array(numpy.concatenate(pieces) if pieces else table[:0], expected)
+
+
+def test_to_pandas_takes_a_time_range(folder):
+    pytest.importorskip("pandas")
+    path = fx.write_recording(folder, fx.gauge(200))
+    frame = vxfile.open(path).to_pandas(time_range="0.2:0.4", rows=slice(None, None, 2))
+    expected = vxconvert_npy(folder, path, "--time-range", "0.2:0.4", "--slice", "::2")
+    assert len(expected) > 0
+    assert frame.index.to_numpy().tobytes() == expected["Time"].tobytes()
+
+
+def test_a_time_range_the_recording_cannot_meet_is_refused(folder):
+    rec = vxfile.open(fx.write_recording(folder, fx.gauge(20)))
+    for text in ["1:2:3", "soon:", "0.1"]:
+        with pytest.raises(ValueError):
+            rec.read(time_range=text)
+    # Without a time column there is no time to select by: the recording's output specification
+    # is at fault, as for vxconvert.
+    untimed = vxfile.open(fx.write_recording(folder, fx.damaged(output="{ch0[0]:.2f}"), "untimed.vx"))
+    with pytest.raises(vxfile.InputError) as raised:
+        untimed.read(time_range="0:1")
+    assert raised.value.code == 10
+    assert "No time column" in raised.value.message
+
+
 def test_properties_and_info_are_those_of_vxconvert_info(folder):
     counted = []
     for path in every_recording(folder):
@@ -172,6 +238,25 @@ def test_properties_and_info_are_those_of_vxconvert_info(folder):
             assert list(rec.read().dtype.names) == [c.name for c in rec.columns]
     print("len() known for versions", counted)
     assert {3, 4} <= set(counted)
+
+
+# Header texts whose bytes are not all UTF-8 (lone surrogates stand for such bytes) or hold
+# control characters: info() replaces and keeps them as vxconvert --info --json does.
+ODD_TEXTS = [
+    ["% Caf\udce9 run", "% Time, Level"],
+    ["% \udce2\udc82 cut short\tand a tab", "% Time, L\udcffvel"],
+    ["% \udcf0\udc9f\udc98 three of four", "% Time, \x01Level"],
+]
+
+
+@pytest.mark.parametrize("text", ODD_TEXTS)
+def test_info_of_an_odd_header_text_is_that_of_vxconvert_info(folder, text):
+    path = fx.write_recording(folder, fx.ramp(5, text=text))
+    done = subprocess.run([fx.VXCONVERT, "--info", "--json", str(path)], capture_output=True)
+    assert done.returncode == 0, done.stderr
+    info = vxfile.open(path).info()
+    assert "\ufffd" in info["header_text"] + "".join(c["name"] for c in info["columns"]) or "\x01" in info["header_text"]
+    assert info == json.loads(done.stdout)
 
 
 def test_a_file_object_reads_as_its_path(folder):
