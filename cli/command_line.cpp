@@ -209,14 +209,12 @@ unsigned parse_compression_level(std::string_view text) {
 }
 
 vxfr::mat_version parse_mat_version(std::string_view text) {
-    if (text == "5") return vxfr::mat_version::level5;
-    if (text == "7.3") return vxfr::mat_version::v7_3;
+    if (const std::optional<vxfr::mat_version> version = vxfr::mat_version_named(text)) return *version;
     throw usage_error("invalid version " + quoted(text) + " for --mat-version (5 or 7.3)");
 }
 
 vxfr::parquet_codec parse_parquet_compression(std::string_view text) {
-    if (text == "zstd") return vxfr::parquet_codec::zstd;
-    if (text == "none") return vxfr::parquet_codec::none;
+    if (const std::optional<vxfr::parquet_codec> codec = vxfr::parquet_codec_named(text)) return *codec;
     throw usage_error("invalid compression " + quoted(text) + " for --parquet-compression (zstd or none)");
 }
 

@@ -3,7 +3,6 @@
 #include "cli/json_text.h"
 #include "engine/inspect/recording_facts.h"
 #include "support/core/error.h"
-#include "support/core/input_file.h"
 #include "support/core/iso_time.h"
 #include "support/core/string_view_helpers.h"
 #include "support/core/version.h"
@@ -40,12 +39,6 @@ std::size_t report_bytes(const vxfr::recording_facts& facts) {
 }
 
 }  // namespace
-
-vx::owned_file open_recording(const std::string& path) {
-    vx::owned_file input = vx::open_input(path.c_str());
-    if (!input) throw vxfr::platform_exception(vxfr::error::platform, vxfr::input_open_failure_text);
-    return input;
-}
 
 std::string describe_recording(std::FILE* input) {
     const vxfr::recording_facts facts = vxfr::read_recording_facts(input);

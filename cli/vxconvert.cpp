@@ -10,8 +10,8 @@
 #include "cli/worker_limit.h"
 #include "engine/batch/recording_search.h"
 #include "engine/outputs/output_tree.h"
+#include "reader/recording_input.h"
 #include "support/core/error.h"
-#include "support/core/owned_file.h"
 #include "support/core/version.h"
 
 #include <algorithm>
@@ -89,7 +89,7 @@ int print_info(const command_line& line, const std::vector<recording>& recording
         try {
             if (interrupted()) throw fifo_wait_cancelled{};
             const std::optional<held_fifo> fifo = wait_for_fifo_writer(path);
-            const vx::owned_file input = open_recording(path);
+            const vxfr::recording_input input(path);
             if (line.json) {
                 std::printf("%s\n", describe_recording_json(input.get(), path).c_str());
             } else {

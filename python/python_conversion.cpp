@@ -1,5 +1,6 @@
 #include "python/python_conversion.h"
 
+#include "engine/batch/batch_request.h"
 #include "engine/batch/conversion_job.h"
 #include "python/python_errors.h"
 #include "python/row_choice.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <variant>
 
 namespace vxfile {
 
@@ -142,9 +144,50 @@ settings_words settings_of(const conversion_request& request) {
     if (!crlf) throw py::value_error("line_ending is \"crlf\" or \"lf\"");
     words.csv = {*header, *delimiter, request.decimal_comma, *crlf};
     if (const std::optional<std::string> conflict = vxfr::dialect_conflict(words.csv)) throw py::value_error(*conflict);
-    if (words.csv != vxfr::csv_dialect{} && request.format != "csv")
-        throw py::value_error("csv_header, csv_delimiter, decimal_comma and line_ending are for format=\"csv\"");
     return words;
+}
+
+std::string keyword_of(vxfr::format_option option) {
+    switch (option) {
+    case vxfr::format_option::csv_dialect: return "csv_header, csv_delimiter, decimal_comma and line_ending";
+    case vxfr::format_option::hdf5_compression: return "hdf5_compression";
+    case vxfr::format_option::mat_version: return "mat_version";
+    case vxfr::format_option::parquet_codec: return "parquet_compression";
+    case vxfr::format_option::standard_output: return "output=\"\"";
+    }
+    return {};
+}
+
+// Refusals in the words of the call: "mat_version needs format=\"mat\"".
+const vxfr::option_spelling keywords{
+    keyword_of,
+    [](vxfr::format_option option, std::string_view value) {
+        return keyword_of(option) + "=\"" + std::string(value) + "\"";
+    },
+    [](const vxfr::output_format& row) { return "format=\"" + std::string(row.name) + "\""; },
+};
+
+// The request in the engine's terms: a keyword at its default asks for nothing a format must take.
+vxfr::batch_request batch_request_of(const conversion_request& request, const vxfr::output_format& format,
+                                     const settings_words& words) {
+    vxfr::batch_request wanted;
+    wanted.format = format.value;
+    wanted.limits = {request.file_size_limit, request.row_count_limit, request.max_output_files};
+    wanted.time_range = words.time_range;
+    wanted.time_format = words.time_format;
+    if (words.csv != vxfr::csv_dialect{}) wanted.csv = words.csv;
+    if (request.hdf5_compression != 0) wanted.hdf5_compression = request.hdf5_compression;
+    if (!request.mat_version.is_none()) {
+        wanted.mat_version = vxfr::mat_version_named(py::str(request.mat_version).cast<std::string>());
+        if (!wanted.mat_version) throw py::value_error("mat_version is \"5\" or \"7.3\"");
+    }
+    if (!request.parquet_compression.is_none()) {
+        wanted.parquet_compression = vxfr::parquet_codec_named(request.parquet_compression.cast<std::string>());
+        if (!wanted.parquet_compression) throw py::value_error("parquet_compression is \"zstd\" or \"none\"");
+    }
+    if (!request.output.is_none()) wanted.output = path_text(request.output);
+    if (!request.output_dir.is_none()) wanted.output_dir = path_text(request.output_dir);
+    return wanted;
 }
 
 }  // namespace
@@ -170,15 +213,11 @@ py::list convert(const conversion_request& request) {
     const std::optional<row_request> rows = row_request_of(request.rows);
     // One job for the batch: it claims every output, so that no two recordings write one, and
     // makes the folders, as vxconvert's does.
-    vxfr::conversion_job job = vxfr::make_job(format.value);
+    std::variant<vxfr::conversion_job, std::string> made =
+        vxfr::job_for(batch_request_of(request, format, words), keywords);
+    if (const std::string* refusal = std::get_if<std::string>(&made)) throw py::value_error(*refusal);
+    vxfr::conversion_job job = std::get<vxfr::conversion_job>(std::move(made));
     for (const std::string& path : paths) job.files.emplace_back(path);
-    job.settings.limits = {request.file_size_limit, request.row_count_limit, request.max_output_files};
-    job.settings.hdf5_compression = request.hdf5_compression;
-    job.settings.time_range = words.time_range;
-    job.settings.csv = words.csv;
-    job.settings.time_format = words.time_format;
-    if (!request.output.is_none()) job.output_name = vx::string(path_text(request.output));
-    if (!request.output_dir.is_none()) job.output_dir = vxfr::output_folder{path_text(request.output_dir), {}};
     auto state = std::make_shared<job_state>();
     // Names and lengths differ from recording to recording, so each is resolved against its own
     // as its conversion reads the header: a recording read once (a pipe) is opened once.

@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vxfile {
@@ -31,6 +32,8 @@ struct conversion_request {
     std::uint64_t max_output_files = 0;
     unsigned hdf5_compression = 0;
     py::object progress;
+    py::object mat_version;          // "5" or "7.3"; None: Level 5
+    py::object parquet_compression;  // "zstd" or "none"; None: zstd
 };
 
 // How the data ended, as Report.data_end and info()["data_end"] give it.

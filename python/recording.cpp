@@ -73,12 +73,17 @@ recording::recording(const py::object& source) {
     foreseen_rows_ = reader.rows_in_recording();
 }
 
-vx::owned_file recording::open_stream() {
+vxfr::recording_input recording::open_stream() {
     if (closed_) throw py::value_error("I/O operation on a closed recording");
-    vx::owned_file input;
     if (!path_.empty()) {
-        input.reset(std::fopen(path_.c_str(), "rb"));
-    } else if (descriptor_ >= 0) {
+        try {
+            return vxfr::recording_input(path_);
+        } catch (const vxfr::exception& failure) {
+            raise_error(failure, name_);
+        }
+    }
+    vx::owned_file input;
+    if (descriptor_ >= 0) {
         // A file description of its own, so that two reads of one recording keep their own place.
         input.reset(std::fopen(("/proc/self/fd/" + std::to_string(descriptor_)).c_str(), "rb"));
     } else if (!bytes_.empty()) {
@@ -88,16 +93,14 @@ vx::owned_file recording::open_stream() {
         input.reset(std::fopen("/dev/null", "rb"));
     }
     if (!input) raise_open_failure(name_);
-    return input;
+    return vxfr::recording_input(std::move(input));
 }
 
 std::unique_ptr<reading_pass> recording::start_pass(row_choice& choice) {
     auto pass = std::make_unique<reading_pass>();
-    pass->input = open_stream();
-    pass->read_buffer.resize(vxfr::input_buffer_bytes);
-    std::setvbuf(pass->input.get(), pass->read_buffer.data(), _IOFBF, pass->read_buffer.size());
+    pass->input.emplace(open_stream());
     try {
-        pass->reader = vxfr::Reader::from(pass->input.get(), &pass->metrics, nullptr);
+        pass->reader = vxfr::Reader::from(pass->input->get(), &pass->metrics, nullptr);
         // Before the selection, as in the driver: the range needs the recording's time column,
         // not that it be read.
         if (choice.time_range) choice.rows = vxfr::rows_in_time(*choice.time_range, *pass->reader, choice.rows);

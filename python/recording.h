@@ -4,6 +4,7 @@
 
 #include "python/row_choice.h"
 #include "reader/reader.h"
+#include "reader/recording_input.h"
 #include "support/core/large_block.h"
 #include "support/core/owned_file.h"
 
@@ -24,8 +25,7 @@ namespace py = pybind11;
 
 // One pass over a recording: a stream from its start and the reader past its header.
 struct reading_pass {
-    vx::owned_file input;
-    std::vector<char> read_buffer;
+    std::optional<vxfr::recording_input> input;
     vxfr::vx_metrics metrics{};
     std::unique_ptr<vxfr::Reader> reader;
 };
@@ -53,7 +53,7 @@ public:
     std::unique_ptr<reading_pass> start_pass(row_choice& choice);
 
     // The stream for a pass of the caller's, from the start of the recording.
-    vx::owned_file open_stream();
+    vxfr::recording_input open_stream();
 
     void close();
     bool closed() const { return closed_; }

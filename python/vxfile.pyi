@@ -91,4 +91,5 @@ def convert(paths: Union[PathLike, Sequence[PathLike]], format: str = "csv", out
             file_size_limit: int = 0, row_count_limit: int = 0, max_output_files: int = 1000,
             hdf5_compression: int = 0, progress: Union[Callable[[float], Any], None] = None,
             time_range: Union[str, None] = None, time_format: str = "seconds", csv_header: str = "verbatim",
-            csv_delimiter: str = ",", decimal_comma: bool = False, line_ending: str = "crlf") -> list[Report]: ...
+            csv_delimiter: str = ",", decimal_comma: bool = False, line_ending: str = "crlf",
+            mat_version: Union[str, None] = None, parquet_compression: Union[str, None] = None) -> list[Report]: ...

@@ -2,6 +2,7 @@
 
 #include "engine/conversion/conversion_settings.h"
 #include "engine/inspect/recording_facts.h"
+#include "engine/writers/output_format.h"
 #include "python/python_conversion.h"
 #include "python/python_errors.h"
 #include "python/recording.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 
 #include <memory>
+#include <span>
+#include <string>
 
 namespace py = pybind11;
 using vxfile::recording;
@@ -66,7 +69,7 @@ py::object json_number(double value) { return std::isfinite(value) ? py::object(
 
 // The fields of `vxconvert --info --json`, from the same facts.
 py::dict info_of(recording& rec) {
-    const vx::owned_file input = rec.open_stream();
+    const vxfr::recording_input input = rec.open_stream();
     vxfr::recording_facts facts;
     try {
         const py::gil_scoped_release released;
@@ -188,14 +191,23 @@ streams; put together (numpy.concatenate) they equal read(). `columns`, `row_sli
 `time_range` are read()'s columns, rows and time_range.
 )";
 
-constexpr const char* convert_doc =
-    R"(Converts recordings as vxconvert does, byte for byte: `format` is "csv", "hdf5", "mat" or "npy";
+// The formats are the table's, so that the text names every format the call takes.
+std::string convert_doc() {
+    std::string formats;
+    const std::span<const vxfr::output_format> table = vxfr::output_formats();
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        if (k != 0) formats += k + 1 == table.size() ? " or " : ", ";
+        formats += "\"" + std::string(table[k].name) + "\"";
+    }
+    return R"(Converts recordings as vxconvert does, byte for byte: `format` is )" + formats + R"(;
 each output goes beside its recording unless `output` (one recording only) or `output_dir` names
 its place. `columns` and `rows` are read()'s, resolved against each recording; the limits are
 vxconvert's --file-size-limit, --row-count-limit and --max-output-files (0: none).
 time_range ("10:20.5", "2026-03-14T09:30:00Z:"), time_format, csv_header, csv_delimiter,
 decimal_comma and line_ending are vxconvert's --time-range, --time-format, --csv-header,
---csv-delimiter, --decimal-comma and --line-ending, with the same words.
+--csv-delimiter, --decimal-comma and --line-ending, with the same words. hdf5_compression (0 to 9),
+mat_version ("5" or "7.3") and parquet_compression ("zstd" or "none") are --hdf5-compression,
+--mat-version and --parquet-compression, for the formats that take them (ValueError for another).
 
 progress(fraction) is called with the fraction of the whole run done, from 0 to 1; returning
 False cancels the conversion (CancelledError), anything else goes on. KeyboardInterrupt, or an
@@ -206,10 +218,12 @@ Raises InputError, OutputError or CancelledError for the first recording that fa
 DataWarning for each whose data ended early or that wrote no row (the time range or `rows` select
 none of its rows, or it holds none), with the text of the report's warning.
 )";
+}
 
 }  // namespace
 
 PYBIND11_MODULE(vxfile, module) {
+    static const std::string convert_text = convert_doc();
     module.doc() = module_doc;
     module.attr("__version__") = vxfr::vx_version_string();
     vxfile::add_errors(module);
@@ -297,18 +311,20 @@ PYBIND11_MODULE(vxfile, module) {
            py::object rows, std::uint64_t file_size_limit, std::uint64_t row_count_limit,
            std::uint64_t max_output_files, unsigned hdf5_compression, py::object progress, py::object time_range,
            std::string time_format, std::string csv_header, std::string csv_delimiter, bool decimal_comma,
-           std::string line_ending) {
+           std::string line_ending, py::object mat_version, py::object parquet_compression) {
             if (hdf5_compression > 9) throw py::value_error("hdf5_compression is a level from 0 to 9");
             return vxfile::convert({std::move(paths), std::move(format), std::move(output), std::move(output_dir),
                                     std::move(columns), std::move(rows), std::move(time_range), std::move(time_format),
                                     std::move(csv_header), std::move(csv_delimiter), decimal_comma,
                                     std::move(line_ending), file_size_limit, row_count_limit, max_output_files,
-                                    hdf5_compression, std::move(progress)});
+                                    hdf5_compression, std::move(progress), std::move(mat_version),
+                                    std::move(parquet_compression)});
         },
         py::arg("paths"), py::arg("format") = "csv", py::arg("output") = py::none(), py::arg("output_dir") = py::none(),
         py::arg("columns") = py::none(), py::arg("rows") = py::none(), py::arg("file_size_limit") = 0,
         py::arg("row_count_limit") = 0, py::arg("max_output_files") = vx::convert::default_max_output_files,
         py::arg("hdf5_compression") = 0, py::arg("progress") = py::none(), py::arg("time_range") = py::none(),
         py::arg("time_format") = "seconds", py::arg("csv_header") = "verbatim", py::arg("csv_delimiter") = ",",
-        py::arg("decimal_comma") = false, py::arg("line_ending") = "crlf", convert_doc);
+        py::arg("decimal_comma") = false, py::arg("line_ending") = "crlf", py::arg("mat_version") = py::none(),
+        py::arg("parquet_compression") = py::none(), convert_text.c_str());
 }

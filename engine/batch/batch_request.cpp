@@ -50,6 +50,18 @@ std::string needs_hdf5(const option_spelling& spelling) {
 
 }  // namespace
 
+std::optional<vxfr::mat_version> mat_version_named(std::string_view word) {
+    if (word == "5") return mat_version::level5;
+    if (word == "7.3") return mat_version::v7_3;
+    return std::nullopt;
+}
+
+std::optional<parquet_codec> parquet_codec_named(std::string_view word) {
+    if (word == "zstd") return parquet_codec::zstd;
+    if (word == "none") return parquet_codec::none;
+    return std::nullopt;
+}
+
 std::variant<conversion_job, std::string> job_for(const batch_request& request, const option_spelling& spelling) {
     conversion_job job = make_job(request.format);
     conversion_settings& settings = job.settings;

@@ -44,6 +44,11 @@ struct option_spelling {
     std::string (*format)(const output_format& row);
 };
 
+// The words of the formats' own values, as vxconvert's options and vxfile's keywords take them:
+// "5" or "7.3"; "zstd" or "none". Nothing for any other word.
+std::optional<vxfr::mat_version> mat_version_named(std::string_view word);
+std::optional<parquet_codec> parquet_codec_named(std::string_view word);
+
 // The job the request asks for, its recordings and callbacks still to be filled in, or the one-line
 // reason its options do not fit the format.
 std::variant<conversion_job, std::string> job_for(const batch_request& request, const option_spelling& spelling);

@@ -31,6 +31,8 @@ CASES = [(f, {}, []) for f in FORMATS] + [
     ("csv", {"file_size_limit": 4000, "max_output_files": 3},
      ["--file-size-limit", "4000", "--max-output-files", "3"]),
     ("hdf5", {"hdf5_compression": 6}, ["--hdf5-compression", "6"]),
+    ("mat", {"mat_version": "7.3", "hdf5_compression": 2}, ["--mat-version", "7.3", "--hdf5-compression", "2"]),
+    ("parquet", {"parquet_compression": "none"}, ["--parquet-compression", "none"]),
     ("mat", {"columns": [8, "Time"]}, ["--columns", "9,Time"]),
     ("csv", {"time_range": "0.2:0.4", "rows": slice(None, None, 3)}, ["--time-range", "0.2:0.4", "--slice", "::3"]),
     ("csv", {"time_range": "2026-03-14T11:20:00.3Z:", "time_format": "iso", "csv_header": "names",
@@ -43,10 +45,25 @@ CASES = [(f, {}, []) for f in FORMATS] + [
 
 @pytest.mark.parametrize("keywords", [{"time_range": "1:2:3"}, {"time_format": "date"}, {"csv_header": "all"},
                                       {"csv_delimiter": "|"}, {"line_ending": "cr"}, {"decimal_comma": True},
-                                      {"format": "npy", "csv_header": "names"}])
+                                      {"format": "npy", "csv_header": "names"}, {"mat_version": "7"},
+                                      {"format": "mat", "mat_version": "7.3", "parquet_compression": "none"},
+                                      {"format": "mat", "hdf5_compression": 3}, {"parquet_compression": "gzip"}])
 def test_settings_words_vxconvert_refuses_are_value_errors(tmp_path, keywords):
     path = fx.write_recording(tmp_path, fx.gauge(10))
     with pytest.raises(ValueError):
+        vxfile.convert(path, output_dir=tmp_path / "out", **keywords)
+    assert not (tmp_path / "out").exists()
+
+
+@pytest.mark.parametrize("keywords,refusal", [
+    ({"format": "npy", "mat_version": "7.3"}, 'mat_version needs format="mat"'),
+    ({"format": "mat", "hdf5_compression": 3}, 'hdf5_compression needs format="hdf5", or format="mat" mat_version="7.3"'),
+    ({"format": "csv", "parquet_compression": "none"}, 'parquet_compression needs format="parquet"'),
+    ({"format": "hdf5", "line_ending": "lf"}, 'csv_header, csv_delimiter, decimal_comma and line_ending need format="csv"'),
+])
+def test_an_option_the_format_does_not_take_is_refused_in_keywords(tmp_path, keywords, refusal):
+    path = fx.write_recording(tmp_path, fx.gauge(5))
+    with pytest.raises(ValueError, match="^" + re.escape(refusal) + "$"):
         vxfile.convert(path, output_dir=tmp_path / "out", **keywords)
     assert not (tmp_path / "out").exists()
 
