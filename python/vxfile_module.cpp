@@ -220,14 +220,8 @@ none of its rows, or it holds none), with the text of the report's warning.
 )";
 }
 
-}  // namespace
-
-PYBIND11_MODULE(vxfile, module) {
-    static const std::string convert_text = convert_doc();
-    module.doc() = module_doc;
-    module.attr("__version__") = vxfr::vx_version_string();
-    vxfile::add_errors(module);
-
+// The record types the module's calls return.
+void add_record_types(py::module_& module) {
     add_record_type(module, "Column", "name format source",
                     "An output column: its name (as read() names its field), its printf format and what the output "
                     "specification takes it from (\"t\", \"ch0[1]\", ...).");
@@ -239,7 +233,10 @@ PYBIND11_MODULE(vxfile, module) {
                     "bytes consumed and the input's size (or None), data_end, how the data ended (the fields of "
                     "info()['data_end']), and warning, the text of the DataWarning it gave (the data ended early, "
                     "or no rows written and why), or None.");
+}
 
+// vxfile.Recording and the iterator of its blocks.
+void add_recording_type(py::module_& module) {
     py::class_<block_iterator>(module, "_Blocks")
         .def("__iter__", [](py::object self) { return self; })
         .def("__next__", &block_iterator::next);
@@ -300,7 +297,11 @@ PYBIND11_MODULE(vxfile, module) {
             return "<vxfile.Recording " + py::repr(text_of(rec.name())).cast<std::string>() + " version " +
                    std::string(1, rec.version()) + ", " + std::to_string(rec.outputs().size()) + " columns>";
         });
+}
 
+// vxfile.open and vxfile.convert.
+void add_functions(py::module_& module) {
+    static const std::string convert_text = convert_doc();
     module.def(
         "open", [](const py::object& source) { return std::make_shared<recording>(source); }, py::arg("source"),
         open_doc);
@@ -327,4 +328,15 @@ PYBIND11_MODULE(vxfile, module) {
         py::arg("time_format") = "seconds", py::arg("csv_header") = "verbatim", py::arg("csv_delimiter") = ",",
         py::arg("decimal_comma") = false, py::arg("line_ending") = "crlf", py::arg("mat_version") = py::none(),
         py::arg("parquet_compression") = py::none(), convert_text.c_str());
+}
+
+}  // namespace
+
+PYBIND11_MODULE(vxfile, module) {
+    module.doc() = module_doc;
+    module.attr("__version__") = vxfr::vx_version_string();
+    vxfile::add_errors(module);
+    add_record_types(module);
+    add_recording_type(module);
+    add_functions(module);
 }
